@@ -1,0 +1,39 @@
+# Third-party libraries as imported interface targets:
+#   korvanel::wxbase  wxWidgets base (no GUI; safe without a display)
+#   korvanel::wxgui   wxWidgets core + base + xrc (GTK 3)
+#   korvanel::rtmidi, korvanel::fluidsynth, korvanel::cairo
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+if(NOT KORVANEL_FUZZ)
+  find_program(WX_CONFIG NAMES wx-config REQUIRED)
+
+  function(korvanel_wx_target name libs)
+    execute_process(COMMAND ${WX_CONFIG} --cxxflags ${libs}
+                    OUTPUT_VARIABLE _cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${WX_CONFIG} --libs ${libs}
+                    OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(_cflags UNIX_COMMAND "${_cflags}")
+    separate_arguments(_libs UNIX_COMMAND "${_libs}")
+    add_library(${name} INTERFACE)
+    target_compile_options(${name} INTERFACE ${_cflags})
+    target_link_libraries(${name} INTERFACE ${_libs})
+  endfunction()
+
+  korvanel_wx_target(korvanel_wxbase "base")
+  korvanel_wx_target(korvanel_wxgui "xrc,html,core,base")
+  add_library(korvanel::wxbase ALIAS korvanel_wxbase)
+  add_library(korvanel::wxgui ALIAS korvanel_wxgui)
+
+  pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)
+  pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+  add_library(korvanel::rtmidi ALIAS PkgConfig::RTMIDI)
+  add_library(korvanel::fluidsynth ALIAS PkgConfig::FLUIDSYNTH)
+  add_library(korvanel::cairo ALIAS PkgConfig::CAIRO)
+
+  find_package(GTest REQUIRED)
+  if(KORVANEL_BENCH)
+    find_package(benchmark REQUIRED)
+  endif()
+endif()

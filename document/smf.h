@@ -1,0 +1,39 @@
+#pragma once
+// Standard MIDI File reader and writer for the song records. Works on byte buffers;
+// file access is in smf_file.h.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "document/song.h"
+
+namespace korvanel {
+
+// Load codes; 2 to 5 index the message table.
+enum LoadCode : int {
+    kLoadHeaderOk = 0,
+    kLoadTrackOk = 1,
+    kLoadBadHeaderMark = 2,
+    kLoadBadHeaderLength = 3,
+    kLoadBadTrackMark = 4,
+    kLoadUnexpectedEnd = 5,
+};
+
+// The message shown for a load code (UTF-8); empty for 0 and 1.
+const char* LoadCodeMessage(int code);
+
+struct LoadOutcome {
+    int code = kLoadHeaderOk;     // 0 when the whole file loaded, else the failing code
+    bool headerAccepted = false;  // false: the song was left exactly as it was
+};
+
+// Reads bytes into song. A failure in the header leaves song unchanged; a failure in
+// the tracks leaves the header values and the tracks read completely before it.
+// Reports nothing itself: the caller shows LoadCodeMessage(code) through ShowError.
+LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
+
+// Encodes the whole song as a Standard MIDI File.
+std::vector<uint8_t> WriteSong(const CSong& song);
+
+}  // namespace korvanel

@@ -1,0 +1,80 @@
+#pragma once
+// quilmo: playback of a MIDI file, direct MIDI output, timed output of a message list,
+// and the callback for MIDI input. The "window" of each call is the wxEvtHandler that
+// receives the library's notifications (posted with wxQueueEvent, so thread-safe).
+#include <cstdint>
+#include <memory>
+
+#include <wx/event.h>
+
+#include "platform/midi.h"
+
+#if defined(QUILMO_BUILD)
+#define QUILMO_API __attribute__((visibility("default")))
+#else
+#define QUILMO_API
+#endif
+
+// One entry of a timed message list: time in ms from the song's start, packed short
+// message (status bits 0-7, data 1 bits 8-15, data 2 bits 16-23). {0, 0} ends the list.
+struct DirectSongEvent {
+    uint32_t dwTime;
+    uint32_t dwMsg;
+};
+static_assert(sizeof(DirectSongEvent) == 8);
+
+// The window messages of the original program, kept as event ids.
+constexpr int WM_MIDIINDATA = 0x1400;
+constexpr int MM_MCINOTIFY = 0x3B9;
+
+// The input block posted with each received short message.
+struct MidiInBlock {
+    uint32_t dwTime;  // ms since the input device was started
+    uint32_t dwMsg;   // packed short message as received
+};
+
+// Posted for every short message received; owns its block. The handler takes the
+// block with TakeBlock() (and so frees it); an event nobody takes frees it itself.
+class QUILMO_API MidiInDataEvent : public wxEvent {
+public:
+    MidiInDataEvent(wxEventType type, int id, std::unique_ptr<MidiInBlock> block);
+    std::unique_ptr<MidiInBlock> TakeBlock() { return std::move(m_block); }
+    const MidiInBlock* Block() const { return m_block.get(); }
+    wxEvent* Clone() const override;
+
+private:
+    std::unique_ptr<MidiInBlock> m_block;
+};
+
+wxDECLARE_EXPORTED_EVENT(QUILMO_API, EVT_MIDIINDATA, MidiInDataEvent);
+// End of file playback (the MCI notification). Carries nothing that the view reads.
+wxDECLARE_EXPORTED_EVENT(QUILMO_API, EVT_MCINOTIFY, wxThreadEvent);
+
+// Plays the file on a player thread through the output device chosen in the profile
+// ("Korvanel"/"OutDevNum"); returns once playing. At the end, or after a stop,
+// EVT_MCINOTIFY is posted to window. Returns 0, or an MMRESULT when it cannot play
+// (the reason then is in QuilmoLastError()).
+QUILMO_API uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window);
+// Stops playback and silences every sounding note.
+QUILMO_API uint32_t MCIStopMIDIFile();
+
+// Opens the direct output (the profile's output device). 0 is success; an open of an
+// open output returns 0.
+QUILMO_API uint32_t MIDIOutDirectOpen(wxEvtHandler* window, uint32_t word);
+// Sends one short message at once.
+QUILMO_API void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2);
+// Plays the list in the background from the caller's storage (which must stay valid);
+// returns at once. A song handed over after a close still sounds (the output reopens).
+QUILMO_API void MIDIOutDirectSong(const DirectSongEvent* song);
+// Stops any song and closes the output; harmless when nothing is open.
+QUILMO_API uint32_t MIDIOutDirectClose(uint32_t word);
+
+// The input callback for midiInOpen: instance is the wxEvtHandler* to post to. For each
+// short message (MIM_DATA) it posts EVT_MIDIINDATA with a new block; nothing else.
+QUILMO_API void MidiInCall(HMIDIIN handle, uint32_t msg, uintptr_t instance, uintptr_t param1,
+                           uintptr_t param2);
+
+// Beyond the original interface: the output device override of korvanel-cli's --out
+// (-1 = use the profile), and the plain-words reason of the last failure.
+QUILMO_API void QuilmoSetOutputDevice(int device);
+QUILMO_API const char* QuilmoLastError();
