@@ -1,0 +1,28 @@
+#pragma once
+// The program's document: the song records plus the framework's part (path, title,
+// modified flag). libsarbelin compiles against this header too and reads the song
+// members and the path directly; it links none of this class's code.
+#include <string>
+
+#include <wx/docview.h>
+
+#include "document/song.h"
+
+class CKorvanelDoc : public wxDocument, public CSong {
+    wxDECLARE_DYNAMIC_CLASS(CKorvanelDoc);
+
+public:
+    CKorvanelDoc();
+    ~CKorvanelDoc() override;
+
+    bool OnNewDocument() override;
+
+    // The document's full path name as UTF-8; empty for a new or recorded-but-unnamed song.
+    std::string PathName() const { return GetFilename().utf8_string(); }
+
+protected:
+    // Loading: reads the whole file through the SMF reader and reports a structural
+    // error with ShowError. Saving: writes atomically (temporary file, then rename).
+    bool DoOpenDocument(const wxString& file) override;
+    bool DoSaveDocument(const wxString& file) override;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// The song view: draws the song and zooms (view_draw.cpp, view_zoom.cpp), carries the
+// program's own commands and the settings (view_commands.cpp), plays the file, and
+// records from MIDI input (view_record.cpp). All on the UI thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <wx/docview.h>
+
+#include "document/song.h"
+
+class CKorvanelDoc;
+class wxScrolledCanvas;
+
+class CKorvanelView : public wxView {
+    wxDECLARE_DYNAMIC_CLASS(CKorvanelView);
+
+public:
+    CKorvanelView();
+    ~CKorvanelView() override;
+
+    CKorvanelDoc* GetDocument() const;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnDraw(wxDC* dc) override;
+    void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+    wxPrintout* OnCreatePrintout() override;
+
+    // Initial update for a new or opened document (scroll sizes, file size, device
+    // counts, settings); called from OnUpdate's first run for each document.
+    void OnInitialUpdate();
+    void UpdateMenuState();
+
+    // Zoom commands.
+    void OnZoomInX();
+    void OnZoomOutX();
+    void OnZoomInY();
+    void OnZoomOutY();
+
+    wxScrolledCanvas* Canvas() const { return m_canvas; }
+
+    // --- members, in the order the view keeps them ---
+    bool m_bKeyboard = false;
+    int m_nLine = 0;
+    int m_nLineHeight = 0;
+    long m_lTime = 0;
+    long m_lFileSize = 0;
+    bool m_bPlaying = false;
+    int m_nMaxX = 10;
+    int m_nMaxY = 10;
+    unsigned int m_nZoomX = 1;
+    unsigned int m_nZoomY = 1;
+    unsigned int m_nInDevCount = 0;
+    int m_nInDevNum = 0;
+    unsigned int m_nOutDevCount = 0;
+    int m_nOutDevNum = 0;
+    bool m_bThrough = true;
+    int m_nRecState = 0;
+    uint32_t m_dwPrevTime = 0;
+    std::unique_ptr<CMIDITrack> m_pRecTrack;
+    std::string m_strCh1;
+    std::string m_strCh2;
+    std::string m_strPitch1;
+    std::string m_strPitch2;
+    std::string m_strTempo;
+    std::string m_strRhythm;
+
+private:
+    // Hooks that bind each file's handlers to this view (called by the constructor).
+    void BindCommandHandlers();   // view_commands.cpp
+    void BindRecordHandlers();    // view_record.cpp
+    // Settings and devices at initial update / destruction (view_commands.cpp).
+    void LoadSettings();
+    void SaveSettings();
+    // Recording clean-up at destruction (view_record.cpp).
+    void CloseRecording();
+
+    wxScrolledCanvas* m_canvas = nullptr;  // owned by the frame
+};
