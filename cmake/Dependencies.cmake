@@ -8,8 +8,11 @@ find_package(Threads REQUIRED)
 if(NOT KORVANEL_FUZZ)
   find_program(WX_CONFIG NAMES wx-config REQUIRED)
 
+  # Both targets compile with the GUI build's flags: a library of base-only code is
+  # then usable from GUI code too (wxUSE_GUI=0 in a shared header would break it);
+  # they differ in what they link.
   function(korvanel_wx_target name libs)
-    execute_process(COMMAND ${WX_CONFIG} --cxxflags ${libs}
+    execute_process(COMMAND ${WX_CONFIG} --cxxflags xrc,html,core,base
                     OUTPUT_VARIABLE _cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     execute_process(COMMAND ${WX_CONFIG} --libs ${libs}
                     OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)

@@ -4,6 +4,7 @@
 // members and the path directly; it links none of this class's code.
 #include <string>
 
+#include <wx/wx.h>
 #include <wx/docview.h>
 
 #include "document/song.h"

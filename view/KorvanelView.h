@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include <wx/wx.h>
 #include <wx/docview.h>
 
 #include "document/song.h"
 
 class CKorvanelDoc;
-class wxScrolledCanvas;
+class MidiInDataEvent;
+class wxUpdateUIEvent;
+#include <wx/scrolwin.h>
 
 class CKorvanelView : public wxView {
     wxDECLARE_DYNAMIC_CLASS(CKorvanelView);
@@ -34,11 +37,27 @@ public:
     void OnInitialUpdate();
     void UpdateMenuState();
 
-    // Zoom commands.
+    // Zoom commands (view_zoom.cpp).
     void OnZoomInX();
     void OnZoomOutX();
     void OnZoomInY();
     void OnZoomOutY();
+
+    // Commands, playback and keyboard (view_commands.cpp).
+    void OnKeyboard();
+    void OnUpdateKeyboard(wxUpdateUIEvent& event);
+    void OnRhythm();
+    void OnMidiSet();
+    void OnPlay();
+    int OnMciNotify();
+    // Detail information (view_detail.cpp).
+    void OnDetailInfo();
+    // Recording (view_record.cpp).
+    void OnRecord();
+    void StartRecording();
+    void StopRecording();
+    void AppendFixedEvent(const uint8_t* bytes, int count);
+    int OnMidiInData(MidiInDataEvent& event);
 
     wxScrolledCanvas* Canvas() const { return m_canvas; }
 
@@ -69,9 +88,9 @@ public:
     std::string m_strRhythm;
 
 private:
-    // Hooks that bind each file's handlers to this view (called by the constructor).
-    void BindCommandHandlers();   // view_commands.cpp
-    void BindRecordHandlers();    // view_record.cpp
+    // The message map: binds every command and notification to its handler
+    // (view_bindings.cpp; called by the constructor).
+    void BindHandlers();
     // Settings and devices at initial update / destruction (view_commands.cpp).
     void LoadSettings();
     void SaveSettings();

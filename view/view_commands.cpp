@@ -1,6 +1,13 @@
-// Placeholder until the view's commands land: the hooks exist so the view links.
+// Placeholder until the view's commands land.
 #include "view/KorvanelView.h"
 
-void CKorvanelView::BindCommandHandlers() {}
+#include <wx/event.h>
+
+void CKorvanelView::OnKeyboard() {}
+void CKorvanelView::OnUpdateKeyboard(wxUpdateUIEvent& event) { event.Check(m_bKeyboard); }
+void CKorvanelView::OnRhythm() {}
+void CKorvanelView::OnMidiSet() {}
+void CKorvanelView::OnPlay() {}
+int CKorvanelView::OnMciNotify() { return 0; }
 void CKorvanelView::LoadSettings() {}
 void CKorvanelView::SaveSettings() {}

@@ -1,0 +1,53 @@
+// korvanel-cli: runs the program's own code for scripts and checks, with no display.
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace korvanel::cli {
+namespace {
+std::map<std::string, Command>& Commands()
+{
+    static std::map<std::string, Command> commands;
+    return commands;
+}
+
+int Help(FILE* out)
+{
+    std::fprintf(out, "usage: korvanel-cli COMMAND [ARGS]\n\ncommands:\n");
+    for (const auto& [name, command] : Commands()) std::fprintf(out, "  korvanel-cli %s\n", command.usage);
+    return out == stdout ? kExitOk : kExitUsage;
+}
+}  // namespace
+
+bool RegisterCommand(const Command& command)
+{
+    Commands().emplace(command.name, command);
+    return true;
+}
+
+int UsageError(const char* usage)
+{
+    std::fprintf(stderr, "usage: korvanel-cli %s\n", usage);
+    return kExitUsage;
+}
+
+}  // namespace korvanel::cli
+
+int main(int argc, char** argv)
+{
+    using namespace korvanel::cli;
+    if (argc < 2) return Help(stderr);
+    std::string name = argv[1];
+    if (name == "-h" || name == "--help" || name == "help") return Help(stdout);
+    auto it = Commands().find(name);
+    if (it == Commands().end()) {
+        std::fprintf(stderr, "korvanel-cli: unknown command '%s'\n", name.c_str());
+        return Help(stderr);
+    }
+    std::vector<std::string> args(argv + 2, argv + argc);
+    return it->second.run(args);
+}

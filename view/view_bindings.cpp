@@ -1,0 +1,26 @@
+// The view's message map: every command and notification bound to its handler.
+#include <wx/event.h>
+
+#include "app/ids.h"
+#include "interfaces/quilmo.h"
+#include "view/KorvanelView.h"
+
+void CKorvanelView::BindHandlers()
+{
+    auto command = [this](int id, void (CKorvanelView::*handler)()) {
+        Bind(wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, id);
+    };
+    command(ID_KEYBOARD, &CKorvanelView::OnKeyboard);
+    Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateKeyboard, this, ID_KEYBOARD);
+    command(ID_RHYTHM, &CKorvanelView::OnRhythm);
+    command(ID_MIDI_SET, &CKorvanelView::OnMidiSet);
+    command(ID_PLAY, &CKorvanelView::OnPlay);
+    command(ID_DETAIL_INFO, &CKorvanelView::OnDetailInfo);
+    command(ID_RECORD, &CKorvanelView::OnRecord);
+    command(ID_ZOOM_OUT_X, &CKorvanelView::OnZoomOutX);
+    command(ID_ZOOM_IN_X, &CKorvanelView::OnZoomInX);
+    command(ID_ZOOM_OUT_Y, &CKorvanelView::OnZoomOutY);
+    command(ID_ZOOM_IN_Y, &CKorvanelView::OnZoomInY);
+    Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
+    Bind(EVT_MCINOTIFY, [this](wxThreadEvent&) { OnMciNotify(); });
+}
