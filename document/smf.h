@@ -1,6 +1,6 @@
 #pragma once
 // Standard MIDI File reader and writer for the song records. Works on byte buffers;
-// file access is in smf_file.h.
+// reading and writing files is in file_io.h.
 #include <cstdint>
 #include <span>
 #include <string>
