@@ -29,3 +29,15 @@ constexpr int ID_ORIG_APP_ABOUT = 57664;
 constexpr int ID_ORIG_APP_EXIT = 57665;
 constexpr int ID_VIEW_TOOLBAR = 59392;
 constexpr int ID_VIEW_STATUS_BAR = 59393;
+
+// The greyed place holder that stands for the recent-file list while it is empty.
+constexpr int ID_RECENT_PLACEHOLDER = 32800;
+// Commands of the accelerator table that no part of the program handles: next and
+// previous pane.
+constexpr int ID_NEXT_PANE = 32801;
+constexpr int ID_PREV_PANE = 32802;
+// Status-bar indicator panes, in pane order after the message pane.
+constexpr int ID_INDICATOR_KANA = 59142;
+constexpr int ID_INDICATOR_CAPS = 59137;
+constexpr int ID_INDICATOR_NUM = 59138;
+constexpr int ID_INDICATOR_SCRL = 59139;
