@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "document/report.h"
 #include "document/smf_reader.h"
 #include "document/smf_writer.h"
 
@@ -38,6 +39,13 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
             break;
         }
     }
+    return outcome;
+}
+
+LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song)
+{
+    const LoadOutcome outcome = ReadSong(bytes, song);
+    if (outcome.code != kLoadHeaderOk) ShowError(LoadCodeMessage(outcome.code));
     return outcome;
 }
 
