@@ -2,6 +2,7 @@
 
 #include <wx/config.h>
 #include <wx/filehistory.h>
+#include <wx/filedlg.h>
 #include <wx/filename.h>
 
 #include "app/strings.h"
@@ -26,7 +27,7 @@ wxString CKorvanelDocManager::MakeNewDocumentName()
 
 wxDocument* CKorvanelDocManager::TheDocument() const
 {
-    const wxList& docs = GetDocuments();
+    const wxList& docs = const_cast<CKorvanelDocManager*>(this)->GetDocuments();
     return docs.empty() ? nullptr : static_cast<wxDocument*>(docs.GetFirst()->GetData());
 }
 
@@ -67,6 +68,24 @@ wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
     AddFileToHistory(full);
     doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
     return doc;
+}
+
+// The open dialog with the one filter "MIDI Files (*.mid)", matching .mid in any case.
+wxDocTemplate* CKorvanelDocManager::SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long,
+                                                       bool)
+{
+    path.clear();
+    if (count < 1) return nullptr;
+    wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8("開く"), GetLastDirectory(), wxString(),
+                        "MIDI Files (*.mid)|*.[mM][iI][dD]", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return nullptr;
+    path = dialog.GetPath();
+    // A path handed to the dialog without showing it (a test's answer) stays in the
+    // base class only.
+    if (path.empty()) path = dialog.wxFileDialogBase::GetPath();
+    if (path.empty()) return nullptr;
+    SetLastDirectory(wxPathOnly(path));
+    return templates[0];
 }
 
 void CKorvanelDocManager::AddFileToHistory(const wxString& file)

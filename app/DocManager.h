@@ -14,6 +14,8 @@ public:
     wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
     wxFileHistory* OnCreateFileHistory() override;
     wxString MakeNewDocumentName() override;
+    wxDocTemplate* SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long flags,
+                                      bool save = false) override;
     void AddFileToHistory(const wxString& file) override;
     void RemoveFileFromHistory(size_t i) override;
 

@@ -75,6 +75,14 @@ void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
     if (m_canvas) m_canvas->Refresh();
 }
 
+void CKorvanelView::OnChangeFilename()
+{
+    wxWindow* frame = GetFrame();
+    wxDocument* doc = wxView::GetDocument();
+    if (!frame || !doc || !doc->GetDocumentManager()) return;
+    frame->SetLabel(doc->GetDocumentManager()->MakeFrameTitle(doc));
+}
+
 void CKorvanelView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
 {
     UpdateMenuState();

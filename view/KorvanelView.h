@@ -38,6 +38,8 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
     wxPrintout* OnCreatePrintout() override;
+    // The frame's title: the document's name and the application's ("無題 - Korvanel").
+    void OnChangeFilename() override;
 
     // Initial update for a new or opened document (scroll sizes, file size, device
     // counts, settings). Runs when the document is updated with InitialUpdateHint(),
