@@ -227,6 +227,8 @@ int main(int argc, char** argv)
     setenv("NO_AT_BRIDGE", "1", 1);
 
     ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery at build time) needs no display.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     wxApp::SetInstance(new CKorvanelApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "gui test: wx could not start (is DISPLAY set?)\n");
