@@ -34,7 +34,7 @@ CMIDISetDlg::CMIDISetDlg(wxWindow* parent)
 
     Bind(wxEVT_INIT_DIALOG, &CMIDISetDlg::OnInitDialog, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kEndCancel); }, wxID_CANCEL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_nInDevNum = m_pIn->GetSelection(); }, IDC_MIDI_IN);
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_nOutDevNum = m_pOut->GetSelection(); }, IDC_MIDI_OUT);
     Bind(wxEVT_CHAR_HOOK, &CMIDISetDlg::OnCharHook, this);
@@ -103,15 +103,14 @@ void CMIDISetDlg::OnInitDialog(wxInitDialogEvent&)
 
 void CMIDISetDlg::OnOK()
 {
-    if (!IsModal()) return;
     TransferDataFromWindow();
-    EndModal(kEndOk);
+    End(kEndOk);
 }
 
 void CMIDISetDlg::OnCharHook(wxKeyEvent& event)
 {
-    if (event.GetKeyCode() == WXK_ESCAPE && IsModal()) {
-        EndModal(kEndCancel);
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+        End(kEndCancel);
         return;
     }
     // Enter presses a focused push button, otherwise the default one (OK).
@@ -123,11 +122,18 @@ void CMIDISetDlg::OnCharHook(wxKeyEvent& event)
     event.Skip();
 }
 
-void CMIDISetDlg::OnCloseWindow(wxCloseEvent& event)
+void CMIDISetDlg::OnCloseWindow(wxCloseEvent&)
+{
+    End(kEndCancel);
+}
+
+void CMIDISetDlg::End(int result)
 {
     if (IsModal()) {
-        EndModal(kEndCancel);
+        EndModal(result);
         return;
     }
-    event.Skip();
+    // Shown without a modal loop (a test drives it so): keep the result and hide.
+    SetReturnCode(result);
+    Hide();
 }

@@ -57,6 +57,7 @@ private:
     void OnOK();
     void OnCharHook(wxKeyEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
+    void End(int result);
     static void Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&));
 
     wxChoice* m_pIn = nullptr;  // children: owned by the dialog

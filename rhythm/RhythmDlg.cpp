@@ -71,7 +71,7 @@ CRhythmDlg::CRhythmDlg(wxWindow* parent)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); }, IDC_STOP);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(kEndCancel); }, wxID_CANCEL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
     Bind(wxEVT_CHAR_HOOK, &CRhythmDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CRhythmDlg::OnCloseWindow, this);
     for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
@@ -187,14 +187,13 @@ void CRhythmDlg::OnStart()
 void CRhythmDlg::OnStop()
 {
     s_output.close(kOutputWord);
-    EndModal(kEndStop);
+    End(kEndStop);
 }
 
 void CRhythmDlg::OnOK()
 {
-    if (!IsModal()) return;
     TransferDataFromWindow();
-    EndModal(kEndOk);
+    End(kEndOk);
 }
 
 void CRhythmDlg::OnDestroyDialog()
@@ -225,8 +224,8 @@ void CRhythmDlg::OnVScroll(wxScrollEvent& event)
 void CRhythmDlg::OnCharHook(wxKeyEvent& event)
 {
     const int key = event.GetKeyCode();
-    if (key == WXK_ESCAPE && IsModal()) {
-        EndModal(kEndCancel);
+    if (key == WXK_ESCAPE) {
+        End(kEndCancel);
         return;
     }
     // Enter is the OK command unless a push button has the focus (which it presses).
@@ -237,11 +236,18 @@ void CRhythmDlg::OnCharHook(wxKeyEvent& event)
     event.Skip();
 }
 
-void CRhythmDlg::OnCloseWindow(wxCloseEvent& event)
+void CRhythmDlg::OnCloseWindow(wxCloseEvent&)
+{
+    End(kEndCancel);
+}
+
+void CRhythmDlg::End(int result)
 {
     if (IsModal()) {
-        EndModal(kEndCancel);
+        EndModal(result);
         return;
     }
-    event.Skip();
+    // Shown without a modal loop (a test drives it so): keep the result and hide.
+    SetReturnCode(result);
+    Hide();
 }

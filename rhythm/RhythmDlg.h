@@ -85,6 +85,7 @@ private:
     void OnVScroll(wxScrollEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
+    void End(int result);
     wxPoint Dlu(int x, int y) const;
     wxSize DluSize(int cx, int cy) const;
 

@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
+#include <wx/testing.h>
 #include <wx/uiaction.h>
 
 #include "dialog_test_support.h"
@@ -375,6 +376,36 @@ TEST_F(RhythmDialog, AFailedOpenLeavesTheBareDialog)
     EXPECT_EQ(Names(g_calls), (std::vector<std::string>{"open", "song", "close"}));
     EXPECT_EQ(dlg_->m_strTempo, "150");
     EXPECT_EQ(dlg_->m_strRhythm, "");
+}
+
+// Answered by wxTEST_DIALOG, the dialog is driven without a modal loop of its own.
+namespace {
+class DriveModeless : public wxExpectModalBase<CRhythmDlg, DriveModeless> {
+protected:
+    int OnInvoked(CRhythmDlg* dlg) const override
+    {
+        dlg->Show();
+        EXPECT_EQ(dlg->PatternList()->GetSelection(), 3);
+        dlg->Bar(CRhythmDlg::IDC_TEMPO_BAR)->SendScroll(wxEVT_SCROLL_LINEUP);
+        wxCommandEvent stop(wxEVT_BUTTON, CRhythmDlg::IDC_STOP);
+        dlg->FindWindow(CRhythmDlg::IDC_STOP)->GetEventHandler()->ProcessEvent(stop);
+        EXPECT_FALSE(dlg->IsShown());
+        return dlg->GetReturnCode();
+    }
+};
+}  // namespace
+
+TEST_F(RhythmDialog, CanBeDrivenWithoutAModalLoop)
+{
+    Texts t;
+    t.rhythm = "4:6/8";
+    Fill(t);
+    int result = -1;
+    wxTEST_DIALOG(result = dlg_->ShowModal(), DriveModeless());
+    EXPECT_EQ(result, CRhythmDlg::kEndStop);
+    EXPECT_EQ(dlg_->m_strRhythm, "4:6/8");
+    EXPECT_EQ(dlg_->m_strTempo, "120");
+    EXPECT_EQ(Names(g_calls), (std::vector<std::string>{"open", "close", "close", "close"}));
 }
 
 // KORVANEL_DIALOG_PAUSE_MS=N keeps the dialog on screen for a screenshot.
