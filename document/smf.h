@@ -1,6 +1,6 @@
 #pragma once
 // Standard MIDI File reader and writer for the song records. Works on byte buffers;
-// file access is in smf_file.h.
+// reading and writing files is in file_io.h.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -32,6 +32,10 @@ struct LoadOutcome {
 // the tracks leaves the header values and the tracks read completely before it.
 // Reports nothing itself: the caller shows LoadCodeMessage(code) through ShowError.
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
+
+// ReadSong, then ShowError with the code's message when the load stopped: exactly one
+// message for a failed load, none for a whole one. What the program and korvanel-cli use.
+LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song);
 
 // Encodes the whole song as a Standard MIDI File.
 std::vector<uint8_t> WriteSong(const CSong& song);

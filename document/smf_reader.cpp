@@ -1,0 +1,194 @@
+// The Standard MIDI File reader. See smf_reader.h for the error policy.
+//
+// The layout is the published standard's: running status for channel messages (kept
+// across meta and system exclusive events), system exclusive F0/F7 with the count right
+// after the status, foreign chunks skipped. Each event is stored whole with its own
+// status byte, so the writer never needs running status.
+#include "document/smf_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "document/smf.h"
+
+namespace korvanel {
+namespace {
+
+constexpr uint8_t kHeaderMark[4] = {'M', 'T', 'h', 'd'};
+constexpr uint8_t kTrackMark[4] = {'M', 'T', 'r', 'k'};
+
+bool IsChannelStatus(uint8_t status) { return status >= 0x80 && status <= 0xEF; }
+// Program change and channel pressure carry one data byte; the other channel messages two.
+bool HasSecondDataByte(uint8_t status) { return status < 0xC0 || status >= 0xE0; }
+bool IsPrintableAscii(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+
+}  // namespace
+
+bool CSmfReader::ReadRaw(uint8_t* out, size_t count) noexcept
+{
+    if (Available() < count) {
+        m_pos = m_bytes.size();
+        return false;
+    }
+    std::memcpy(out, m_bytes.data() + m_pos, count);
+    m_pos += count;
+    return true;
+}
+
+bool CSmfReader::ReadByte(uint8_t& b) noexcept
+{
+    if (m_pos == m_bytes.size()) return false;
+    b = m_bytes[m_pos++];
+    --m_lRemain;
+    return true;
+}
+
+bool CSmfReader::ReadDWord(uint32_t& d) noexcept
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        uint8_t b;
+        if (!ReadByte(b)) return false;
+        value = (value << 8) | b;
+    }
+    d = value;
+    return true;
+}
+
+bool CSmfReader::ReadVarLen(uint32_t& v) noexcept
+{
+    uint8_t b;
+    if (!ReadByte(b)) return false;
+    uint32_t value = b;
+    if (b & 0x80) {
+        value &= 0x7F;
+        do {
+            if (!ReadByte(b)) return false;
+            value = (value << 7) + (b & 0x7F);
+        } while (b & 0x80);
+    }
+    v = value;
+    return true;
+}
+
+int CSmfReader::ReadHeaderChunk()
+{
+    uint8_t mark[4];
+    if (!ReadRaw(mark, 4) || std::memcmp(mark, kHeaderMark, 4) != 0) return kLoadBadHeaderMark;
+    uint32_t length;
+    if (!ReadDWord(length)) return kLoadUnexpectedEnd;
+    if (length != 6) return kLoadBadHeaderLength;
+    uint8_t fields[6];
+    if (!ReadRaw(fields, 6)) return kLoadUnexpectedEnd;
+    // Only the low bytes of format and track count count; division is unsigned.
+    m_song.m_wFormat = fields[1];
+    m_song.m_wTrackCount = fields[3];
+    m_song.m_wDivision = static_cast<uint16_t>(fields[4] << 8 | fields[5]);
+    return kLoadHeaderOk;
+}
+
+bool CSmfReader::SkipChunkBody(uint32_t length) noexcept
+{
+    if (Available() < length) {
+        m_pos = m_bytes.size();
+        return false;
+    }
+    m_pos += length;
+    return true;
+}
+
+void CSmfReader::ReserveEvents(CMIDITrack& track) const
+{
+    // An event takes at least 3 bytes unless it is a one-data-byte message under running
+    // status (2 bytes), so length / 3 covers ordinary files. Bounded by the bytes really
+    // there, so a length that lies costs nothing. Untouched capacity stays virtual.
+    if (m_lRemain <= 0) return;
+    const auto bytes = std::min<uint64_t>(static_cast<uint64_t>(m_lRemain), Available());
+    track.m_arrEvents.reserve(static_cast<size_t>(bytes / 3 + 1));
+}
+
+int CSmfReader::ReadTrackChunk()
+{
+    uint32_t length;
+    for (;;) {
+        uint8_t mark[4];
+        if (!ReadRaw(mark, 4)) return kLoadBadTrackMark;
+        if (std::memcmp(mark, kTrackMark, 4) == 0) {
+            if (!ReadDWord(length)) return kLoadUnexpectedEnd;
+            break;
+        }
+        if (!std::all_of(mark, mark + 4, IsPrintableAscii)) return kLoadBadTrackMark;
+        // A foreign chunk: skipped whole, it does not count as a track.
+        if (!ReadDWord(length) || !SkipChunkBody(length)) return kLoadUnexpectedEnd;
+    }
+    // The length's own bytes were counted off the old value; now it is set afresh, as a
+    // signed 32-bit number: 0x80000000 and above give a track with no events.
+    m_lRemain = static_cast<int32_t>(length);
+
+    auto track = std::make_unique<CMIDITrack>();
+    track->m_lLength = static_cast<int32_t>(length);
+    ReserveEvents(*track);
+    m_bRunning = 0;
+    while (m_lRemain > 0) {
+        if (ReadEvent(*track) != 0) return kLoadUnexpectedEnd;  // the track and its events go
+    }
+    m_song.m_arrTracks.push_back(std::move(track));
+    return kLoadTrackOk;
+}
+
+bool CSmfReader::ReadCounted(CByteArray& out)
+{
+    uint32_t count;
+    if (!ReadVarLen(count)) return false;
+    if (Available() < count) {  // never allocate for bytes that are not there
+        m_pos = m_bytes.size();
+        return false;
+    }
+    out.assign(m_bytes.data() + m_pos, count);
+    m_pos += count;
+    m_lRemain -= count;
+    return true;
+}
+
+int CSmfReader::ReadEvent(CMIDITrack& track)
+{
+    CMIDIEvent event;
+    uint32_t delta;
+    uint8_t status;
+    if (!ReadVarLen(delta) || !ReadByte(status)) return kLoadUnexpectedEnd;
+    event.m_lDelta = static_cast<int32_t>(delta);
+
+    if (status < 0x80 && m_bRunning != 0) {
+        // Running status: the byte is the first data byte of another event of that status.
+        event.m_bStatus = m_bRunning;
+        event.m_bData1 = status;
+    } else if (status == 0xF0 || status == 0xF7) {
+        // System exclusive: the count follows the status directly. The first byte is
+        // copied into m_bData1 as the event's kind (manufacturer or universal id).
+        event.m_bStatus = status;
+        if (!ReadCounted(event.m_arrData)) return kLoadUnexpectedEnd;
+        event.m_bData1 = event.m_arrData.empty() ? 0 : event.m_arrData[0];
+        track.m_arrEvents.push_back(std::move(event));
+        return kLoadHeaderOk;
+    } else {
+        event.m_bStatus = status;
+        if (!ReadByte(event.m_bData1)) return kLoadUnexpectedEnd;
+        if (IsChannelStatus(status)) m_bRunning = status;
+    }
+
+    if (IsChannelStatus(event.m_bStatus)) {
+        if (HasSecondDataByte(event.m_bStatus)) {
+            uint8_t b;
+            if (!ReadByte(b)) return kLoadUnexpectedEnd;
+            event.m_arrData.push_back(b);
+        }
+    } else if (!ReadCounted(event.m_arrData)) {  // meta, other system, unrecognised
+        return kLoadUnexpectedEnd;
+    }
+    track.m_arrEvents.push_back(std::move(event));
+    return kLoadHeaderOk;
+}
+
+}  // namespace korvanel

@@ -1,0 +1,59 @@
+#pragma once
+// The Standard MIDI File reader: the steps of a load, on a byte span held in memory.
+// Used through ReadSong (smf.h); declared here so tests can drive single steps.
+//
+// Error policy: every step returns a load code (or false for "the bytes ran out");
+// nothing throws but an allocation that fails. No allocation is ever sized from a
+// count in the file before the bytes it counts are known to be there.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "document/song.h"
+
+namespace korvanel {
+
+class CSmfReader {
+public:
+    // Reads from bytes into song. The song changes only once a header is accepted.
+    CSmfReader(std::span<const uint8_t> bytes, CSong& song) noexcept : m_bytes(bytes), m_song(song) {}
+
+    // Reads the 14-byte header chunk: 0, or 2, 3 or 5 with the song unchanged.
+    int ReadHeaderChunk();
+    // Reads the next track chunk and appends it to the song: 1, or 4 or 5. Foreign
+    // chunks (any other id of four printable ASCII characters) are skipped on the way.
+    int ReadTrackChunk();
+    // Reads one event into track: 0, or 5 when the bytes ran out inside it.
+    int ReadEvent(CMIDITrack& track);
+
+    // One byte, counted off the track's remaining length.
+    bool ReadByte(uint8_t& b) noexcept;
+    // Four bytes through ReadByte, big-endian.
+    bool ReadDWord(uint32_t& d) noexcept;
+    // A variable-length quantity through ReadByte: any number of bytes, held in 32 bits
+    // (higher bits shift out).
+    bool ReadVarLen(uint32_t& v) noexcept;
+
+    int64_t Remain() const noexcept { return m_lRemain; }
+    size_t Position() const noexcept { return m_pos; }
+
+private:
+    size_t Available() const noexcept { return m_bytes.size() - m_pos; }
+    // Bytes read straight from the file: not counted off the track's length.
+    bool ReadRaw(uint8_t* out, size_t count) noexcept;
+    // The counted bytes of a meta, system or unrecognised event, through ReadByte.
+    bool ReadCounted(CByteArray& out);
+    bool SkipChunkBody(uint32_t length) noexcept;
+    void ReserveEvents(CMIDITrack& track) const;
+
+    std::span<const uint8_t> m_bytes;
+    size_t m_pos = 0;
+    CSong& m_song;
+    // Bytes left in the track chunk being read. 64 bits: an event read past the end
+    // can take it below the 32-bit range of the song's copy.
+    int64_t m_lRemain = 0;
+    // The channel status in effect for running status (0: none), per track.
+    uint8_t m_bRunning = 0;
+};
+
+}  // namespace korvanel

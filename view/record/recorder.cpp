@@ -1,0 +1,105 @@
+#include "view/record/recorder.h"
+
+#include <cstdio>
+
+namespace korvanel {
+namespace {
+constexpr uint8_t kTimeSignature[] = {0xFF, 0x58, 0x04, 0x02, 0x18, 0x08};
+constexpr uint8_t kKeySignature[] = {0xFF, 0x59, 0x00, 0x00};
+constexpr uint8_t kTempo[] = {0xFF, 0x51, 0x0F, 0xA0, 0x00};
+
+constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kProgramChange = 0xC0;
+constexpr uint8_t kChannelPressure = 0xD0;
+}  // namespace
+
+const std::array<FixedEventBytes, 3> kRecordedFixedEvents = {{
+    {kTimeSignature, int(sizeof kTimeSignature)},
+    {kKeySignature, int(sizeof kKeySignature)},
+    {kTempo, int(sizeof kTempo)},
+}};
+
+CMIDIEvent MakeFixedEvent(const uint8_t* bytes, int count)
+{
+    CMIDIEvent event;
+    if (count > 0) event.m_bStatus = bytes[0];
+    if (count > 1) event.m_bData1 = bytes[1];
+    if (count > 2) event.m_arrData.assign(bytes + 2, size_t(count - 2));
+    return event;
+}
+
+CMIDIEvent MakeRecordedEndOfTrack()
+{
+    CMIDIEvent event;
+    event.m_lDelta = 1;
+    event.m_bStatus = 0xFF;
+    event.m_bData1 = 0x2F;
+    return event;
+}
+
+ReceivedMessage ConvertReceived(uint32_t time, uint32_t message, uint32_t prevTime)
+{
+    uint8_t status = message & 0xFF;
+    const uint8_t d1 = (message >> 8) & 0xFF;
+    const uint8_t d2 = (message >> 16) & 0xFF;
+    const uint8_t kind = status & 0xF0;
+    if (kind == kNoteOn && d2 == 0) status = uint8_t(kNoteOff | (status & 0x0F));
+
+    ReceivedMessage out{};
+    out.event.m_lDelta = time >= prevTime ? int32_t(time - prevTime) : 0;
+    out.event.m_bStatus = status;
+    out.event.m_bData1 = d1;
+    // Program change and channel pressure carry one data byte; everything else,
+    // system messages included, is kept as a three-byte message.
+    if (kind != kProgramChange && kind != kChannelPressure) out.event.m_arrData.push_back(d2);
+    out.status = status;
+    out.data1 = d1;
+    out.data2 = d2;
+    out.prevTime = time >= prevTime ? time : prevTime;
+    return out;
+}
+
+std::string RecordingTitle(uint32_t time, uint32_t message)
+{
+    const long ms = long(time);
+    const unsigned status = message & 0xFF, d1 = (message >> 8) & 0xFF, d2 = (message >> 16) & 0xFF;
+    const char* format = "録音中 %ld ms - %x %x %x";
+    const int length = std::snprintf(nullptr, 0, format, ms, status, d1, d2);
+    std::string text(size_t(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, ms, status, d1, d2);
+    return text;
+}
+
+void SetRecordedHeader(CSong& song)
+{
+    song.m_wFormat = kRecordedFormat;
+    song.m_wTrackCount = kRecordedTrackCount;
+    song.m_wDivision = kRecordedDivision;
+}
+
+void Recorder::Start()
+{
+    m_pRecTrack = std::make_unique<CMIDITrack>();
+    for (const auto& fixed : kRecordedFixedEvents)
+        m_pRecTrack->m_arrEvents.push_back(MakeFixedEvent(fixed.bytes, fixed.count));
+    m_dwPrevTime = 0;
+}
+
+ReceivedMessage Recorder::Receive(uint32_t time, uint32_t message)
+{
+    ReceivedMessage received = ConvertReceived(time, message, m_dwPrevTime);
+    if (!m_pRecTrack) return received;
+    m_dwPrevTime = received.prevTime;
+    m_pRecTrack->m_arrEvents.push_back(received.event);
+    return received;
+}
+
+std::unique_ptr<CMIDITrack> Recorder::Finish()
+{
+    if (m_pRecTrack) m_pRecTrack->m_arrEvents.push_back(MakeRecordedEndOfTrack());
+    m_dwPrevTime = 0;
+    return std::move(m_pRecTrack);
+}
+
+}  // namespace korvanel

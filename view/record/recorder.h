@@ -1,0 +1,83 @@
+#pragma once
+// Recording from MIDI input, the part that needs no toolkit and no MIDI library: the
+// fixed events that open every recorded track, the event made from each received short
+// message, the end of track, and the title text shown while recording. Shared by the
+// view's record command and by korvanel-cli record, so both record the same way.
+//
+// Runs on whichever single thread consumes the input (the UI thread in the program, the
+// main thread in korvanel-cli); nothing here locks.
+// Error policy: there are no errors; every received value gives an event.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "document/song.h"
+
+namespace korvanel {
+
+// Header of a recorded song. With the tempo below, one tick is one millisecond, the
+// unit of the input's time stamps, so deltas are stored as they were measured.
+constexpr uint16_t kRecordedFormat = 0;
+constexpr uint16_t kRecordedTrackCount = 1;
+constexpr uint16_t kRecordedDivision = 1024;
+
+// One fixed event as bytes: status, second byte, the rest.
+struct FixedEventBytes {
+    const uint8_t* bytes;
+    int count;
+};
+
+// In track order: time signature 4/4 (24 clocks per click, 8 thirty-seconds per quarter),
+// key signature C major, tempo 1,024,000 microseconds per quarter (0F A0 00).
+extern const std::array<FixedEventBytes, 3> kRecordedFixedEvents;
+
+// The event for count bytes at delta 0: the first byte is the status, the second the
+// second byte, the rest the data. A count below 2 leaves the missing bytes 0.
+CMIDIEvent MakeFixedEvent(const uint8_t* bytes, int count);
+
+// The end of a recorded track: meta 0x2F at delta 1.
+CMIDIEvent MakeRecordedEndOfTrack();
+
+// One received short message as stored and as passed on to the through output.
+struct ReceivedMessage {
+    CMIDIEvent event;
+    uint8_t status;  // after the velocity-0 rule: a note on with velocity 0 is a note off
+    uint8_t data1;
+    uint8_t data2;
+    uint32_t prevTime;  // what the next message's delta counts from
+};
+
+// time: ms since the input started; message: packed (status bits 0-7, data 1 bits 8-15,
+// data 2 bits 16-23); prevTime: time of the message stored before (0 for the first).
+// A time stamp earlier than prevTime gives delta 0 and leaves prevTime as it was: a
+// negative delta cannot be written, and the song's time never runs backwards.
+ReceivedMessage ConvertReceived(uint32_t time, uint32_t message, uint32_t prevTime);
+
+// "録音中 %ld ms - %x %x %x" with the time and the three bytes as received (UTF-8).
+std::string RecordingTitle(uint32_t time, uint32_t message);
+
+// Sets the header values of a recorded song (format 0, one track, division 1024).
+void SetRecordedHeader(CSong& song);
+
+// One recording from its start to its finish, for callers that keep no state of their
+// own (korvanel-cli). The view keeps the same state in its own members and calls the
+// functions above in the same order.
+class Recorder {
+public:
+    // Starts a new track holding the fixed events; time stamps count from 0.
+    void Start();
+    bool IsRecording() const { return m_pRecTrack != nullptr; }
+    // Stores one message and returns it; a call while not recording stores nothing.
+    ReceivedMessage Receive(uint32_t time, uint32_t message);
+    // Appends the end of track and hands the track over; null when not recording.
+    std::unique_ptr<CMIDITrack> Finish();
+    // Events stored so far, the fixed ones included.
+    size_t EventCount() const { return m_pRecTrack ? m_pRecTrack->m_arrEvents.size() : 0; }
+
+private:
+    std::unique_ptr<CMIDITrack> m_pRecTrack;
+    uint32_t m_dwPrevTime = 0;
+};
+
+}  // namespace korvanel
