@@ -19,7 +19,7 @@ constexpr const char* kUsage = "play FILE [--out N]";
 
 std::atomic<bool> g_interrupted{false};
 
-extern "C" void OnInterrupt(int)
+void OnPlayInterrupt(int)
 {
     g_interrupted.store(true);
 }
@@ -75,7 +75,7 @@ int Play(const std::vector<std::string>& args)
         std::fprintf(stderr, "korvanel-cli: %s\n", QuilmoLastError());
         return result == MCIERR_INVALID_FILE ? kExitStructure : kExitUsage;
     }
-    auto previous = std::signal(SIGINT, OnInterrupt);
+    auto previous = std::signal(SIGINT, OnPlayInterrupt);
     while (!window.ended.load()) {
         if (g_interrupted.exchange(false)) {
             MCIStopMIDIFile();  // silences, and posts the end notification
