@@ -180,10 +180,18 @@ int Record(const std::vector<std::string>& args)
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::microseconds(int64_t(options.seconds * 1e6));
 
-    std::string name;
-    midiInGetDevName(device, name);
-    std::fprintf(stderr, "korvanel-cli record: recording from input %u (%s); %s stops and saves.\n",
-                 unsigned(device), name.c_str(), options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
+    std::string inName, outName;
+    midiInGetDevName(device, inName);
+    std::string through = "through off";
+    if (options.through && options.outDevice >= 0) {
+        midiOutGetDevName(uint32_t(options.outDevice), outName);
+        through = "through to output " + std::to_string(options.outDevice) + " (" + outName + ")";
+    } else if (options.through) {
+        through = "through to the output of the MIDI settings";
+    }
+    std::fprintf(stderr, "korvanel-cli record: recording from input %u (%s), %s; %s stops and saves.\n",
+                 unsigned(device), inName.c_str(), through.c_str(),
+                 options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
 
     std::vector<ReceivedBlock> blocks;
     while (!g_stop.load() && (options.seconds <= 0 || std::chrono::steady_clock::now() < deadline)) {

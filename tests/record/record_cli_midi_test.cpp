@@ -1,7 +1,7 @@
 // korvanel-cli record end to end on the JACK server: a test client plays a phrase into
 // the recorder's input; the recording is stopped with Ctrl-C, saved, read back and
-// compared with what was played; through sends the phrase on; the saved file plays
-// back at the speed it was played.
+// compared with what was played; through sends the phrase on; the saved file, played
+// by korvanel-cli play, lasts as long as the phrase did (within 1%).
 //
 // Timing tolerance: messages cross between JACK clients in whole periods (256 frames at
 // 48 kHz, 5.3 ms), and time stamps are whole milliseconds, so a recorded time may differ
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +119,28 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
+    // Starts korvanel-cli with args plus the test client's devices. Device numbers are
+    // positions in lists that other clients on the server change while tests run in
+    // parallel: a start that did not connect to the test client's ports is retried.
+    std::unique_ptr<Child> StartRecorder(std::vector<std::string> args, bool withOutput)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            in = FindInput(peer.OutPortName());
+            out = FindOutput(peer.InPortName());
+            std::vector<std::string> argv = {KORVANEL_CLI_PATH};
+            argv.insert(argv.end(), args.begin(), args.end());
+            argv.insert(argv.end(), {"--in", std::to_string(in)});
+            if (withOutput) argv.insert(argv.end(), {"--out", std::to_string(out)});
+            auto child = std::make_unique<Child>(argv);
+            if (!child->Started() || !child->WaitForText("stops and saves", 10s)) return nullptr;
+            const bool gotIn = peer.OnlyProgramConnected(peer.OutPortName());
+            const bool gotOut = !withOutput || peer.OnlyProgramConnected(peer.InPortName());
+            if (gotIn && gotOut) return child;
+            std::printf("the recorder took other devices than the test client's; trying again\n");
+        }
+        return nullptr;
+    }
+
     JackPeer peer{"rec-cli-" + std::to_string(getpid())};
     int in = -1, out = -1;
     std::filesystem::path dir;
@@ -126,10 +149,9 @@ protected:
 TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
 {
     const std::string file = (dir / "take.mid").string();
-    Child cli({KORVANEL_CLI_PATH, "record", file, "--through", "--in", std::to_string(in), "--out",
-               std::to_string(out)});
-    ASSERT_TRUE(cli.Started());
-    ASSERT_TRUE(cli.WaitForText("recording from", 10s)) << cli.Stderr();
+    auto started = StartRecorder({"record", file, "--through"}, true);
+    ASSERT_TRUE(started) << "the recorder never got the test client's ports";
+    Child& cli = *started;
     std::this_thread::sleep_for(100ms);  // the port connection settles
     Play(peer);
     std::this_thread::sleep_for(300ms);
@@ -173,14 +195,36 @@ TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
     // Through: the phrase arrived at the output in order, releases as note offs.
     ASSERT_EQ(heard.size(), kPhrase.size());
     for (size_t i = 0; i < kPhrase.size(); ++i) EXPECT_EQ(heard[i].bytes, kPhrase[i].stored) << "message " << i;
+
+    // Played back, the recording lasts as long as the phrase did: one tick is one ms.
+    const double recordedMs = double(at - first);
+    bool playedBack = false;
+    for (int attempt = 0; attempt < 3 && !playedBack; ++attempt) {
+        const size_t before = peer.Heard().size();
+        Child play({KORVANEL_CLI_PATH, "play", file, "--out", std::to_string(FindOutput(peer.InPortName()))});
+        ASSERT_EQ(play.Wait(20s), 0) << play.Stderr();
+        std::this_thread::sleep_for(100ms);
+        const auto all = peer.Heard();
+        std::vector<korvanel::test::PeerMessage> played(all.begin() + long(before), all.end());
+        if (played.size() < kPhrase.size()) continue;  // the list moved under us: another try
+        playedBack = true;
+        for (size_t i = 0; i < kPhrase.size(); ++i) EXPECT_EQ(played[i].bytes, kPhrase[i].stored) << "message " << i;
+        const double playedMs =
+            std::chrono::duration<double, std::milli>(played[kPhrase.size() - 1].at - played[0].at).count();
+        const double phraseMs = kPhrase.back().atMs - kPhrase.front().atMs;
+        std::printf("phrase %.0f ms, recorded %.0f ms, played back %.1f ms\n", phraseMs, recordedMs, playedMs);
+        EXPECT_NEAR(playedMs, phraseMs, phraseMs * 0.01);
+        EXPECT_NEAR(playedMs, recordedMs, recordedMs * 0.01);
+    }
+    EXPECT_TRUE(playedBack) << "the recording never arrived at the test client when played";
 }
 
 TEST_F(RecordCli, NothingPlayedGivesTheFixedEventsAndTheEndOfTrackAfterTheTimeLimit)
 {
     const std::string file = (dir / "silence.mid").string();
-    Child cli({KORVANEL_CLI_PATH, "record", file, "--seconds", "0.5", "--in", std::to_string(in)});
-    ASSERT_TRUE(cli.Started());
-    ASSERT_EQ(cli.Wait(10s), 0) << cli.Stderr();
+    auto cli = StartRecorder({"record", file, "--seconds", "0.5"}, false);
+    ASSERT_TRUE(cli) << "the recorder never got the test client's port";
+    ASSERT_EQ(cli->Wait(10s), 0) << cli->Stderr();
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
