@@ -36,19 +36,19 @@ wxString StopText() { return wxString::FromUTF8("停止(&P)"); }
 
 // The song of the last play of an unsaved document, written for the player. Removed
 // at the next play (the previous playback has ended or been stopped by then) and when
-// the program ends.
+// the program ends (with the C library only: wx may be gone by then).
 class PlayTempFile {
 public:
     ~PlayTempFile() { Remove(); }
     void Remove()
     {
-        if (!m_path.empty()) wxRemoveFile(m_path);
+        if (!m_path.empty()) std::remove(m_path.c_str());
         m_path.clear();
     }
-    void Keep(const wxString& path) { m_path = path; }
+    void Keep(const wxString& path) { m_path = path.utf8_string(); }
 
 private:
-    wxString m_path;
+    std::string m_path;
 };
 PlayTempFile g_playTemp;
 
