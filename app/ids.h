@@ -1,19 +1,22 @@
 #pragma once
-// Command and control ids. The program's own commands keep their original numbers;
-// the framework's standard ones map to wx's stock ids where wx has one.
+// Command and control ids. The framework's standard commands map to wx's stock ids.
+// The program's own commands keep their original numbers less kOwnIdOffset: wx takes
+// menu and window ids only below 0x7FFF, and the originals (32771 to 32784) lie above.
 #include <wx/defs.h>
 
+constexpr int kOwnIdOffset = 30000;
+
 enum KorvanelCommand : int {
-    ID_KEYBOARD = 32771,     // 表示 > キーボード
-    ID_ZOOM_IN_Y = 32772,
-    ID_DETAIL_INFO = 32773,
-    ID_MIDI_SET = 32774,
-    ID_RHYTHM = 32775,
-    ID_ZOOM_OUT_Y = 32776,
-    ID_PLAY = 32781,
-    ID_RECORD = 32782,
-    ID_ZOOM_IN_X = 32783,
-    ID_ZOOM_OUT_X = 32784,
+    ID_KEYBOARD = 32771 - kOwnIdOffset,  // 表示 > キーボード
+    ID_ZOOM_IN_Y = 32772 - kOwnIdOffset,
+    ID_DETAIL_INFO = 32773 - kOwnIdOffset,
+    ID_MIDI_SET = 32774 - kOwnIdOffset,
+    ID_RHYTHM = 32775 - kOwnIdOffset,
+    ID_ZOOM_OUT_Y = 32776 - kOwnIdOffset,
+    ID_PLAY = 32781 - kOwnIdOffset,
+    ID_RECORD = 32782 - kOwnIdOffset,
+    ID_ZOOM_IN_X = 32783 - kOwnIdOffset,
+    ID_ZOOM_OUT_X = 32784 - kOwnIdOffset,
 };
 
 // Framework commands by their original numbers, for tables and tests.
@@ -27,5 +30,20 @@ constexpr int ID_ORIG_PRINT_PREVIEW = 57608;
 constexpr int ID_ORIG_MRU_FIRST = 57616;
 constexpr int ID_ORIG_APP_ABOUT = 57664;
 constexpr int ID_ORIG_APP_EXIT = 57665;
-constexpr int ID_VIEW_TOOLBAR = 59392;
-constexpr int ID_VIEW_STATUS_BAR = 59393;
+// The tool bar and status bar, and the menu items that show or hide them (59392 and
+// 59393 originally; moved below wx's limit like the program's own).
+constexpr int ID_VIEW_TOOLBAR = 59392 - 50000;
+constexpr int ID_VIEW_STATUS_BAR = 59393 - 50000;
+
+// The greyed place holder that stands for the recent-file list while it is empty.
+constexpr int ID_RECENT_PLACEHOLDER = 32800 - kOwnIdOffset;
+// Commands of the accelerator table that no part of the program handles: next and
+// previous pane.
+constexpr int ID_NEXT_PANE = 32801 - kOwnIdOffset;
+constexpr int ID_PREV_PANE = 32802 - kOwnIdOffset;
+// Status-bar indicator panes, in pane order after the message pane (names only: the
+// panes are addressed by position).
+constexpr int ID_INDICATOR_KANA = 59142;
+constexpr int ID_INDICATOR_CAPS = 59137;
+constexpr int ID_INDICATOR_NUM = 59138;
+constexpr int ID_INDICATOR_SCRL = 59139;

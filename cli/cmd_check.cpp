@@ -7,7 +7,6 @@
 
 #include "cli/command.h"
 #include "document/file_io.h"
-#include "document/report.h"
 #include "document/smf.h"
 
 namespace korvanel::cli {
@@ -25,9 +24,7 @@ int Check(const std::vector<std::string>& args)
         return kExitUsage;
     }
     CSong song;
-    const LoadOutcome outcome = ReadSong(bytes, song);
-    if (outcome.code != kLoadHeaderOk) {
-        ShowError(LoadCodeMessage(outcome.code));
+    if (LoadSong(bytes, song).code != kLoadHeaderOk) {
         return kExitStructure;
     }
     return kExitOk;

@@ -1,10 +1,18 @@
 // korvanel-cli rhythm-song: prints the rhythm machine's metronome song, an entry a line.
+// korvanel-cli rhythm: plays it through quilmo's direct output, as the dialog's Start.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <wx/init.h>
 
 #include "cli/command.h"
 #include "cli/rhythm_options.h"
+#include "interfaces/quilmo.h"
 #include "rhythm/rhythm_song.h"
 
 namespace korvanel::cli {
@@ -32,7 +40,58 @@ int RunRhythmSong(const std::vector<std::string>& args)
     return kExitOk;
 }
 
+constexpr const char* kPlayUsage =
+    "rhythm [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P] [--out N] [--seconds S]";
+constexpr uint32_t kOutputWord = 0x30000;  // what the dialog passes to open and close
+constexpr int kTailMs = 200;               // after the last note-off, before the output closes
+
+// The player reads the song from this storage while it plays, as from the dialog's.
+RhythmSong g_song;
+DirectSongEvent g_directSong[kRhythmSongEntries];
+
+volatile std::sig_atomic_t g_interrupted = 0;
+extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+
+int RunRhythm(const std::vector<std::string>& args)
+{
+    RhythmOptions options;
+    std::string error;
+    if (!ParseRhythmOptions(args, true, options, error)) {
+        std::fprintf(stderr, "korvanel-cli rhythm: %s\n", error.c_str());
+        return UsageError(kPlayUsage);
+    }
+    BuildRhythmSong(options.params, g_song);
+    for (size_t i = 0; i < g_song.size(); ++i) g_directSong[i] = {g_song[i].dwTime, g_song[i].dwMsg};
+
+    wxInitializer base;  // wxBase only: the profile names the output device; no GUI toolkit
+    if (!base.IsOk()) {
+        std::fprintf(stderr, "korvanel-cli rhythm: cannot initialise the event system\n");
+        return kExitUsage;
+    }
+    if (options.outDevice >= 0) QuilmoSetOutputDevice(options.outDevice);
+    if (MIDIOutDirectOpen(nullptr, kOutputWord) != 0) {
+        std::fprintf(stderr, "korvanel-cli rhythm: cannot open the MIDI output: %s\n", QuilmoLastError());
+        return kExitUsage;
+    }
+    // Ctrl-C ends the metronome cleanly: the output is closed, so no note is left sounding.
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    MIDIOutDirectSong(g_directSong);
+
+    using namespace std::chrono;
+    const auto songEnd = milliseconds(g_song[2 * kRhythmBeats - 1].dwTime + kTailMs);
+    auto wait = duration_cast<milliseconds>(songEnd);
+    if (options.seconds >= 0) wait = std::min(wait, duration_cast<milliseconds>(duration<double>(options.seconds)));
+    const auto until = steady_clock::now() + wait;
+    while (!g_interrupted && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
+    MIDIOutDirectClose(kOutputWord);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return kExitOk;
+}
+
 }  // namespace
 }  // namespace korvanel::cli
 
 KORVANEL_CLI_COMMAND("rhythm-song", korvanel::cli::kSongUsage, korvanel::cli::RunRhythmSong);
+KORVANEL_CLI_COMMAND("rhythm", korvanel::cli::kPlayUsage, korvanel::cli::RunRhythm);

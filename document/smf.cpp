@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "document/memory_hint.h"
+#include "document/report.h"
 #include "document/smf_reader.h"
 #include "document/smf_writer.h"
 
@@ -41,9 +43,22 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
     return outcome;
 }
 
+LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song)
+{
+    const LoadOutcome outcome = ReadSong(bytes, song);
+    if (outcome.code != kLoadHeaderOk) ShowError(LoadCodeMessage(outcome.code));
+    return outcome;
+}
+
 std::vector<uint8_t> WriteSong(const CSong& song)
 {
+    // Room for the usual 3 to 5 bytes an event takes, so the buffer rarely has to move;
+    // capacity that stays unused is never touched.
+    size_t estimate = 14;
+    for (const auto& track : song.m_arrTracks) estimate += 8 + 5 * track->m_arrEvents.size();
     std::vector<uint8_t> out;
+    out.reserve(estimate);
+    AdviseHugePages(out.data(), out.capacity());
     CSmfWriter writer(out);
     writer.WriteHeaderChunk(song);
     for (const auto& track : song.m_arrTracks) writer.WriteTrackChunk(*track);

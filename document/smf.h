@@ -33,6 +33,10 @@ struct LoadOutcome {
 // Reports nothing itself: the caller shows LoadCodeMessage(code) through ShowError.
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
 
+// ReadSong, then ShowError with the code's message when the load stopped: exactly one
+// message for a failed load, none for a whole one. What the program and korvanel-cli use.
+LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song);
+
 // Encodes the whole song as a Standard MIDI File.
 std::vector<uint8_t> WriteSong(const CSong& song);
 

@@ -7,6 +7,7 @@
 
 #include <wx/event.h>
 
+#include "interfaces/direct_song.h"
 #include "platform/midi.h"
 
 #if defined(QUILMO_BUILD)
@@ -15,13 +16,11 @@
 #define QUILMO_API
 #endif
 
-// One entry of a timed message list: time in ms from the song's start, packed short
-// message (status bits 0-7, data 1 bits 8-15, data 2 bits 16-23). {0, 0} ends the list.
-struct DirectSongEvent {
-    uint32_t dwTime;
-    uint32_t dwMsg;
-};
-static_assert(sizeof(DirectSongEvent) == 8);
+// DirectSongEvent: one entry of a timed message list (interfaces/direct_song.h).
+
+// Results of MCIPlayMIDIFile beyond the MMRESULT codes of platform/midi.h.
+constexpr uint32_t MCIERR_FILE_NOT_FOUND = 275;  // the file cannot be opened or read
+constexpr uint32_t MCIERR_INVALID_FILE = 296;    // it is not a MIDI file that can be played
 
 // The window messages of the original program, kept as event ids.
 constexpr int WM_MIDIINDATA = 0x1400;

@@ -4,9 +4,25 @@
 // function and instance data. Implemented over RtMidi (ALSA sequencer or JACK); no
 // RtMidi type or exception ever crosses this header.
 //
-// Error policy: every call returns an MMRESULT; MidiGetErrorText gives its text.
+// Error policy: every call returns an MMRESULT; midiGetErrorText gives its text, and
+// midiLastErrorDetail() the particular reason of the last failure on the calling thread
+// (which port, which audio outputs were tried). Nothing here throws.
+//
+// Back end: KORVANEL_MIDI_API=alsa|jack forces one; otherwise the ALSA sequencer when
+// /dev/snd/seq exists, else JACK when a server runs, else none (no devices but the
+// built-in synthesizer). Our client is named "Korvanel"; its own ports never appear in
+// the device lists.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Built as libkorvanel-midi.so: one copy of the device state for the program and the
+// libraries in a process.
+#if defined(KORVANEL_MIDI_BUILD)
+#define KORVANEL_MIDI_API __attribute__((visibility("default")))
+#else
+#define KORVANEL_MIDI_API
+#endif
 
 using MMRESULT = uint32_t;
 
@@ -27,6 +43,9 @@ constexpr uint32_t MIM_CLOSE = 0x3C2;
 constexpr uint32_t MIM_DATA = 0x3C3;      // param1: packed short message, param2: time stamp (ms)
 constexpr uint32_t MIM_LONGDATA = 0x3C4;
 
+constexpr uint32_t MIM_ERROR = 0x3C5;
+constexpr uint32_t MIM_LONGERROR = 0x3C6;
+
 constexpr uint32_t CALLBACK_FUNCTION = 0x30000;
 
 struct MidiInDevice;                  // an open input device
@@ -38,19 +57,53 @@ using MidiInProc = void (*)(HMIDIIN handle, uint32_t msg, uintptr_t instance,
                             uintptr_t param1, uintptr_t param2);
 
 // Input devices: the system's MIDI input ports, in the back end's order.
-uint32_t midiInGetNumDevs();
+//
+// What an open input passes on: every channel message and the system messages of one to
+// three bytes (song position, song select, tune request, start, continue, stop, reset),
+// each as MIM_DATA with param1 = the packed short message and param2 = milliseconds since
+// midiInStart, taken from the monotonic clock when the back end hands the message over.
+// Dropped on purpose: system exclusive (this layer has no long buffers), MIDI timing
+// clock and MTC quarter frames (dozens a second, noise in a recording) and active
+// sensing. Messages arriving before midiInStart or after midiInStop/midiInReset are
+// dropped. The callback also gets MIM_OPEN at open and MIM_CLOSE at close, on the
+// calling thread.
+KORVANEL_MIDI_API uint32_t midiInGetNumDevs();
 // Product name of input device id; on error name is left empty.
-MMRESULT midiInGetDevName(uint32_t id, std::string& name);
-MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance,
+KORVANEL_MIDI_API MMRESULT midiInGetDevName(uint32_t id, std::string& name);
+KORVANEL_MIDI_API MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance,
                     uint32_t flags);
-MMRESULT midiInStart(HMIDIIN handle);   // time stamps count from 0 from here
-MMRESULT midiInStop(HMIDIIN handle);
-MMRESULT midiInReset(HMIDIIN handle);
-MMRESULT midiInClose(HMIDIIN handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
+KORVANEL_MIDI_API MMRESULT midiInStart(HMIDIIN handle);   // time stamps count from 0 from here
+KORVANEL_MIDI_API MMRESULT midiInStop(HMIDIIN handle);
+KORVANEL_MIDI_API MMRESULT midiInReset(HMIDIIN handle);
+KORVANEL_MIDI_API MMRESULT midiInClose(HMIDIIN handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
 
 // Output devices: 0 is the built-in synthesizer, then the system's MIDI output ports.
-uint32_t midiOutGetNumDevs();
-MMRESULT midiOutGetDevName(uint32_t id, std::string& name);
+KORVANEL_MIDI_API uint32_t midiOutGetNumDevs();
+KORVANEL_MIDI_API MMRESULT midiOutGetDevName(uint32_t id, std::string& name);
+
+struct MidiOutDevice;                 // an open output device
+using HMIDIOUT = MidiOutDevice*;
+
+// Opens output device id. Device 0 loads the SoundFont and opens an audio output
+// (PipeWire, PulseAudio, JACK or ALSA, the first that answers); when none answers the
+// open fails with MMSYSERR_NODRIVER and midiLastErrorDetail() says so.
+KORVANEL_MIDI_API MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id);
+// Sends a packed short message at once. Safe to call from several threads.
+KORVANEL_MIDI_API MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t msg);
+// Sends a system exclusive message (F0 ... F7) or other raw bytes at once.
+KORVANEL_MIDI_API MMRESULT midiOutLongMsg(HMIDIOUT handle, const uint8_t* data, size_t size);
+// Silences the device: all notes off and all sound off on every channel.
+KORVANEL_MIDI_API MMRESULT midiOutReset(HMIDIOUT handle);
+KORVANEL_MIDI_API MMRESULT midiOutClose(HMIDIOUT handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
 
 // Text of an error code (UTF-8).
-MMRESULT midiGetErrorText(MMRESULT code, std::string& text);
+KORVANEL_MIDI_API MMRESULT midiGetErrorText(MMRESULT code, std::string& text);
+inline MMRESULT midiInGetErrorText(MMRESULT code, std::string& text) { return midiGetErrorText(code, text); }
+inline MMRESULT midiOutGetErrorText(MMRESULT code, std::string& text) { return midiGetErrorText(code, text); }
+
+// The particular reason of the last failed call on this thread, in plain words; empty
+// when the last call succeeded.
+KORVANEL_MIDI_API std::string midiLastErrorDetail();
+
+// Which back end the device lists come from: "ALSA", "JACK" or "none".
+KORVANEL_MIDI_API const char* midiBackendName();

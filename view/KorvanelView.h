@@ -1,20 +1,27 @@
 #pragma once
-// The song view: draws the song and zooms (view_draw.cpp, view_zoom.cpp), carries the
-// program's own commands and the settings (view_commands.cpp), plays the file, and
-// records from MIDI input (view_record.cpp). All on the UI thread.
+// The song view: draws the song and zooms (view_draw.cpp, view_zoom.cpp), prints
+// (view_print.cpp), carries the program's own commands and the settings
+// (view_commands.cpp), plays the file, and records from MIDI input (view_record.cpp).
+// All on the UI thread.
+//
+// The view object is the wxEvtHandler that receives the frame's commands (the doc
+// manager forwards them) and the libraries' queued notifications; its window is the
+// scrolled canvas in the main frame (Canvas()).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <wx/wx.h>
 #include <wx/docview.h>
+#include <wx/scrolwin.h>
 
 #include "document/song.h"
+#include "view/song_painter.h"
 
 class CKorvanelDoc;
 class MidiInDataEvent;
 class wxUpdateUIEvent;
-#include <wx/scrolwin.h>
 
 class CKorvanelView : public wxView {
     wxDECLARE_DYNAMIC_CLASS(CKorvanelView);
@@ -31,10 +38,14 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
     wxPrintout* OnCreatePrintout() override;
+    // The frame's title: the document's name and the application's ("無題 - Korvanel").
+    void OnChangeFilename() override;
 
     // Initial update for a new or opened document (scroll sizes, file size, device
-    // counts, settings); called from OnUpdate's first run for each document.
+    // counts, settings). Runs when the document is updated with InitialUpdateHint(),
+    // which the document manager sends after every new or opened document.
     void OnInitialUpdate();
+    static wxObject* InitialUpdateHint();
     void UpdateMenuState();
 
     // Zoom commands (view_zoom.cpp).
@@ -60,6 +71,10 @@ public:
     int OnMidiInData(MidiInDataEvent& event);
 
     wxScrolledCanvas* Canvas() const { return m_canvas; }
+
+    // The area a screen paint must cover, in logical units; unset for print and
+    // preview (everything). Set by the canvas around each OnDraw.
+    void SetPaintClip(std::optional<korvanel::PaintRect> clip) { m_paintClip = clip; }
 
     // --- members, in the order the view keeps them ---
     bool m_bKeyboard = false;
@@ -97,5 +112,13 @@ private:
     // Recording clean-up at destruction (view_record.cpp).
     void CloseRecording();
 
+    // Total scroll size = the document's m_sizeDoc, steps a tenth of it (view_draw.cpp).
+    void SetScrollSizes();
+    // Invalidate, erase and repaint at once (view_zoom.cpp).
+    void RedrawNow();
+    // Window destruction: settings written, keyboard hidden, canvas gone.
+    void DestroyWindow();
+
     wxScrolledCanvas* m_canvas = nullptr;  // owned by the frame
+    std::optional<korvanel::PaintRect> m_paintClip;
 };

@@ -1,14 +1,215 @@
-// Placeholder until recording lands.
-#include "interfaces/quilmo.h"
-#include "view/KorvanelView.h"
+// Recording from MIDI input: the record command with its three states, the start and
+// the stop, and the event made from each received message.
+//
+// Threads: everything here runs on the UI thread. The input device calls quilmo's
+// MidiInCall on the MIDI back end's thread, which only posts EVT_MIDIINDATA with a
+// block to this view; the view frees every block on every path.
+// Errors: the fixed message boxes and the system's error text; close failures through
+// ShowError. Results of reset, start, stop and the through output are not examined.
+#include <array>
+#include <memory>
+#include <string>
 
-void CKorvanelView::OnRecord() {}
-void CKorvanelView::StartRecording() {}
-void CKorvanelView::StopRecording() {}
-void CKorvanelView::AppendFixedEvent(const uint8_t*, int) {}
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include "app/ids.h"
+#include "document/KorvanelDoc.h"
+#include "document/report.h"
+#include "interfaces/quilmo.h"
+#include "platform/midi.h"
+#include "view/KorvanelView.h"
+#include "view/menu_commands.h"
+#include "view/record/recorder.h"
+#include "view/view_record_devices.h"
+
+RecordDeviceCalls SystemRecordDevices()
+{
+    return {midiInGetNumDevs, midiInOpen,  midiGetErrorText,  midiInReset,      midiInStart,
+            midiInStop,       midiInClose, MidiInCall,        MIDIOutDirectOpen, MIDIOutDirectData};
+}
+
+RecordDeviceCalls& RecordDevices()
+{
+    static RecordDeviceCalls calls = SystemRecordDevices();
+    return calls;
+}
+
+namespace {
+
+HMIDIIN g_hMidiIn = nullptr;  // the open input device; null whenever none is open
+
+// A message posted before a close can arrive after it (and even after the next start).
+// Each close queues a block-less EVT_MIDIINDATA behind everything already posted; until
+// that marker comes through, the messages ahead of it belong to the closed device and
+// are dropped.
+int g_nCloseMarkersQueued = 0;
+
+constexpr std::array<const char*, 3> kRecStateText = {"録音準備", "録音開始", ""};
+constexpr const char* kRecordedPath = "recorded.mid";
+
+wxString U8(const std::string& text) { return wxString::FromUTF8(text); }
+
+wxFrame* FrameOf(const CKorvanelView& view)
+{
+    if (auto* frame = wxDynamicCast(view.GetFrame(), wxFrame)) return frame;
+    return wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame);
+}
+
+// Item 32782 sits on the menu bar itself; its text changes in place under the same id.
+void SetRecordItemText(wxFrame* frame, const char* text)
+{
+    if (!frame) return;
+    korvanel::SetMenuCommandText(frame, ID_RECORD, U8(text));
+    if (wxMenuBar* bar = frame->GetMenuBar()) bar->Refresh();
+}
+
+void SetFrameTitle(wxFrame* frame, const std::string& title)
+{
+    if (frame) frame->SetTitle(U8(title));
+}
+
+std::string FormatFrameTitle(const wxString& docTitle, int state)
+{
+    return docTitle.utf8_string() + " - Korvanel " + kRecStateText[size_t(state)];
+}
+
+}  // namespace
+
+void CKorvanelView::OnRecord()
+{
+    wxFrame* frame = FrameOf(*this);
+    CKorvanelDoc* doc = GetDocument();
+    const wxString docTitle = doc->GetUserReadableName();
+    if (m_nRecState == 0) {
+        // Recording empties the song: one not yet saved (an earlier recording) is offered
+        // for saving first, as File New does; Cancel leaves everything as it was.
+        if (!doc->OnSaveModified()) return;
+        SetRecordItemText(frame, "録音停止(&S)");
+        m_nRecState = 1;
+        doc->OnNewDocument();
+        doc->Modify(false);
+        doc->SetTitle(docTitle);  // the song shown before keeps its name until the stop
+        if (wxWindow* canvas = Canvas()) {
+            canvas->Refresh(true);
+            canvas->Update();
+        }
+    } else if (m_nRecState == 1) {
+        SetRecordItemText(frame, "録音(&R)");
+        // A start that found no input device made no track: nothing to stop.
+        m_nRecState = m_pRecTrack ? 2 : 0;
+    }
+    SetFrameTitle(frame, FormatFrameTitle(docTitle, m_nRecState));
+
+    if (m_nRecState == 1) {
+        const char* text =
+            "録音を開始します.\r\n"
+            "録音したら一旦保存して再度読み込まないと\r\n"
+            "再生できません(これは仕様と称する虫です).\r\n"
+            "録音は外部キーボードから行います.\r\n"
+            "キーボードダイアログからは録音できません.";
+        wxMessageBox(U8(text), U8("録音開始"), wxOK, Canvas());
+        StartRecording();
+    } else if (m_nRecState == 2) {
+        StopRecording();
+        if (wxWindow* canvas = Canvas()) {
+            canvas->Refresh(true);
+            canvas->Update();
+        }
+        m_nRecState = 0;
+        // The title names the recorded song from now on, as for any other song.
+        if (frame && doc->GetDocumentManager()) frame->SetTitle(doc->GetDocumentManager()->MakeFrameTitle(doc));
+    }
+}
+
+void CKorvanelView::StartRecording()
+{
+    const RecordDeviceCalls& devices = RecordDevices();
+    if (devices.inGetNumDevs() == 0) {
+        wxMessageBox(U8("MIDI入力デバイスがありません."), "Korvanel", wxOK, Canvas());
+        return;
+    }
+    const MMRESULT opened = devices.inOpen(&g_hMidiIn, uint32_t(m_nInDevNum), devices.inCallback,
+                                       reinterpret_cast<uintptr_t>(static_cast<wxEvtHandler*>(this)),
+                                       CALLBACK_FUNCTION);
+    if (opened != MMSYSERR_NOERROR) {
+        g_hMidiIn = nullptr;
+        std::string text;
+        devices.inGetErrorText(opened, text);
+        if (text.size() > 255) text.resize(255);
+        wxMessageBox(U8(text), U8("midiInOpen ()エラー"), wxOK, Canvas());
+    }
+    if (m_bThrough) devices.outDirectOpen(this, 0);
+
+    CKorvanelDoc* doc = GetDocument();
+    korvanel::SetRecordedHeader(*doc);
+    doc->m_arrTracks.clear();
+
+    devices.inReset(g_hMidiIn);
+    devices.inStart(g_hMidiIn);
+    m_pRecTrack = std::make_unique<CMIDITrack>();
+    for (const auto& fixed : korvanel::kRecordedFixedEvents) AppendFixedEvent(fixed.bytes, fixed.count);
+    m_dwPrevTime = 0;
+}
+
+void CKorvanelView::AppendFixedEvent(const uint8_t* bytes, int count)
+{
+    if (m_pRecTrack) m_pRecTrack->m_arrEvents.push_back(korvanel::MakeFixedEvent(bytes, count));
+}
+
 int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
 {
-    event.TakeBlock();  // the view frees every block it is given
+    const std::unique_ptr<MidiInBlock> block = event.TakeBlock();  // freed on every path
+    if (!block) {
+        if (g_nCloseMarkersQueued > 0) --g_nCloseMarkersQueued;
+        return 0;
+    }
+    if (g_nCloseMarkersQueued > 0 || m_nRecState != 1 || !m_pRecTrack) return 0;
+
+    const korvanel::ReceivedMessage received =
+        korvanel::ConvertReceived(block->dwTime, block->dwMsg, m_dwPrevTime);
+    m_dwPrevTime = received.prevTime;
+    SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
+    m_pRecTrack->m_arrEvents.push_back(received.event);
+    if (m_bThrough) RecordDevices().outDirectData(received.status, received.data1, received.data2);
     return 0;
 }
-void CKorvanelView::CloseRecording() {}
+
+void CKorvanelView::StopRecording()
+{
+    const RecordDeviceCalls& devices = RecordDevices();
+    devices.inStop(g_hMidiIn);
+    devices.inReset(g_hMidiIn);
+    const MMRESULT closed = devices.inClose(g_hMidiIn);
+    g_hMidiIn = nullptr;
+    // Behind every message the closed device posted (see g_nCloseMarkersQueued).
+    wxQueueEvent(this, new MidiInDataEvent(EVT_MIDIINDATA, wxID_ANY, nullptr));
+    ++g_nCloseMarkersQueued;
+    if (closed == MMSYSERR_INVALHANDLE) ShowError("midiOutClose:指定されたﾃﾞﾊﾞｲｽﾊﾝﾄﾞﾙが無効.");
+    if (closed == MIDIERR_STILLPLAYING) ShowError("midiOutClose:バッファがまだキューに残っている.");
+
+    if (!m_pRecTrack) return;
+    m_pRecTrack->m_arrEvents.push_back(korvanel::MakeRecordedEndOfTrack());
+    CKorvanelDoc* doc = GetDocument();
+    doc->m_arrTracks.push_back(std::move(m_pRecTrack));
+    doc->Modify(true);
+
+    wxFileName path(kRecordedPath);
+    path.MakeAbsolute();
+    doc->SetTitle(path.GetFullName());
+    doc->SetFilename(path.GetFullPath(), true);
+    doc->SetDocumentSaved(true);  // Save writes to that path, no file dialog
+    if (wxDocManager* manager = doc->GetDocumentManager()) manager->AddFileToHistory(path.GetFullPath());
+}
+
+void CKorvanelView::CloseRecording()
+{
+    if (g_hMidiIn) {
+        RecordDevices().inReset(g_hMidiIn);
+        RecordDevices().inClose(g_hMidiIn);
+        g_hMidiIn = nullptr;
+    }
+    m_pRecTrack.reset();  // an unfinished recording never reaches the song
+    m_nRecState = 0;
+    g_nCloseMarkersQueued = 0;
+}

@@ -1,0 +1,114 @@
+#include "app/DocManager.h"
+
+#include <wx/config.h>
+#include <wx/filehistory.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "app/strings.h"
+#include "view/KorvanelView.h"
+
+CKorvanelDocManager::CKorvanelDocManager() : wxDocManager(0, false)
+{
+    // The base constructor would make the file history before this class exists, with
+    // the default nine entries; here OnCreateFileHistory is ours.
+    Initialize();
+}
+
+wxFileHistory* CKorvanelDocManager::OnCreateFileHistory()
+{
+    return new wxFileHistory(4, wxID_FILE1);
+}
+
+wxString CKorvanelDocManager::MakeNewDocumentName()
+{
+    return wxString::FromUTF8(korvanel::app::kUntitledName);
+}
+
+wxDocument* CKorvanelDocManager::TheDocument() const
+{
+    const wxList& docs = const_cast<CKorvanelDocManager*>(this)->GetDocuments();
+    return docs.empty() ? nullptr : static_cast<wxDocument*>(docs.GetFirst()->GetData());
+}
+
+wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags)
+{
+    wxDocument* doc = TheDocument();
+    if (!doc) {
+        // The first document brings the one view.
+        doc = wxDocManager::CreateDocument(path, flags);
+        if (doc) doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+        return doc;
+    }
+    if (flags & wxDOC_NEW) {
+        if (!doc->OnSaveModified()) return nullptr;
+        if (!doc->OnNewDocument()) return nullptr;
+        doc->Modify(false);
+        doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+        return doc;
+    }
+    wxString chosen = path;
+    if (chosen.empty()) {
+        wxDocTemplate* templates[] = {doc->GetDocumentTemplate()};
+        if (!SelectDocumentPath(templates, 1, chosen, flags) || chosen.empty()) return nullptr;
+    }
+    return OpenInto(doc, chosen);
+}
+
+wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
+{
+    const wxString full = wxFileName(path).GetAbsolutePath();
+    const wxString oldTitle = doc->GetTitle();
+    // The title follows the file's name once it has opened.
+    doc->SetTitle(wxString());
+    if (!doc->OnOpenDocument(full)) {
+        doc->SetTitle(oldTitle);
+        return nullptr;
+    }
+    AddFileToHistory(full);
+    doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+    return doc;
+}
+
+// The open dialog with the one filter "MIDI Files (*.mid)", matching .mid in any case.
+wxDocTemplate* CKorvanelDocManager::SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long,
+                                                       bool)
+{
+    path.clear();
+    if (count < 1) return nullptr;
+    wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8("開く"), GetLastDirectory(), wxString(),
+                        "MIDI Files (*.mid)|*.[mM][iI][dD]", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) return nullptr;
+    path = dialog.GetPath();
+    // A path handed to the dialog without showing it (a test's answer) stays in the
+    // base class only.
+    if (path.empty()) path = dialog.wxFileDialogBase::GetPath();
+    if (path.empty()) return nullptr;
+    SetLastDirectory(wxPathOnly(path));
+    return templates[0];
+}
+
+void CKorvanelDocManager::AddFileToHistory(const wxString& file)
+{
+    wxDocManager::AddFileToHistory(file);
+    HistoryChanged();
+}
+
+void CKorvanelDocManager::RemoveFileFromHistory(size_t i)
+{
+    wxDocManager::RemoveFileFromHistory(i);
+    HistoryChanged();
+}
+
+void CKorvanelDocManager::HistoryChanged()
+{
+    // Kept in the profile at once, so that nothing is lost if the program ends badly.
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        const wxString oldPath = config->GetPath();
+        config->SetPath(kRecentFilesGroup);
+        FileHistorySave(*config);
+        config->SetPath(oldPath);
+        config->Flush();
+    }
+    if (m_historyChanged) m_historyChanged();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The application object: start-up (the profile, the document manager with its one
+// single-document template, the main frame, the command line, dropped files), the
+// about command and the end. UI thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+
+class CKorvanelDocManager;
+class CMainFrame;
+class CKorvanelDoc;
+class CKorvanelView;
+
+class CKorvanelApp : public wxApp {
+public:
+    CKorvanelApp();
+    ~CKorvanelApp() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+
+    // Start-up with the command line's tail: everything after the program's name,
+    // unparsed, is one path. False (after telling the user why) when no main frame
+    // could be made.
+    bool StartUp(const std::string& commandTail);
+    // Opens the tail as a file, or makes an empty song when it is empty.
+    void OpenCommandLine(const std::string& commandTail);
+    // Opens a file as File Open does (the command line, dropped files).
+    bool OpenFile(const std::string& path);
+
+    void OnAppAbout();
+
+    CKorvanelDocManager* DocManager() const { return m_docManager.get(); }
+    CMainFrame* MainFrame() const { return m_frame; }
+    CKorvanelDoc* Document() const;
+    CKorvanelView* View() const;
+
+    // The command line's tail: the arguments after the program's name joined by one
+    // space, so that an unquoted path with spaces is one path again.
+    static std::string CommandTail(int argc, const char* const* argv);
+
+private:
+    std::unique_ptr<CKorvanelDocManager> m_docManager;
+    CMainFrame* m_frame = nullptr;  // owned by wx
+};
+
+wxDECLARE_APP(CKorvanelApp);

@@ -1,0 +1,33 @@
+// korvanel-cli devices: the MIDI devices as the settings dialog lists them.
+#include <cstdio>
+
+#include "cli/command.h"
+#include "platform/midi.h"
+
+namespace korvanel::cli {
+namespace {
+
+int Devices(const std::vector<std::string>& args)
+{
+    if (!args.empty()) return UsageError("devices");
+    std::string name;
+    const uint32_t inputs = midiInGetNumDevs();
+    for (uint32_t i = 0; i < inputs; ++i) {
+        if (midiInGetDevName(i, name) != MMSYSERR_NOERROR) name = "(unavailable)";
+        std::printf("in %u %s\n", i, name.c_str());
+    }
+    const uint32_t outputs = midiOutGetNumDevs();
+    for (uint32_t i = 0; i < outputs; ++i) {
+        if (midiOutGetDevName(i, name) != MMSYSERR_NOERROR) name = "(unavailable)";
+        std::printf("out %u %s\n", i, name.c_str());
+    }
+    if (std::string(midiBackendName()) == "none")
+        std::fprintf(stderr, "korvanel-cli: no MIDI ports are listed: %s\n", midiLastErrorDetail().c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+KORVANEL_CLI_COMMAND("devices", "devices", Devices);
+
+}  // namespace korvanel::cli

@@ -1,0 +1,94 @@
+// korvanel-cli play FILE [--out N]: plays a file on the output device (the profile's
+// "OutDevNum", or N) and waits for its end; Ctrl-C stops it and silences every note.
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <wx/init.h>
+
+#include "cli/command.h"
+#include "interfaces/quilmo.h"
+
+namespace korvanel::cli {
+namespace {
+
+constexpr const char* kUsage = "play FILE [--out N]";
+
+std::atomic<bool> g_interrupted{false};
+
+void OnPlayInterrupt(int)
+{
+    g_interrupted.store(true);
+}
+
+// The "window" that receives the end notification. There is no event loop here, so it
+// takes the event as it is queued (on the player's thread) and only raises a flag.
+class EndWatcher final : public wxEvtHandler {
+public:
+    std::atomic<bool> ended{false};
+    void QueueEvent(wxEvent* event) override
+    {
+        if (event->GetEventType() == EVT_MCINOTIFY) ended.store(true);
+        delete event;
+    }
+};
+
+bool ParseDevice(const std::string& text, int& device)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 9999) return false;
+    device = static_cast<int>(value);
+    return true;
+}
+
+int Play(const std::vector<std::string>& args)
+{
+    std::string path;
+    int device = -1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--out") {
+            if (i + 1 >= args.size() || !ParseDevice(args[i + 1], device)) return UsageError(kUsage);
+            ++i;
+        } else if (path.empty() && !args[i].empty() && args[i][0] != '-') {
+            path = args[i];
+        } else {
+            return UsageError(kUsage);
+        }
+    }
+    if (path.empty()) return UsageError(kUsage);
+
+    wxInitializer base;  // wxBase only: events and the profile, no GUI toolkit
+    if (!base.IsOk()) {
+        std::fprintf(stderr, "korvanel-cli: cannot initialise the event system\n");
+        return kExitUsage;
+    }
+    QuilmoSetOutputDevice(device);
+
+    EndWatcher window;
+
+    const uint32_t result = MCIPlayMIDIFile(path.c_str(), &window);
+    if (result != 0) {
+        std::fprintf(stderr, "korvanel-cli: %s\n", QuilmoLastError());
+        return result == MCIERR_INVALID_FILE ? kExitStructure : kExitUsage;
+    }
+    auto previous = std::signal(SIGINT, OnPlayInterrupt);
+    while (!window.ended.load()) {
+        if (g_interrupted.exchange(false)) {
+            MCIStopMIDIFile();  // silences, and posts the end notification
+            std::fprintf(stderr, "korvanel-cli: stopped\n");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::signal(SIGINT, previous);
+    return kExitOk;
+}
+
+}  // namespace
+
+KORVANEL_CLI_COMMAND("play", kUsage, Play);
+
+}  // namespace korvanel::cli

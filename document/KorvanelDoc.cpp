@@ -1,0 +1,53 @@
+// The program's document: the song records with the framework's path, title and
+// modified flag. Errors a user must see go through ShowError; none is passed to the
+// framework, which only learns whether an open or a save succeeded.
+#include "document/KorvanelDoc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/file_io.h"
+#include "document/report.h"
+#include "document/smf.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CKorvanelDoc, wxDocument);
+
+CKorvanelDoc::CKorvanelDoc() = default;
+CKorvanelDoc::~CKorvanelDoc() = default;
+
+bool CKorvanelDoc::OnNewDocument()
+{
+    if (!wxDocument::OnNewDocument()) return false;
+    // The framework names a new document after its title; the song has no path.
+    SetFilename(wxString(), false);
+    ResetSong();
+    return true;
+}
+
+// A failure in the header fails the open: the song, its name and the recent-file list
+// stay as they were. A failure inside the tracks keeps what was read, under the file's
+// name, as a complete open does.
+bool CKorvanelDoc::DoOpenDocument(const wxString& file)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!korvanel::ReadFileBytes(file.utf8_string(), bytes, error)) {
+        ShowError(error);
+        return false;
+    }
+    return korvanel::LoadSong(bytes, *this).headerAccepted;
+}
+
+// The bytes go to a temporary file that replaces the target only when complete, so a
+// failed save leaves the previous file as it was.
+bool CKorvanelDoc::DoSaveDocument(const wxString& file)
+{
+    const std::vector<uint8_t> bytes = korvanel::WriteSong(*this);
+    std::string error;
+    if (!korvanel::WriteFileAtomic(file.utf8_string(), bytes, error)) {
+        ShowError(error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+// Texts of the device layer's error codes, and the per-thread detail of the last failure.
+#include "platform/midi_internal.h"
+
+namespace korvanel::midi {
+namespace {
+thread_local std::string t_detail;
+}
+
+void SetErrorDetail(std::string detail) { t_detail = std::move(detail); }
+void ClearErrorDetail() { t_detail.clear(); }
+
+MMRESULT Fail(MMRESULT code, std::string detail)
+{
+    SetErrorDetail(std::move(detail));
+    return code;
+}
+
+}  // namespace korvanel::midi
+
+MMRESULT midiGetErrorText(MMRESULT code, std::string& text)
+{
+    switch (code) {
+    case MMSYSERR_NOERROR: text = "The operation succeeded."; break;
+    case MMSYSERR_ERROR: text = "The MIDI device reported an error."; break;
+    case MMSYSERR_BADDEVICEID: text = "There is no MIDI device with that number (it may have been removed)."; break;
+    case MMSYSERR_NOTENABLED: text = "The MIDI device is not enabled."; break;
+    case MMSYSERR_ALLOCATED: text = "The MIDI device is already in use."; break;
+    case MMSYSERR_INVALHANDLE: text = "The given device handle is not valid (the device is not open)."; break;
+    case MMSYSERR_NODRIVER: text = "No MIDI system or audio output is available for this device."; break;
+    case MMSYSERR_NOMEM: text = "There is not enough memory for the MIDI device."; break;
+    case MMSYSERR_INVALPARAM: text = "A parameter given to the MIDI device is not valid."; break;
+    case MIDIERR_STILLPLAYING: text = "Buffers are still in the queue of the MIDI device."; break;
+    default:
+        text = "Unknown MIDI error " + std::to_string(code) + ".";
+        return MMSYSERR_INVALPARAM;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+std::string midiLastErrorDetail()
+{
+    return korvanel::midi::t_detail;
+}

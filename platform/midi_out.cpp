@@ -1,0 +1,189 @@
+// Output devices: 0 is the built-in synthesizer, 1, 2, ... the system's MIDI input ports
+// we write to, each opened as a port "out" of a client of our own.
+//
+// Threads: any thread may send; sends are serialised (RtMidi's JACK output is a
+// single-writer ring buffer) by the lock that also keeps a closing device alive.
+#include <mutex>
+#include <set>
+
+#include "platform/midi_internal.h"
+#include "platform/midi_message.h"
+#include "platform/synth.h"
+
+using namespace korvanel::midi;
+
+struct MidiOutDevice {
+    virtual ~MidiOutDevice() = default;
+    virtual MMRESULT Send(const uint8_t* data, size_t size) = 0;
+};
+
+namespace korvanel::midi {
+namespace {
+
+constexpr const char* kSynthName = "Built-in synthesizer (TimGM6mb)";
+
+std::mutex g_openMutex;
+std::set<MidiOutDevice*> g_open;
+
+// The synthesizer with its audio output is shared by every handle of device 0 (a file
+// playing while the rhythm machine runs) and goes when the last one closes.
+std::mutex g_synthMutex;
+std::weak_ptr<BuiltinSynth> g_synth;
+
+std::shared_ptr<BuiltinSynth> OpenSynth(std::string& error)
+{
+    std::lock_guard lock(g_synthMutex);
+    if (auto synth = g_synth.lock()) return synth;
+    std::shared_ptr<BuiltinSynth> synth = BuiltinSynth::Create(error);
+    if (!synth || !synth->StartAudio(error, JackServerRunning())) return nullptr;
+    g_synth = synth;
+    return synth;
+}
+
+struct SynthDevice final : MidiOutDevice {
+    std::shared_ptr<BuiltinSynth> synth;
+    MMRESULT Send(const uint8_t* data, size_t size) override
+    {
+        synth->Send(data, size);
+        return MMSYSERR_NOERROR;
+    }
+};
+
+struct PortDevice final : MidiOutDevice {
+    std::unique_ptr<RtOut> port;
+    MMRESULT Send(const uint8_t* data, size_t size) override
+    {
+        try {
+            port->lastError.clear();
+            port->rt->sendMessage(data, size);
+        } catch (const RtMidiError& e) {
+            return Fail(MMSYSERR_ERROR, "The MIDI output refused a message: " + e.getMessage());
+        }
+        if (!port->lastError.empty()) return Fail(MMSYSERR_ERROR, "The MIDI output refused a message: " + port->lastError);
+        return MMSYSERR_NOERROR;
+    }
+};
+
+bool IsOpen(MidiOutDevice* device)
+{
+    std::lock_guard lock(g_openMutex);
+    return device && g_open.count(device) != 0;
+}
+
+MMRESULT Register(std::unique_ptr<MidiOutDevice> device, HMIDIOUT* handle)
+{
+    MidiOutDevice* raw = device.release();
+    std::lock_guard lock(g_openMutex);
+    g_open.insert(raw);
+    *handle = raw;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT SendBytes(HMIDIOUT handle, const uint8_t* data, size_t size)
+{
+    // The open list's lock is held while sending so that a close on another thread
+    // cannot free the device under us.
+    std::lock_guard lock(g_openMutex);
+    if (!handle || g_open.count(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+    return handle->Send(data, size);
+}
+
+}  // namespace
+}  // namespace korvanel::midi
+
+uint32_t midiOutGetNumDevs()
+{
+    return 1 + static_cast<uint32_t>(OutputPorts().size());
+}
+
+MMRESULT midiOutGetDevName(uint32_t id, std::string& name)
+{
+    name.clear();
+    if (id == 0) {
+        name = kSynthName;
+        return MMSYSERR_NOERROR;
+    }
+    const auto ports = OutputPorts();
+    if (id - 1 >= ports.size()) return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(id) + ".");
+    name = ports[id - 1].name;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id)
+{
+    ClearErrorDetail();
+    if (!handle) return Fail(MMSYSERR_INVALPARAM, "No place for the output handle was given.");
+    *handle = nullptr;
+    if (id == 0) {
+        auto device = std::make_unique<SynthDevice>();
+        std::string error;
+        device->synth = OpenSynth(error);
+        if (!device->synth) return Fail(MMSYSERR_NODRIVER, error);
+        return Register(std::move(device), handle);
+    }
+    const auto ports = OutputPorts();
+    if (id - 1 >= ports.size()) {
+        if (CurrentBackend() == Backend::None) return Fail(MMSYSERR_NODRIVER, NoBackendReason());
+        return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(id) + ".");
+    }
+    const std::string& name = ports[id - 1].name;
+    auto device = std::make_unique<PortDevice>();
+    device->port = NewRtOut();
+    if (!device->port) return MMSYSERR_NODRIVER;
+    RtMidiOut& rt = *device->port->rt;
+    const int rtIndex = FindPort(rt, name);
+    if (rtIndex < 0) return Fail(MMSYSERR_BADDEVICEID, "The MIDI output \"" + name + "\" has gone away.");
+    try {
+        rt.openPort(static_cast<unsigned>(rtIndex), "out");
+    } catch (const RtMidiError& e) {
+        return Fail(MMSYSERR_ALLOCATED, "The MIDI output \"" + name + "\" cannot be opened: " + e.getMessage());
+    }
+    if (!rt.isPortOpen())
+        return Fail(MMSYSERR_ALLOCATED, "The MIDI output \"" + name + "\" cannot be opened: " + device->port->lastError);
+    return Register(std::move(device), handle);
+}
+
+MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t msg)
+{
+    uint8_t bytes[3];
+    const size_t size = UnpackShortMessage(msg, bytes);
+    if (size == 0) {
+        if (!IsOpen(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+        return Fail(MMSYSERR_INVALPARAM, "That is not a short MIDI message.");
+    }
+    return SendBytes(handle, bytes, size);
+}
+
+MMRESULT midiOutLongMsg(HMIDIOUT handle, const uint8_t* data, size_t size)
+{
+    if (!data || size == 0) {
+        if (!IsOpen(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+        return Fail(MMSYSERR_INVALPARAM, "An empty message cannot be sent.");
+    }
+    return SendBytes(handle, data, size);
+}
+
+MMRESULT midiOutReset(HMIDIOUT handle)
+{
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+        const uint8_t status = static_cast<uint8_t>(0xB0 | channel);
+        const uint8_t allNotesOff[3] = {status, 123, 0};
+        const uint8_t allSoundOff[3] = {status, 120, 0};
+        if (MMRESULT r = SendBytes(handle, allNotesOff, 3)) return r;
+        if (MMRESULT r = SendBytes(handle, allSoundOff, 3)) return r;
+    }
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiOutClose(HMIDIOUT handle)
+{
+    std::unique_ptr<MidiOutDevice> device;
+    {
+        std::lock_guard lock(g_openMutex);
+        if (!handle || g_open.erase(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+        device.reset(handle);
+    }
+    // No sender can reach the device any more; it closes as it goes (a JACK output
+    // first hands over what is still in its buffer).
+    return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,164 @@
+// Whole-file reading and the atomic save: what it writes reads back, a failed save keeps
+// the old file and leaves no temporary behind, permissions and read-only files.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "document/file_io.h"
+
+namespace korvanel {
+namespace {
+
+class FileIoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korvanel-fileio.XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : Entries()) ::unlink((m_dir + "/" + name).c_str());
+        ::rmdir(m_dir.c_str());
+    }
+    std::string Path(const char* name) const { return m_dir + "/" + name; }
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        if (DIR* d = ::opendir(m_dir.c_str())) {
+            while (dirent* e = ::readdir(d)) {
+                if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+            }
+            ::closedir(d);
+        }
+        return names;
+    }
+    std::vector<uint8_t> Read(const std::string& path) const
+    {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(ReadFileBytes(path, bytes, error)) << error;
+        return bytes;
+    }
+    static mode_t Mode(const std::string& path)
+    {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    std::string m_dir;
+};
+
+const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
+const std::vector<uint8_t> kNew = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 0, 0, 0};
+
+TEST_F(FileIoTest, WritesANewFileAndReadsItBack)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("song.mid"), kNew, error)) << error;
+    EXPECT_EQ(Read(Path("song.mid")), kNew);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"song.mid"}) << "no temporary file is left";
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(Mode(Path("song.mid")), 0666 & ~mask);
+}
+
+TEST_F(FileIoTest, ReplacesAFileKeepingItsPermissionBits)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("song.mid"), kOld, error));
+    ASSERT_EQ(::chmod(Path("song.mid").c_str(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("song.mid"), kNew, error)) << error;
+    EXPECT_EQ(Read(Path("song.mid")), kNew);
+    EXPECT_EQ(Mode(Path("song.mid")), 0640u);
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(FileIoTest, WritesThroughASymbolicLink)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("real.mid"), kOld, error));
+    ASSERT_EQ(::symlink(Path("real.mid").c_str(), Path("link.mid").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("link.mid"), kNew, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(Path("link.mid").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(Read(Path("real.mid")), kNew);
+}
+
+TEST_F(FileIoTest, AFailedWriteKeepsTheOldFile)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("song.mid"), kOld, error));
+    // A file size limit makes the write fail part way, as a full disk would.
+    const std::vector<uint8_t> big(64 * 1024, 0x55);
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = WriteFileAtomic(Path("song.mid"), big, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(Path("song.mid")), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+    EXPECT_EQ(Read(Path("song.mid")), kOld);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"song.mid"}) << "the temporary file is removed";
+}
+
+TEST_F(FileIoTest, RefusesAReadOnlyTarget)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("SMF.log"), kOld, error));
+    ASSERT_EQ(::chmod(Path("SMF.log").c_str(), 0444), 0);
+    EXPECT_FALSE(WriteFileAtomic(Path("SMF.log"), kNew, error));
+    EXPECT_NE(error.find("read-only"), std::string::npos) << error;
+    EXPECT_EQ(Read(Path("SMF.log")), kOld);
+    EXPECT_EQ(Mode(Path("SMF.log")), 0444u);
+    EXPECT_EQ(Entries().size(), 1u);
+}
+
+TEST_F(FileIoTest, ErrorsNameTheFileAndTheReason)
+{
+    std::string error;
+    std::vector<uint8_t> bytes = {1, 2, 3};
+    EXPECT_FALSE(ReadFileBytes(Path("missing.mid"), bytes, error));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_NE(error.find(Path("missing.mid")), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+
+    EXPECT_FALSE(ReadFileBytes(m_dir, bytes, error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+
+    EXPECT_FALSE(WriteFileAtomic(Path("no-such-folder/song.mid"), kNew, error));
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+    EXPECT_FALSE(WriteFileAtomic(m_dir, kNew, error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+}
+
+TEST_F(FileIoTest, EmptyFilesReadAndWrite)
+{
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("empty"), {}, error)) << error;
+    std::vector<uint8_t> bytes = {9};
+    ASSERT_TRUE(ReadFileBytes(Path("empty"), bytes, error)) << error;
+    EXPECT_TRUE(bytes.empty());
+}
+
+}  // namespace
+}  // namespace korvanel

@@ -1,0 +1,83 @@
+#pragma once
+// GUI test harness: runs the real Korvanel application (CKorvanelApp with its frame,
+// document and view) inside a gtest binary under Xvfb (DISPLAY from ./run-tests).
+//
+// Link the target korvanel_gui_harness: it brings its own main(), which gives the
+// process a private profile folder (XDG_CONFIG_HOME), sends wx's log and asserts to
+// standard error / test failures, starts wx and runs the tests. Each test calls
+// korvanel::test::StartApp() (usually from its fixture's SetUp); the application is
+// started once per process and reset to an empty song for every further test.
+//
+// Modal dialogs and message boxes must be answered with wxTEST_DIALOG (wx/testing.h):
+//   wxTEST_DIALOG(korvanel::test::SendCommand(wxID_OPEN),
+//                 wxExpectModal<wxFileDialog>(path));
+// A modal dialog that no expectation answers fails the test and is cancelled, so a
+// test never hangs on one.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/wx.h>
+
+class CKorvanelApp;
+class CMainFrame;
+class CKorvanelDoc;
+class CKorvanelView;
+
+namespace korvanel::test {
+
+// Starts the application with the given command-line tail (everything after the
+// program's name, as one string; empty: an empty song). If it already runs in this
+// process, the current song is dropped unsaved and the tail is opened as the
+// command line would. Returns false when start-up failed.
+bool StartApp(const std::string& commandTail = "");
+// True once StartApp has succeeded in this process.
+bool AppRunning();
+
+CKorvanelApp& App();
+CMainFrame* Frame();
+CKorvanelDoc* Doc();
+CKorvanelView* View();
+
+// Posts wxEVT_MENU with id to the frame, as a menu click or an accelerator does, and
+// processes events until the queue is empty.
+void PostCommand(int id);
+// Sends wxEVT_MENU with id to the frame and handles it before returning (use inside
+// wxTEST_DIALOG, so that the dialog it opens is answered within the call).
+void SendCommand(int id);
+// Handles pending and idle events for at least minimum, then until nothing is pending
+// (at most about 5 s more).
+void ProcessEvents(std::chrono::milliseconds minimum = std::chrono::milliseconds(0));
+// Repaints the view's window now (a paint event through the real canvas).
+void PaintNow();
+// Opens path as File Open does, with no dialog. Returns whether the open succeeded.
+// A message box it shows must be answered by the caller's wxTEST_DIALOG.
+bool OpenFile(const std::string& path);
+
+// A folder of this test process, removed at exit.
+std::string TempDir();
+// Writes bytes to TempDir()/name and returns the full path.
+std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& bytes);
+// A small valid Standard MIDI File: format 1, the given division, one track per
+// entry of notes (note numbers played one quarter note apart).
+std::vector<uint8_t> MakeSong(uint16_t division, const std::vector<std::vector<int>>& tracks);
+
+// The corpus of real files (empty when absent: skip the test then).
+std::string CorpusDir();
+
+// Text and state of a menu item by command id, on the bar or in a popup.
+wxString MenuText(int id);
+bool MenuEnabled(int id);
+bool MenuChecked(int id);
+
+// The first top-level window of class T other than the main frame, or null.
+template <class T>
+T* FindTopLevel()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* t = dynamic_cast<T*>(w); t && !t->IsBeingDeleted()) return t;
+    return nullptr;
+}
+
+}  // namespace korvanel::test

@@ -1,0 +1,35 @@
+// main() for GUI tests: GoogleTest inside a wx application that has no main loop running
+// (tests pump events themselves). Test discovery at build time runs without a display, so
+// listing the tests never starts GTK.
+#include <cstdio>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+namespace {
+// A failed wx assertion fails the test instead of opening a dialog nobody can answer.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE() << "wx assertion " << cond << " failed in " << func << " (" << file << ":" << line
+                  << "): " << msg;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+    wxApp::SetInstance(new wxApp);  // owned by wx from here on
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start the toolkit (is DISPLAY set?)\n");
+        return 1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler(FailOnAssert);
+    int rc = 1;
+    if (wxTheApp->CallOnInit()) rc = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return rc;
+}

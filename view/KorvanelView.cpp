@@ -1,0 +1,121 @@
+// The view's life: construction, its window in the main frame, updates, the menu rule.
+#include "view/KorvanelView.h"
+
+#include <cstdio>
+
+#include "app/ids.h"
+#include "document/KorvanelDoc.h"
+#include "interfaces/tomvalek.h"
+#include "view/menu_commands.h"
+#include "view/song_canvas.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CKorvanelView, wxView);
+
+CKorvanelView::CKorvanelView()
+{
+    BindHandlers();
+    InitTomvalek();
+}
+
+CKorvanelView::~CKorvanelView()
+{
+    DestroyWindow();
+}
+
+CKorvanelDoc* CKorvanelView::GetDocument() const
+{
+    return wxStaticCast(wxView::GetDocument(), CKorvanelDoc);
+}
+
+wxObject* CKorvanelView::InitialUpdateHint()
+{
+    static wxObject hint;
+    return &hint;
+}
+
+bool CKorvanelView::OnCreate(wxDocument*, long)
+{
+    // One frame, one view: the view's window fills the main frame's client area.
+    auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), wxFrame);
+    if (!frame) return false;
+    SetFrame(frame);
+    m_canvas = new CSongCanvas(frame, this);
+    frame->SendSizeEvent();
+    return true;
+}
+
+bool CKorvanelView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow)) return false;
+    if (deleteWindow) DestroyWindow();
+    return true;
+}
+
+// Window destruction, then what the destructor undoes: settings written, the keyboard
+// hidden, a recording's input device closed. Runs once, whichever comes first.
+void CKorvanelView::DestroyWindow()
+{
+    if (!m_canvas) return;
+    SaveSettings();
+    if (m_bKeyboard) DispKeyBoard(false, m_canvas);
+    CloseRecording();
+    static_cast<CSongCanvas*>(m_canvas)->DetachView();
+    m_canvas->Destroy();
+    m_canvas = nullptr;
+}
+
+void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
+{
+    if (hint == InitialUpdateHint()) {
+        OnInitialUpdate();
+        return;
+    }
+    UpdateMenuState();
+    wxView::OnUpdate(sender, hint);
+    if (m_canvas) m_canvas->Refresh();
+}
+
+void CKorvanelView::OnChangeFilename()
+{
+    wxWindow* frame = GetFrame();
+    wxDocument* doc = wxView::GetDocument();
+    if (!frame || !doc || !doc->GetDocumentManager()) return;
+    frame->SetLabel(doc->GetDocumentManager()->MakeFrameTitle(doc));
+}
+
+void CKorvanelView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
+{
+    UpdateMenuState();
+    wxView::OnActivateView(activate, activeView, deactiveView);
+}
+
+void CKorvanelView::OnInitialUpdate()
+{
+    // 1. Scroll sizes from the document's extent.
+    SetScrollSizes();
+    // 2. The file's size, measured now and nowhere else.
+    m_lFileSize = 0;
+    const std::string path = GetDocument()->PathName();
+    if (!path.empty()) {
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            if (std::fseek(file, 0, SEEK_END) == 0) {
+                const long size = std::ftell(file);
+                if (size > 0) m_lFileSize = size;
+            }
+            std::fclose(file);
+        }
+    }
+    // 3-6. Device counts and the nine settings.
+    LoadSettings();
+    // 7. The framework's initial update: the menu rule and a full repaint.
+    OnUpdate(nullptr, nullptr);
+}
+
+void CKorvanelView::UpdateMenuState()
+{
+    auto* frame = wxDynamicCast(GetFrame(), wxFrame);
+    if (!frame || !frame->GetMenuBar()) return;
+    const bool hasPath = !GetDocument()->PathName().empty();
+    korvanel::EnableMenuCommand(frame, ID_DETAIL_INFO, hasPath);
+    korvanel::EnableMenuCommand(frame, ID_PLAY, hasPath);
+}

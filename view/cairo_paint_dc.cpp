@@ -1,0 +1,70 @@
+#include "view/cairo_paint_dc.h"
+
+#include <cmath>
+#include <utility>
+
+namespace korvanel {
+
+CairoPaintDC::CairoPaintDC(cairo_t* cr) : m_cr(cr)
+{
+    cairo_select_font_face(m_cr, kPictureFontFace, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(m_cr, kPictureFontSize);
+    cairo_font_extents(m_cr, &m_font);
+    cairo_set_line_width(m_cr, 1.0);
+}
+
+void CairoPaintDC::Text(int x, int y, const std::string& text)
+{
+    cairo_set_source_rgb(m_cr, 0, 0, 0);
+    cairo_move_to(m_cr, x, y + m_font.ascent);
+    cairo_show_text(m_cr, text.c_str());
+    cairo_new_path(m_cr);
+}
+
+TextExtent CairoPaintDC::MeasureText(const std::string& text)
+{
+    cairo_text_extents_t extents;
+    cairo_text_extents(m_cr, text.c_str(), &extents);
+    return {int(std::lround(extents.x_advance)), int(std::lround(m_font.height))};
+}
+
+void CairoPaintDC::Line(int x1, int y1, int x2, int y2)
+{
+    // Pixel centres, so a one-pixel line covers one row of pixels.
+    cairo_set_source_rgb(m_cr, 0, 0, 0);
+    cairo_move_to(m_cr, x1 + 0.5, y1 + 0.5);
+    cairo_line_to(m_cr, x2 + 0.5, y2 + 0.5);
+    cairo_stroke(m_cr);
+}
+
+void CairoPaintDC::FillAndStroke()
+{
+    cairo_set_source_rgb(m_cr, 1, 1, 1);
+    cairo_fill_preserve(m_cr);
+    cairo_set_source_rgb(m_cr, 0, 0, 0);
+    cairo_stroke(m_cr);
+}
+
+void CairoPaintDC::Ellipse(int left, int top, int right, int bottom)
+{
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+    if (rx <= 0 || ry <= 0) return;
+    cairo_save(m_cr);
+    cairo_translate(m_cr, left + 0.5 + rx, top + 0.5 + ry);
+    cairo_scale(m_cr, rx, ry);
+    cairo_arc(m_cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(m_cr);
+    FillAndStroke();
+}
+
+void CairoPaintDC::Rectangle(int left, int top, int right, int bottom)
+{
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    cairo_rectangle(m_cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
+    FillAndStroke();
+}
+
+}  // namespace korvanel

@@ -1,0 +1,32 @@
+#pragma once
+// The painter's device on a cairo context: PNG, SVG and PDF pictures without a
+// display. Text uses a CJK-capable face so that the Japanese lines render.
+// Plain C++ on cairo: no toolkit include.
+#include <cairo.h>
+
+#include "view/paint_dc.h"
+
+namespace korvanel {
+
+constexpr const char* kPictureFontFace = "IPAGothic";
+constexpr double kPictureFontSize = 12.0;  // pixels
+
+class CairoPaintDC : public PaintDC {
+public:
+    // Draws black lines and text, shapes filled white, on cr (not owned).
+    explicit CairoPaintDC(cairo_t* cr);
+
+    void Text(int x, int y, const std::string& text) override;
+    TextExtent MeasureText(const std::string& text) override;
+    void Line(int x1, int y1, int x2, int y2) override;
+    void Ellipse(int left, int top, int right, int bottom) override;
+    void Rectangle(int left, int top, int right, int bottom) override;
+
+private:
+    void FillAndStroke();
+
+    cairo_t* m_cr;
+    cairo_font_extents_t m_font{};
+};
+
+}  // namespace korvanel

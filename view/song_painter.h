@@ -1,0 +1,58 @@
+#pragma once
+// The song picture: a block of header lines, then one lane per track with every event
+// as a small ellipse (notes) or square (everything else) on a time axis. One routine
+// for the screen, the printer, the preview and korvanel-cli render.
+// Plain C++: no toolkit include.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "document/song.h"
+#include "view/paint_dc.h"
+
+namespace korvanel {
+
+// Nothing is drawn right of this x or (for lane lines and notes) below this y.
+constexpr int kPaintMaxX = 5500;
+constexpr int kPaintMaxY = 1800;
+constexpr int kLaneHeight = 80;  // per unit of vertical zoom
+
+// An area in device units; right and bottom are exclusive.
+struct PaintRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// What one paint reads.
+struct SongPaintInput {
+    const CSong* song = nullptr;
+    std::string path;          // the document's full path; empty: nothing is drawn
+    long fileSize = 0;         // shown on the second line
+    unsigned int zoomX = 1;    // pixels per quarter note
+    unsigned int zoomY = 1;    // lane height and note offsets
+    // Only primitives that reach into this area are sent to the device; extents are
+    // still taken from every event, so the picture and the scroll sizes do not change.
+    std::optional<PaintRect> clip;
+};
+
+// The view's working values of a paint. maxX and maxY carry over between paints:
+// every paint sets maxX anew from the first line, maxY is only ever raised.
+struct SongPaintState {
+    int nLine = 0;
+    int nLineHeight = 0;
+    long lTime = 0;
+    int nMaxX = 10;
+    int nMaxY = 10;
+    int firstLineWidth = 0;  // width of line 0 as measured on the device
+};
+
+// Paints the song. Returns false (and draws nothing, changes nothing) when the path is
+// empty. A division of 0 gives no time scale: header lines and lanes, no event marks.
+bool PaintSong(PaintDC& dc, const SongPaintInput& in, SongPaintState& state);
+
+// The document's drawing extent after a paint: 1.1 times the extents, truncated.
+CSize ExtentFromMaxima(int maxX, int maxY);
+
+}  // namespace korvanel
