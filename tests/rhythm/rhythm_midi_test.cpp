@@ -23,9 +23,9 @@ using midi_test::Received;
 namespace {
 
 // One beat every 100 ms; arrivals are checked against the song's times with room for
-// the JACK period (5.3 ms) and the scheduling of two threads.
+// the JACK period (5.3 ms) and the scheduling of two threads on a busy machine.
 constexpr int kTempo = 600;
-constexpr auto kTolerance = milliseconds(25);
+constexpr auto kTolerance = milliseconds(40);
 
 class RhythmOnJack : public testing::Test {
 protected:

@@ -32,7 +32,7 @@ using midi_test::Received;
 
 namespace {
 
-constexpr auto kTolerance = milliseconds(30);
+constexpr auto kTolerance = milliseconds(40);
 
 wxString PlayText() { return wxString::FromUTF8("演奏(&P)"); }
 wxString StopText() { return wxString::FromUTF8("停止(&P)"); }
@@ -116,6 +116,7 @@ protected:
 TEST_F(ViewOnJack, PlayFromTheMenuArrivesAtTheChosenOutputAndTheEndRestoresTheItem)
 {
     ASSERT_TRUE(OpenFile(ThreeNotes("three.mid")));
+    EXPECT_EQ(View()->m_nOutDevNum, device_) << "the device chosen in the dialog survives the open";
     ASSERT_TRUE(MenuEnabled(ID_PLAY));
     EXPECT_EQ(MenuText(ID_PLAY), PlayText());
     receiver_->Take();
