@@ -62,8 +62,9 @@ TEST_F(WindowTest, FileOpenThroughTheDialogLoadsAndPaints)
 TEST_F(WindowTest, CancelledOpenDialogChangesNothing)
 {
     const std::string path = WriteTempFile("kept.mid", kTwoTracks);
+    const std::string other = WriteTempFile("other.mid", kTwoTracks);
     ASSERT_TRUE(OpenFile(path));
-    wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(wxString()).Describe("cancelled open"));
+    wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(wxString::FromUTF8(other), wxID_CANCEL));
     ProcessEvents();
     EXPECT_EQ(Doc()->PathName(), path);
 }
