@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <wx/init.h>
+
 #include "cli/command.h"
 #include "cli/rhythm_options.h"
 #include "interfaces/quilmo.h"
@@ -61,6 +63,11 @@ int RunRhythm(const std::vector<std::string>& args)
     BuildRhythmSong(options.params, g_song);
     for (size_t i = 0; i < g_song.size(); ++i) g_directSong[i] = {g_song[i].dwTime, g_song[i].dwMsg};
 
+    wxInitializer base;  // wxBase only: the profile names the output device; no GUI toolkit
+    if (!base.IsOk()) {
+        std::fprintf(stderr, "korvanel-cli rhythm: cannot initialise the event system\n");
+        return kExitUsage;
+    }
     if (options.outDevice >= 0) QuilmoSetOutputDevice(options.outDevice);
     if (MIDIOutDirectOpen(nullptr, kOutputWord) != 0) {
         std::fprintf(stderr, "korvanel-cli rhythm: cannot open the MIDI output: %s\n", QuilmoLastError());

@@ -1,5 +1,6 @@
 // Whole-file reading and atomic writing with POSIX calls. See file_io.h for the policy.
 #include "document/file_io.h"
+#include "document/memory_hint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,10 +114,19 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::stri
         error = "Cannot read " + Quoted(path) + ": it is a folder, not a file.";
         return false;
     }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    uint8_t chunk[65536];
+    // Read straight into the buffer, sized by the file's length; a file that grows or
+    // shrinks meanwhile (or one whose length is unknown, like a pipe) still reads whole.
+    size_t done = 0;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        out.resize(static_cast<size_t>(st.st_size));
+        AdviseHugePages(out.data(), out.size());
+    }
     for (;;) {
-        const ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        // Once the expected bytes are in, probe for more through a small buffer, so a
+        // file of the expected length does not make the whole buffer grow.
+        uint8_t probe[4096];
+        const bool full = done == out.size();
+        const ssize_t n = full ? ::read(file.fd, probe, sizeof probe) : ::read(file.fd, out.data() + done, out.size() - done);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -124,8 +134,10 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::stri
             out.clear();
             return false;
         }
-        out.insert(out.end(), chunk, chunk + n);
+        if (full) out.insert(out.end(), probe, probe + n);
+        done += static_cast<size_t>(n);
     }
+    out.resize(done);
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "document/memory_hint.h"
 #include "document/report.h"
 #include "document/smf_reader.h"
 #include "document/smf_writer.h"
@@ -51,7 +52,13 @@ LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song)
 
 std::vector<uint8_t> WriteSong(const CSong& song)
 {
+    // Room for the usual 3 to 5 bytes an event takes, so the buffer rarely has to move;
+    // capacity that stays unused is never touched.
+    size_t estimate = 14;
+    for (const auto& track : song.m_arrTracks) estimate += 8 + 5 * track->m_arrEvents.size();
     std::vector<uint8_t> out;
+    out.reserve(estimate);
+    AdviseHugePages(out.data(), out.capacity());
     CSmfWriter writer(out);
     writer.WriteHeaderChunk(song);
     for (const auto& track : song.m_arrTracks) writer.WriteTrackChunk(*track);

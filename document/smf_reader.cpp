@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "document/memory_hint.h"
 #include "document/smf.h"
 
 namespace korvanel {
@@ -23,6 +24,44 @@ bool IsChannelStatus(uint8_t status) { return status >= 0x80 && status <= 0xEF; 
 // Program change and channel pressure carry one data byte; the other channel messages two.
 bool HasSecondDataByte(uint8_t status) { return status < 0xC0 || status >= 0xE0; }
 bool IsPrintableAscii(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+
+template <class Cursor>
+inline bool NextByte(Cursor& c, uint8_t& b) noexcept
+{
+    if (c.p == c.end) return false;
+    b = *c.p++;
+    return true;
+}
+
+// Any number of bytes; the value is held in 32 bits and higher bits shift out.
+template <class Cursor>
+inline bool NextVarLen(Cursor& c, uint32_t& v) noexcept
+{
+    uint8_t b;
+    if (!NextByte(c, b)) return false;
+    uint32_t value = b;
+    if (b & 0x80) {
+        value &= 0x7F;
+        do {
+            if (!NextByte(c, b)) return false;
+            value = (value << 7) + (b & 0x7F);
+        } while (b & 0x80);
+    }
+    v = value;
+    return true;
+}
+
+// A count, then that many bytes into out. Nothing is allocated unless the bytes are there.
+template <class Cursor>
+inline bool NextCounted(Cursor& c, CByteArray& out)
+{
+    uint32_t count;
+    if (!NextVarLen(c, count)) return false;
+    if (static_cast<size_t>(c.end - c.p) < count) return false;
+    out.assign(c.p, count);
+    c.p += count;
+    return true;
+}
 
 }  // namespace
 
@@ -39,10 +78,10 @@ bool CSmfReader::ReadRaw(uint8_t* out, size_t count) noexcept
 
 bool CSmfReader::ReadByte(uint8_t& b) noexcept
 {
-    if (m_pos == m_bytes.size()) return false;
-    b = m_bytes[m_pos++];
-    --m_lRemain;
-    return true;
+    Cursor c = Here();
+    const bool ok = NextByte(c, b);
+    MoveTo(c);
+    return ok;
 }
 
 bool CSmfReader::ReadDWord(uint32_t& d) noexcept
@@ -59,18 +98,10 @@ bool CSmfReader::ReadDWord(uint32_t& d) noexcept
 
 bool CSmfReader::ReadVarLen(uint32_t& v) noexcept
 {
-    uint8_t b;
-    if (!ReadByte(b)) return false;
-    uint32_t value = b;
-    if (b & 0x80) {
-        value &= 0x7F;
-        do {
-            if (!ReadByte(b)) return false;
-            value = (value << 7) + (b & 0x7F);
-        } while (b & 0x80);
-    }
-    v = value;
-    return true;
+    Cursor c = Here();
+    const bool ok = NextVarLen(c, v);
+    MoveTo(c);
+    return ok;
 }
 
 int CSmfReader::ReadHeaderChunk()
@@ -104,9 +135,11 @@ void CSmfReader::ReserveEvents(CMIDITrack& track) const
     // An event takes at least 3 bytes unless it is a one-data-byte message under running
     // status (2 bytes), so length / 3 covers ordinary files. Bounded by the bytes really
     // there, so a length that lies costs nothing. Untouched capacity stays virtual.
-    if (m_lRemain <= 0) return;
-    const auto bytes = std::min<uint64_t>(static_cast<uint64_t>(m_lRemain), Available());
+    const int64_t remain = Remain();
+    if (remain <= 0) return;
+    const auto bytes = std::min<uint64_t>(static_cast<uint64_t>(remain), Available());
     track.m_arrEvents.reserve(static_cast<size_t>(bytes / 3 + 1));
+    AdviseHugePages(track.m_arrEvents.data(), track.m_arrEvents.capacity() * sizeof(CMIDIEvent));
 }
 
 int CSmfReader::ReadTrackChunk()
@@ -123,71 +156,75 @@ int CSmfReader::ReadTrackChunk()
         // A foreign chunk: skipped whole, it does not count as a track.
         if (!ReadDWord(length) || !SkipChunkBody(length)) return kLoadUnexpectedEnd;
     }
-    // The length's own bytes were counted off the old value; now it is set afresh, as a
-    // signed 32-bit number: 0x80000000 and above give a track with no events.
-    m_lRemain = static_cast<int32_t>(length);
+    // The length counts as a signed 32-bit number: 0x80000000 and above give a track
+    // with no events.
+    const int32_t signedLength = static_cast<int32_t>(length);
+    m_trackEnd = static_cast<int64_t>(m_pos) + signedLength;
 
     auto track = std::make_unique<CMIDITrack>();
-    track->m_lLength = static_cast<int32_t>(length);
+    track->m_lLength = signedLength;
     ReserveEvents(*track);
     m_bRunning = 0;
-    while (m_lRemain > 0) {
+    while (Remain() > 0) {
         if (ReadEvent(*track) != 0) return kLoadUnexpectedEnd;  // the track and its events go
     }
     m_song.m_arrTracks.push_back(std::move(track));
     return kLoadTrackOk;
 }
 
-bool CSmfReader::ReadCounted(CByteArray& out)
-{
-    uint32_t count;
-    if (!ReadVarLen(count)) return false;
-    if (Available() < count) {  // never allocate for bytes that are not there
-        m_pos = m_bytes.size();
-        return false;
-    }
-    out.assign(m_bytes.data() + m_pos, count);
-    m_pos += count;
-    m_lRemain -= count;
-    return true;
-}
-
 int CSmfReader::ReadEvent(CMIDITrack& track)
 {
-    CMIDIEvent event;
-    uint32_t delta;
-    uint8_t status;
-    if (!ReadVarLen(delta) || !ReadByte(status)) return kLoadUnexpectedEnd;
+    auto& events = track.m_arrEvents;
+    if (events.size() == events.capacity()) {
+        // More events than the estimate: at most one per two bytes can still come.
+        events.reserve(events.size() + std::min<size_t>(events.size(), Available() / 2) + 16);
+    }
+    CMIDIEvent& event = events.emplace_back();
+    Cursor c = Here();
+    uint32_t delta = 0;
+    uint8_t status = 0;
+    bool ok = NextVarLen(c, delta) && NextByte(c, status);
     event.m_lDelta = static_cast<int32_t>(delta);
 
-    if (status < 0x80 && m_bRunning != 0) {
+    if (!ok) {
+    } else if (status < 0x80 && m_bRunning != 0) {
         // Running status: the byte is the first data byte of another event of that status.
         event.m_bStatus = m_bRunning;
         event.m_bData1 = status;
+        uint8_t b = 0;
+        if (HasSecondDataByte(m_bRunning)) {
+            ok = NextByte(c, b);
+            event.m_arrData.assign(&b, 1);
+        }
+    } else if (IsChannelStatus(status)) {
+        m_bRunning = status;
+        event.m_bStatus = status;
+        uint8_t b[2] = {0, 0};
+        ok = NextByte(c, b[0]);
+        event.m_bData1 = b[0];
+        if (ok && HasSecondDataByte(status)) {
+            ok = NextByte(c, b[1]);
+            event.m_arrData.assign(&b[1], 1);
+        }
     } else if (status == 0xF0 || status == 0xF7) {
         // System exclusive: the count follows the status directly. The first byte is
         // copied into m_bData1 as the event's kind (manufacturer or universal id).
         event.m_bStatus = status;
-        if (!ReadCounted(event.m_arrData)) return kLoadUnexpectedEnd;
-        event.m_bData1 = event.m_arrData.empty() ? 0 : event.m_arrData[0];
-        track.m_arrEvents.push_back(std::move(event));
-        return kLoadHeaderOk;
+        ok = NextCounted(c, event.m_arrData);
+        if (ok) event.m_bData1 = event.m_arrData.empty() ? 0 : event.m_arrData[0];
     } else {
+        // Meta (FF: the type), other system statuses (a kind byte) and, with no running
+        // status in effect, a data byte where a status belongs: second byte, count, bytes.
         event.m_bStatus = status;
-        if (!ReadByte(event.m_bData1)) return kLoadUnexpectedEnd;
-        if (IsChannelStatus(status)) m_bRunning = status;
+        ok = NextByte(c, event.m_bData1) && NextCounted(c, event.m_arrData);
     }
 
-    if (IsChannelStatus(event.m_bStatus)) {
-        if (HasSecondDataByte(event.m_bStatus)) {
-            uint8_t b;
-            if (!ReadByte(b)) return kLoadUnexpectedEnd;
-            event.m_arrData.push_back(b);
-        }
-    } else if (!ReadCounted(event.m_arrData)) {  // meta, other system, unrecognised
+    MoveTo(c);
+    if (!ok) {
+        m_pos = m_bytes.size();
+        events.pop_back();
         return kLoadUnexpectedEnd;
     }
-    track.m_arrEvents.push_back(std::move(event));
     return kLoadHeaderOk;
 }
 

@@ -34,24 +34,36 @@ public:
     // (higher bits shift out).
     bool ReadVarLen(uint32_t& v) noexcept;
 
-    int64_t Remain() const noexcept { return m_lRemain; }
+    // Bytes left in the track chunk being read; below 0 after an event that ran past
+    // the announced end.
+    int64_t Remain() const noexcept { return m_trackEnd - static_cast<int64_t>(m_pos); }
     size_t Position() const noexcept { return m_pos; }
 
 private:
+    // The hot steps run on a copy of the position in a local cursor, so the compiler
+    // keeps it in a register while bytes are stored into events.
+    struct Cursor {
+        const uint8_t* p;
+        const uint8_t* end;
+    };
+    Cursor Here() const noexcept { return {m_bytes.data() + m_pos, m_bytes.data() + m_bytes.size()}; }
+    void MoveTo(const Cursor& c) noexcept { m_pos = static_cast<size_t>(c.p - m_bytes.data()); }
+
     size_t Available() const noexcept { return m_bytes.size() - m_pos; }
     // Bytes read straight from the file: not counted off the track's length.
     bool ReadRaw(uint8_t* out, size_t count) noexcept;
     // The counted bytes of a meta, system or unrecognised event, through ReadByte.
-    bool ReadCounted(CByteArray& out);
     bool SkipChunkBody(uint32_t length) noexcept;
     void ReserveEvents(CMIDITrack& track) const;
 
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
     CSong& m_song;
-    // Bytes left in the track chunk being read. 64 bits: an event read past the end
-    // can take it below the 32-bit range of the song's copy.
-    int64_t m_lRemain = 0;
+    // Where the track chunk being read ends by its announced length. Every byte read
+    // through ReadByte counts off the remaining length, so it is kept as this end
+    // rather than as a counter. 64 bits: an event read past the end can take the
+    // remainder below the 32-bit range of the song's copy.
+    int64_t m_trackEnd = 0;
     // The channel status in effect for running status (0: none), per track.
     uint8_t m_bRunning = 0;
 };

@@ -4,6 +4,7 @@
 //
 // Error policy: the writer checks nothing and cannot fail (short of memory); writing
 // the bytes to disk is the caller's business (file_io.h).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,17 +19,22 @@ public:
     // "MThd", 6, then the low bytes of format and track count and the division. The
     // count is the header's, not the number of tracks held.
     void WriteHeaderChunk(const CSong& song);
-    // "MTrk", the length of the encoded events, the events. The track is encoded in
-    // memory first so its length is known; m_lLength is not used.
+    // "MTrk", the length of the encoded events, the events. The whole track is measured
+    // before anything of it is written, so its length is exact; m_lLength is not used.
     void WriteTrackChunk(const CMIDITrack& track);
 
     // One event, with its own status byte (no running status). System exclusive F0/F7
     // is status, count, bytes; every other non-channel event is status, second byte,
-    // count, bytes.
+    // count, bytes. The raw form writes at out (EncodedSize bytes) and returns the end.
+    static uint8_t* EncodeEvent(uint8_t* out, const CMIDIEvent& event) noexcept;
     static void EncodeEvent(std::vector<uint8_t>& buffer, const CMIDIEvent& event);
+    static size_t EncodedSize(const CMIDIEvent& event) noexcept;
+
     // The shortest variable-length form of the unsigned 32-bit value: 1 to 4 bytes up
     // to 0x0FFFFFFF, 5 bytes above (so a delta that reads as negative survives).
+    static uint8_t* AppendVarLen(uint8_t* out, uint32_t value) noexcept;
     static void AppendVarLen(std::vector<uint8_t>& buffer, uint32_t value);
+    static size_t VarLenSize(uint32_t value) noexcept;
 
     void WriteByte(uint8_t b) { m_out.push_back(b); }
     void WriteWord(uint16_t w);
@@ -36,7 +42,6 @@ public:
 
 private:
     std::vector<uint8_t>& m_out;
-    std::vector<uint8_t> m_track;  // reused from track to track
 };
 
 }  // namespace korvanel

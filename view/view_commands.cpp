@@ -1,13 +1,201 @@
-// Placeholder until the view's commands land.
+// The view's commands: the on-screen keyboard, the rhythm machine and MIDI settings
+// dialogs, playback with its menu text and end notification; and the nine settings
+// in the profile group "Korvanel". UI thread only.
+//
+// Error policy: results of Tomvalek and of the dialogs are not examined; profile read
+// failures give the defaults and write failures are ignored. Playback that cannot
+// start, or an unsaved song that cannot be written for it, is reported with
+// ShowError and leaves the play item as it was.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include "app/ids.h"
+#include "document/KorvanelDoc.h"
+#include "document/report.h"
+#include "document/smf.h"
+#include "interfaces/quilmo.h"
+#include "interfaces/tomvalek.h"
+#include "midiset/MIDISetDlg.h"
+#include "platform/midi.h"
+#include "platform/profile.h"
+#include "rhythm/RhythmDlg.h"
 #include "view/KorvanelView.h"
+#include "view/menu_commands.h"
 
-#include <wx/event.h>
+namespace {
 
-void CKorvanelView::OnKeyboard() {}
-void CKorvanelView::OnUpdateKeyboard(wxUpdateUIEvent& event) { event.Check(m_bKeyboard); }
-void CKorvanelView::OnRhythm() {}
-void CKorvanelView::OnMidiSet() {}
-void CKorvanelView::OnPlay() {}
-int CKorvanelView::OnMciNotify() { return 0; }
-void CKorvanelView::LoadSettings() {}
-void CKorvanelView::SaveSettings() {}
+constexpr const char* kSection = "Korvanel";
+
+wxString PlayText() { return wxString::FromUTF8("演奏(&P)"); }
+wxString StopText() { return wxString::FromUTF8("停止(&P)"); }
+
+// The song of the last play of an unsaved document, written for the player. Removed
+// at the next play (the previous playback has ended or been stopped by then) and when
+// the program ends (with the C library only: wx may be gone by then).
+class PlayTempFile {
+public:
+    ~PlayTempFile() { Remove(); }
+    void Remove()
+    {
+        if (!m_path.empty()) std::remove(m_path.c_str());
+        m_path.clear();
+    }
+    void Keep(const wxString& path) { m_path = path.utf8_string(); }
+
+private:
+    std::string m_path;
+};
+PlayTempFile g_playTemp;
+
+// Writes bytes to a new temporary file; returns its path, or empty (the reason in why).
+wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
+{
+    wxString path = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + "/korvanel-play-");
+    if (path.empty()) {
+        why = "一時ファイルを作れません。";
+        return {};
+    }
+    std::FILE* file = std::fopen(path.utf8_string().c_str(), "wb");
+    bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file && std::fclose(file) != 0) ok = false;
+    if (!ok) {
+        wxRemoveFile(path);
+        why = "一時ファイル " + path.utf8_string() + " に書き込めません。";
+        return {};
+    }
+    return path;
+}
+
+// A device number read from the profile: one that is not below the device count,
+// compared as an unsigned number (so a negative one too), becomes 0.
+int DeviceSetting(const char* key, unsigned int count)
+{
+    long stored = korvanel::ProfileReadInt(kSection, key, 0);
+    return stored < 0 || static_cast<unsigned long>(stored) >= count ? 0 : static_cast<int>(stored);
+}
+
+}  // namespace
+
+void CKorvanelView::OnKeyboard()
+{
+    m_bKeyboard = !m_bKeyboard;
+    DispKeyBoard(m_bKeyboard, m_canvas);
+}
+
+void CKorvanelView::OnUpdateKeyboard(wxUpdateUIEvent& event)
+{
+    event.Check(m_bKeyboard);
+}
+
+void CKorvanelView::OnRhythm()
+{
+    CRhythmDlg dlg(m_canvas);
+    dlg.m_strCh1 = m_strCh1;
+    dlg.m_strCh2 = m_strCh2;
+    dlg.m_strPitch1 = m_strPitch1;
+    dlg.m_strPitch2 = m_strPitch2;
+    dlg.m_strTempo = m_strTempo;
+    dlg.m_strRhythm = m_strRhythm;
+    dlg.ShowModal();  // however it ends, the six texts come back
+    m_strCh1 = dlg.m_strCh1;
+    m_strCh2 = dlg.m_strCh2;
+    m_strPitch1 = dlg.m_strPitch1;
+    m_strPitch2 = dlg.m_strPitch2;
+    m_strTempo = dlg.m_strTempo;
+    m_strRhythm = dlg.m_strRhythm;
+    // Stored at once, so that the next document's initial update reads these values.
+    SaveSettings();
+}
+
+void CKorvanelView::OnMidiSet()
+{
+    CMIDISetDlg dlg(nullptr);  // owned by the main window
+    dlg.m_nInDevNum = m_nInDevNum;
+    dlg.m_nOutDevNum = m_nOutDevNum;
+    dlg.m_bThrough = m_bThrough ? 1 : 0;
+    if (dlg.ShowModal() != CMIDISetDlg::kEndOk) return;  // Cancel changes nothing
+    m_nInDevNum = dlg.m_nInDevNum;
+    m_nOutDevNum = dlg.m_nOutDevNum;
+    m_bThrough = dlg.m_bThrough != 0;
+    // Stored at once: quilmo plays through the output device the profile names.
+    SaveSettings();
+}
+
+void CKorvanelView::OnPlay()
+{
+    auto* frame = wxDynamicCast(GetFrame(), wxFrame);
+    wxString text;
+    if (m_bPlaying) {
+        m_bPlaying = false;
+        MCIStopMIDIFile();
+        text = PlayText();
+    } else {
+        wxBusyCursor wait;
+        // A saved, unchanged document plays its own file; a changed one, or a fresh
+        // recording whose file does not hold what is shown, plays the song as shown.
+        CKorvanelDoc* doc = GetDocument();
+        wxString path = wxString::FromUTF8(doc->PathName());
+        if (doc->IsModified() || path.empty() || !wxFileExists(path)) {
+            g_playTemp.Remove();
+            std::string why;
+            path = WriteTempSong(korvanel::WriteSong(*doc), why);
+            if (path.empty()) {
+                ShowError("演奏できません: " + why);
+                return;
+            }
+            g_playTemp.Keep(path);
+        }
+        m_bPlaying = true;
+        if (MCIPlayMIDIFile(path.utf8_string().c_str(), this) != 0) {
+            m_bPlaying = false;
+            ShowError(std::string("演奏できません: ") + QuilmoLastError());
+            return;
+        }
+        text = StopText();
+    }
+    if (frame) korvanel::SetMenuCommandText(frame, ID_PLAY, text);
+}
+
+int CKorvanelView::OnMciNotify()
+{
+    m_bPlaying = false;
+    if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) korvanel::SetMenuCommandText(frame, ID_PLAY, PlayText());
+    return 0;
+}
+
+void CKorvanelView::LoadSettings()
+{
+    using korvanel::ProfileReadString;
+    m_nInDevCount = midiInGetNumDevs();
+    m_nOutDevCount = midiOutGetNumDevs();
+    m_bThrough = korvanel::ProfileReadInt(kSection, "THROUTH", 1) != 0;
+    m_nInDevNum = DeviceSetting("InDevNum", m_nInDevCount);
+    m_nOutDevNum = DeviceSetting("OutDevNum", m_nOutDevCount);
+    m_strCh1 = ProfileReadString(kSection, "nCh1", "1");
+    m_strCh2 = ProfileReadString(kSection, "nCh2", "1");
+    m_strPitch1 = ProfileReadString(kSection, "nPitch1", "56");
+    m_strPitch2 = ProfileReadString(kSection, "nPitch2", "50");
+    m_strTempo = ProfileReadString(kSection, "nTempo", "120");
+    m_strRhythm = ProfileReadString(kSection, "nRhythm", "1");
+}
+
+void CKorvanelView::SaveSettings()
+{
+    using korvanel::ProfileWriteInt;
+    using korvanel::ProfileWriteString;
+    ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
+    ProfileWriteInt(kSection, "InDevNum", m_nInDevNum);
+    ProfileWriteInt(kSection, "OutDevNum", m_nOutDevNum);
+    ProfileWriteString(kSection, "nCh1", m_strCh1);
+    ProfileWriteString(kSection, "nCh2", m_strCh2);
+    ProfileWriteString(kSection, "nPitch1", m_strPitch1);
+    ProfileWriteString(kSection, "nPitch2", m_strPitch2);
+    ProfileWriteString(kSection, "nTempo", m_strTempo);
+    ProfileWriteString(kSection, "nRhythm", m_strRhythm);
+    korvanel::ProfileFlush();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// A hint for large buffers that are filled from start to end right after they are
+// allocated (the event arrays of a load, the bytes of a file, the bytes of a save): ask
+// the system for huge pages. Each page fault of ordinary 4 KiB pages costs about as much
+// as decoding a dozen events, and a 10 MB song takes some 17 000 of them; huge pages
+// take 512 times fewer. Only a hint: it changes no content, and it is ignored where
+// huge pages are unavailable. Memory past what is filled stays mostly unbacked.
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace korvanel {
+
+inline void AdviseHugePages(const void* data, size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    if (bytes < 2 * kHuge) return;  // small buffers: not worth a system call
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+}  // namespace korvanel

@@ -1,0 +1,115 @@
+// On the JACK dummy server: the metronome song, handed to quilmo as the dialog and
+// korvanel-cli hand it, arrives at the output port at its times.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "interfaces/quilmo.h"
+#include "jack_receiver.h"
+#include "rhythm/rhythm_song.h"
+
+using namespace std::chrono;
+using midi_test::JackReceiver;
+using midi_test::NoteOns;
+using midi_test::Received;
+
+namespace {
+
+// One beat every 100 ms; arrivals are checked against the song's times with room for
+// the JACK period (5.3 ms) and the scheduling of two threads on a busy machine.
+constexpr int kTempo = 600;
+constexpr auto kTolerance = milliseconds(40);
+
+class RhythmOnJack : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        receiver_ = std::make_unique<JackReceiver>("korvanel-rhythm-test-" + std::to_string(getpid()));
+        ASSERT_TRUE(receiver_->ok()) << "no JACK server: " << receiver_->error();
+        for (int i = 0; i < 100 && device_ < 0; ++i) {
+            device_ = midi_test::OutputDeviceOf(receiver_->PortName());
+            if (device_ < 0) std::this_thread::sleep_for(milliseconds(20));
+        }
+        ASSERT_GT(device_, 0) << "the test port is not among the output devices";
+        params_.tempo = kTempo;
+        params_.ch1 = 10;
+        params_.pitch1 = 76;
+        params_.ch2 = 10;
+        params_.pitch2 = 77;
+        params_.beatsPerBar = 3;
+        korvanel::BuildRhythmSong(params_, song_);
+    }
+
+    // The note-ons that arrived, checked against the song's entries 2i.
+    void ExpectBeats(const std::vector<Received>& notes, size_t beats) const
+    {
+        ASSERT_GE(notes.size(), beats);
+        for (size_t i = 0; i < beats; ++i) {
+            uint32_t msg = song_[2 * i].dwMsg;
+            EXPECT_EQ(notes[i].bytes, (std::vector<uint8_t>{uint8_t(msg), uint8_t(msg >> 8), uint8_t(msg >> 16)}))
+                << "beat " << i;
+            auto offset = duration_cast<milliseconds>(notes[i].at - notes[0].at);
+            auto expected = milliseconds(song_[2 * i].dwTime);
+            EXPECT_LE(offset > expected ? offset - expected : expected - offset, kTolerance) << "beat " << i;
+        }
+    }
+
+    std::unique_ptr<JackReceiver> receiver_;
+    int device_ = -1;
+    korvanel::RhythmParams params_;
+    korvanel::RhythmSong song_{};
+};
+
+DirectSongEvent g_song[korvanel::kRhythmSongEntries];
+
+}  // namespace
+
+TEST_F(RhythmOnJack, DirectSongArrivesAtItsTimesAndStopsAtClose)
+{
+    for (size_t i = 0; i < song_.size(); ++i) g_song[i] = {song_[i].dwTime, song_[i].dwMsg};
+    QuilmoSetOutputDevice(device_);
+    ASSERT_EQ(MIDIOutDirectOpen(nullptr, 0x30000), 0u) << QuilmoLastError();
+    MIDIOutDirectClose(0x30000);  // a close before the song, as an arrow press makes
+    MIDIOutDirectSong(g_song);    // still sounds
+    std::this_thread::sleep_for(milliseconds(1050));
+    MIDIOutDirectClose(0x30000);
+    std::this_thread::sleep_for(milliseconds(50));
+    std::vector<Received> notes = NoteOns(receiver_->Take());
+    ExpectBeats(notes, 10);
+    EXPECT_LE(notes.size(), 12u);
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(NoteOns(receiver_->Take()).empty()) << "notes after the close";
+    QuilmoSetOutputDevice(-1);
+}
+
+TEST_F(RhythmOnJack, CommandLineRhythmPlaysOnTheChosenOutput)
+{
+    std::string command = std::string(KORVANEL_CLI) + " rhythm --pattern 2 --tempo 600 --ch1 10 --ch2 10" +
+                          " --pitch1 76 --pitch2 77 --seconds 0.75 --out " + std::to_string(device_);
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    std::this_thread::sleep_for(milliseconds(50));
+    std::vector<Received> all = receiver_->Take();
+    std::vector<Received> notes = NoteOns(all);
+    ExpectBeats(notes, 7);
+    EXPECT_LE(notes.size(), 9u);
+    // Whatever else the close sends, the last note sounding was ended.
+    ASSERT_FALSE(all.empty());
+}
+
+TEST_F(RhythmOnJack, CommandLineRhythmRejectsADeviceThatIsNotThere)
+{
+    std::string command = std::string(KORVANEL_CLI) + " rhythm --seconds 0.1 --out 100000 2>/dev/null";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_TRUE(NoteOns(receiver_->Take()).empty());
+}

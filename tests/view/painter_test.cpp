@@ -1,0 +1,256 @@
+// The song picture through the recording device: exact coordinates of every primitive.
+// Cells are 8 x 16, so a text line is int(16 * 1.1) = 17 pixels high.
+#include <gtest/gtest.h>
+
+#include "view/ops_paint_dc.h"
+#include "view/song_painter.h"
+
+using namespace korvanel;
+
+namespace {
+
+constexpr int kLine = 17;
+
+CMIDIEvent Event(int32_t delta, uint8_t status, uint8_t data1, std::initializer_list<uint8_t> rest = {})
+{
+    CMIDIEvent e;
+    e.m_lDelta = delta;
+    e.m_bStatus = status;
+    e.m_bData1 = data1;
+    for (uint8_t b : rest) e.m_arrData.push_back(b);
+    return e;
+}
+
+struct Fixture {
+    CSong song;
+    RecordingPaintDC dc;
+    SongPaintState state;
+    SongPaintInput in;
+
+    explicit Fixture(uint16_t division = 480, uint16_t trackCount = 0)
+    {
+        song.m_wFormat = 1;
+        song.m_wDivision = division;
+        song.m_wTrackCount = trackCount;
+        in.song = &song;
+        in.path = "a";
+        in.fileSize = 123;
+    }
+    CMIDITrack& AddTrack(int32_t length = 10)
+    {
+        song.m_arrTracks.push_back(std::make_unique<CMIDITrack>());
+        song.m_arrTracks.back()->m_lLength = length;
+        if (song.m_wTrackCount < song.m_arrTracks.size()) song.m_wTrackCount = uint16_t(song.m_arrTracks.size());
+        return *song.m_arrTracks.back();
+    }
+    bool Paint()
+    {
+        dc.Clear();
+        return PaintSong(dc, in, state);
+    }
+    std::vector<PaintOp> Of(PaintOp::Kind kind) const
+    {
+        std::vector<PaintOp> out;
+        for (const auto& op : dc.Ops())
+            if (op.kind == kind) out.push_back(op);
+        return out;
+    }
+};
+
+PaintOp Text(int x, int y, const std::string& text)
+{
+    return {PaintOp::kText, x, y, 0, 0, text};
+}
+PaintOp Line(int x1, int y1, int x2, int y2)
+{
+    return {PaintOp::kLine, x1, y1, x2, y2, {}};
+}
+PaintOp Ellipse(int l, int t, int r, int b)
+{
+    return {PaintOp::kEllipse, l, t, r, b, {}};
+}
+PaintOp Rect(int l, int t, int r, int b)
+{
+    return {PaintOp::kRect, l, t, r, b, {}};
+}
+
+TEST(Painter, EmptyPathDrawsNothingAndChangesNothing)
+{
+    Fixture f;
+    f.AddTrack().m_arrEvents.push_back(Event(0, 0x90, 60, {64}));
+    f.in.path.clear();
+    f.state.nMaxX = 77;
+    EXPECT_FALSE(f.Paint());
+    EXPECT_TRUE(f.dc.Ops().empty());
+    EXPECT_EQ(f.state.nMaxX, 77);
+}
+
+TEST(Painter, HeaderLinesThenTrackHeaderAndLaneLines)
+{
+    Fixture f;
+    f.AddTrack(42);
+    ASSERT_TRUE(f.Paint());
+    const std::vector<PaintOp> expected = {
+        Text(0, 0, "ファイル名=a"),
+        Text(0, kLine, "サイズ=123"),
+        Text(0, 2 * kLine, "フォーマット=1"),
+        Text(0, 3 * kLine, "トラック数=1"),
+        Text(0, 4 * kLine, "Division=480"),
+        Text(1, 5 * kLine, "トラック#0 (長さ=42 ﾊﾞｲﾄ)"),
+        Line(1, 5 * kLine + 42, 5500, 5 * kLine + 42),  // note reference line: y0 + 40 + 2
+        Line(1, 5 * kLine + 60, 5500, 5 * kLine + 60),  // base line: y0 + 60
+    };
+    EXPECT_EQ(f.dc.Ops(), expected);
+    EXPECT_EQ(f.state.nLineHeight, kLine);
+    EXPECT_EQ(f.state.nMaxX, 5 * 16 + 2 * 8) << "the first line's width";
+}
+
+TEST(Painter, MismatchedTrackCountAddsALineAndMovesEverythingDown)
+{
+    Fixture f(480, 3);
+    f.AddTrack();
+    f.AddTrack();
+    ASSERT_TRUE(f.Paint());
+    const auto texts = f.Of(PaintOp::kText);
+    ASSERT_EQ(texts.size(), 8u);
+    EXPECT_EQ(texts[4], Text(0, 4 * kLine, "ヘッダと実際のトラック数が異なります=3/2"));
+    EXPECT_EQ(texts[5], Text(0, 5 * kLine, "Division=480"));
+    EXPECT_EQ(texts[6], Text(1, 6 * kLine, "トラック#0 (長さ=10 ﾊﾞｲﾄ)"));
+    EXPECT_EQ(texts[7], Text(1, 7 * kLine + 80, "トラック#1 (長さ=10 ﾊﾞｲﾄ)"));
+}
+
+TEST(Painter, NoteOffsetsFromMiddleCScaleWithVerticalZoom)
+{
+    for (unsigned zoom : {1u, 2u}) {
+        Fixture f;
+        auto& track = f.AddTrack();
+        track.m_arrEvents = {Event(0, 0x90, 60, {64}), Event(0, 0x90, 72, {64}), Event(0, 0x80, 48, {64})};
+        f.in.zoomY = zoom;
+        ASSERT_TRUE(f.Paint());
+        const int y0 = 5 * kLine;
+        const int yMid = y0 + int(40 * zoom);
+        const int step = int(12 * zoom);
+        const std::vector<PaintOp> expected = {Ellipse(0, yMid, 5, yMid + 4), Ellipse(0, yMid - step, 5, yMid - step + 4),
+                                               Ellipse(0, yMid + step, 5, yMid + step + 4)};
+        EXPECT_EQ(f.Of(PaintOp::kEllipse), expected) << "zoom " << zoom;
+        EXPECT_EQ(f.state.nMaxY, yMid + step + 4);
+    }
+}
+
+TEST(Painter, QuarterNotePositionsUseIntegerDivisionFirst)
+{
+    struct Case {
+        unsigned zoomX;
+        std::vector<int32_t> deltas;
+        std::vector<int> xs;
+    };
+    const Case cases[] = {
+        {1, {0, 100}, {0, 0}},        // same quarter note: same x
+        {1, {480}, {1}},              // tick 480 at zoom 1
+        {16, {480}, {16}},            // and at zoom 16
+        {1, {479, 1, 959}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        auto& track = f.AddTrack();
+        for (int32_t d : c.deltas) track.m_arrEvents.push_back(Event(d, 0xB0, 7, {100}));
+        f.in.zoomX = c.zoomX;
+        ASSERT_TRUE(f.Paint());
+        const auto rects = f.Of(PaintOp::kRect);
+        ASSERT_EQ(rects.size(), c.xs.size());
+        const int base = 5 * kLine + 60;
+        for (size_t i = 0; i < rects.size(); ++i) EXPECT_EQ(rects[i], Rect(c.xs[i], base, c.xs[i] + 5, base - 5));
+    }
+}
+
+TEST(Painter, VelocityZeroDrawsNothingButRaisesTheExtents)
+{
+    Fixture f;
+    f.AddTrack().m_arrEvents = {Event(480 * 200, 0x90, 60, {0}), Event(0, 0x80, 60, {0})};
+    ASSERT_TRUE(f.Paint());
+    EXPECT_TRUE(f.Of(PaintOp::kEllipse).empty());
+    EXPECT_EQ(f.state.nMaxX, 205);
+    EXPECT_EQ(f.state.nMaxY, 5 * kLine + 40 + 5);
+}
+
+TEST(Painter, EventsPastTheRightEdgeAreNeitherDrawnNorMeasured)
+{
+    Fixture f;
+    f.AddTrack().m_arrEvents = {Event(480 * 5495, 0xB0, 1, {1}), Event(480, 0xB0, 1, {1})};
+    ASSERT_TRUE(f.Paint());
+    const int base = 5 * kLine + 60;
+    EXPECT_EQ(f.Of(PaintOp::kRect), (std::vector<PaintOp>{Rect(5495, base, 5500, base - 5)}));
+    EXPECT_EQ(f.state.nMaxX, 5500);
+}
+
+TEST(Painter, TallLanesLoseLinesAndNotesBelowTheCutButKeepTextsAndSquares)
+{
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.AddTrack().m_arrEvents = {Event(0, 0xFF, 0x51, {7, 0xA1, 0x20}), Event(0, 0x90, 60, {64})};
+    f.in.zoomY = 16;  // lanes of 1280 pixels
+    ASSERT_TRUE(f.Paint());
+    EXPECT_EQ(f.Of(PaintOp::kText).size(), 5u + 3u);
+    // Track 0: y0 = 85, mid 725, base 1045: both lines. Track 1: y0 = 102 + 1280 = 1382,
+    // mid 2022: no lines, no note. Track 2 likewise.
+    EXPECT_EQ(f.Of(PaintOp::kLine), (std::vector<PaintOp>{Line(1, 727, 5500, 727), Line(1, 1045, 5500, 1045)}));
+    EXPECT_EQ(f.Of(PaintOp::kEllipse), (std::vector<PaintOp>{Ellipse(0, 725, 5, 729)}));
+    const int y1 = 6 * kLine + 1280, y2 = 7 * kLine + 2560;
+    EXPECT_EQ(f.Of(PaintOp::kRect), (std::vector<PaintOp>{Rect(0, 1045, 5, 1040), Rect(0, y1 + 960, 5, y1 + 955),
+                                                          Rect(0, y2 + 960, 5, y2 + 955)}));
+    EXPECT_EQ(f.state.nMaxY, y2 + 640 + 5) << "squares raise the extent from the lane's middle";
+}
+
+TEST(Painter, VerticalExtentIsNeverLowered)
+{
+    Fixture f;
+    f.AddTrack().m_arrEvents = {Event(0, 0xB0, 1, {1})};
+    f.in.zoomY = 4;
+    ASSERT_TRUE(f.Paint());
+    const int tall = f.state.nMaxY;
+    f.in.zoomY = 1;
+    ASSERT_TRUE(f.Paint());
+    EXPECT_EQ(f.state.nMaxY, tall);
+    EXPECT_EQ(ExtentFromMaxima(f.state.nMaxX, f.state.nMaxY).cy, int(tall * 1.1));
+}
+
+TEST(Painter, ScrollSizeIsOnePointOneTimesTheExtentsTruncated)
+{
+    EXPECT_EQ(ExtentFromMaxima(100, 333), (CSize{110, 366}));
+    EXPECT_EQ(ExtentFromMaxima(10, 10), (CSize{11, 11}));
+}
+
+TEST(Painter, DivisionZeroShowsLanesWithoutMarks)
+{
+    Fixture f(0);
+    f.AddTrack().m_arrEvents = {Event(10, 0x90, 60, {64}), Event(0, 0xB0, 1, {1})};
+    ASSERT_TRUE(f.Paint());
+    EXPECT_EQ(f.Of(PaintOp::kLine).size(), 2u);
+    EXPECT_TRUE(f.Of(PaintOp::kEllipse).empty());
+    EXPECT_TRUE(f.Of(PaintOp::kRect).empty());
+    EXPECT_EQ(f.state.nMaxY, 10);
+}
+
+TEST(Painter, ClipSendsOnlyWhatTheAreaNeedsWithTheSameExtents)
+{
+    Fixture full;
+    auto& track = full.AddTrack();
+    for (int i = 0; i < 100; ++i) track.m_arrEvents.push_back(Event(480, 0x90, uint8_t(40 + i % 40), {64}));
+    ASSERT_TRUE(full.Paint());
+
+    Fixture clipped;
+    clipped.song.m_arrTracks.push_back(std::make_unique<CMIDITrack>(track));
+    clipped.song.m_wTrackCount = 1;
+    clipped.in.clip = PaintRect{30, 0, 60, 2000};
+    ASSERT_TRUE(clipped.Paint());
+
+    EXPECT_EQ(clipped.state.nMaxX, full.state.nMaxX);
+    EXPECT_EQ(clipped.state.nMaxY, full.state.nMaxY);
+    std::vector<PaintOp> inside;
+    for (const auto& op : full.Of(PaintOp::kEllipse))
+        if (op.c > 30 && op.a < 60) inside.push_back(op);
+    EXPECT_EQ(clipped.Of(PaintOp::kEllipse), inside);
+    EXPECT_EQ(inside.size(), 34u);  // x 26 to 59 reach into 30..60
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+// The view's playback and the rhythm machine through the real frame, menu and quilmo,
+// on the JACK dummy server: what they play arrives at a test client's port, chosen as
+// the output device in the MIDI settings dialog.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/testing.h>
+
+#include "app/ids.h"
+#include "document/KorvanelDoc.h"
+#include "interfaces/quilmo.h"
+#include "midiset/MIDISetDlg.h"
+#include "platform/profile.h"
+#include "rhythm/RhythmDlg.h"
+#include "rhythm/arrow_bar.h"
+#include "tests/gui/harness.h"
+#include "tests/rhythm/jack_receiver.h"
+#include "view/KorvanelView.h"
+
+using namespace std::chrono;
+using namespace korvanel::test;
+using midi_test::JackReceiver;
+using midi_test::NoteOns;
+using midi_test::Received;
+
+namespace {
+
+constexpr auto kTolerance = milliseconds(40);
+
+wxString PlayText() { return wxString::FromUTF8("演奏(&P)"); }
+wxString StopText() { return wxString::FromUTF8("停止(&P)"); }
+
+// Handles events until pred holds or the time is up.
+template <class Pred>
+bool ProcessUntil(Pred pred, milliseconds timeout)
+{
+    auto until = steady_clock::now() + timeout;
+    while (!pred() && steady_clock::now() < until) ProcessEvents(milliseconds(10));
+    return pred();
+}
+
+milliseconds Since(const Received& first, const Received& r) { return duration_cast<milliseconds>(r.at - first.at); }
+
+void ExpectNear(milliseconds actual, milliseconds expected, const std::string& what)
+{
+    EXPECT_LE(actual > expected ? actual - expected : expected - actual, kTolerance)
+        << what << ": " << actual.count() << " ms, expected " << expected.count();
+}
+
+// Chooses the given output device in the settings dialog and confirms with OK.
+class ChooseOutput : public wxExpectModalBase<CMIDISetDlg, ChooseOutput> {
+public:
+    explicit ChooseOutput(int device) : m_device(device) {}
+
+protected:
+    int OnInvoked(CMIDISetDlg* dlg) const override
+    {
+        dlg->Show();
+        EXPECT_GT(dlg->OutList()->GetCount(), unsigned(m_device));
+        dlg->OutList()->SetSelection(m_device);
+        wxCommandEvent change(wxEVT_CHOICE, CMIDISetDlg::IDC_MIDI_OUT);
+        dlg->OutList()->GetEventHandler()->ProcessEvent(change);
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dlg->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+        return dlg->GetReturnCode();
+    }
+
+private:
+    int m_device;
+};
+
+class ViewOnJack : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartApp());
+        receiver_ = std::make_unique<JackReceiver>("korvanel-viewcmds-test-" + std::to_string(getpid()));
+        ASSERT_TRUE(receiver_->ok()) << "no JACK server: " << receiver_->error();
+        for (int i = 0; i < 100 && device_ < 0; ++i) {
+            device_ = midi_test::OutputDeviceOf(receiver_->PortName());
+            if (device_ < 0) std::this_thread::sleep_for(milliseconds(20));
+        }
+        ASSERT_GT(device_, 0);
+        QuilmoSetOutputDevice(-1);  // the profile's device, as the program plays
+        NewDocument();  // the device counts now include the test port
+        wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ChooseOutput(device_));
+        ASSERT_EQ(View()->m_nOutDevNum, device_);
+        ASSERT_EQ(korvanel::ProfileReadInt("Korvanel", "OutDevNum", -1), device_);
+    }
+    void TearDown() override
+    {
+        if (View() && View()->m_bPlaying) PostCommand(ID_PLAY);
+        ProcessEvents(milliseconds(50));
+    }
+    void NewDocument() { PostCommand(wxID_NEW); }
+
+    // A saved file of three quarter notes at the default 120 beats per minute.
+    std::string ThreeNotes(const std::string& name) const
+    {
+        return WriteTempFile(name, MakeSong(480, {{60, 62, 64}}));
+    }
+
+    std::unique_ptr<JackReceiver> receiver_;
+    int device_ = -1;
+};
+
+}  // namespace
+
+TEST_F(ViewOnJack, PlayFromTheMenuArrivesAtTheChosenOutputAndTheEndRestoresTheItem)
+{
+    ASSERT_TRUE(OpenFile(ThreeNotes("three.mid")));
+    EXPECT_EQ(View()->m_nOutDevNum, device_) << "the device chosen in the dialog survives the open";
+    ASSERT_TRUE(MenuEnabled(ID_PLAY));
+    EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    EXPECT_TRUE(View()->m_bPlaying);
+    EXPECT_EQ(MenuText(ID_PLAY), StopText());
+    // The end notification comes back to the view and restores the item.
+    EXPECT_TRUE(ProcessUntil([] { return !View()->m_bPlaying; }, seconds(6)));
+    EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+    std::vector<Received> notes = NoteOns(receiver_->Take());
+    ASSERT_EQ(notes.size(), 3u);
+    const uint8_t pitches[] = {60, 62, 64};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(notes[i].bytes, (std::vector<uint8_t>{0x90, pitches[i], 64}));
+        ExpectNear(Since(notes[0], notes[i]), milliseconds(500 * i), "note " + std::to_string(i));
+    }
+}
+
+TEST_F(ViewOnJack, PlayTwiceStopsAndTheLateNotificationChangesNothing)
+{
+    ASSERT_TRUE(OpenFile(ThreeNotes("stop.mid")));
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    EXPECT_EQ(MenuText(ID_PLAY), StopText());
+    ProcessEvents(milliseconds(200));
+    PostCommand(ID_PLAY);
+    EXPECT_FALSE(View()->m_bPlaying);
+    EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+    ProcessEvents(milliseconds(1500));  // the stop's notification arrives meanwhile
+    EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+    EXPECT_EQ(NoteOns(receiver_->Take()).size(), 1u) << "only the first note before the stop";
+}
+
+TEST_F(ViewOnJack, AChangedSongPlaysAsShownNotAsItsFile)
+{
+    const std::string path = ThreeNotes("changed.mid");
+    ASSERT_TRUE(OpenFile(path));
+    CKorvanelDoc* doc = Doc();
+    ASSERT_FALSE(doc->m_arrTracks.empty());
+    for (CMIDIEvent& e : doc->m_arrTracks[0]->m_arrEvents)
+        if ((e.m_bStatus & 0xF0) == 0x90 || (e.m_bStatus & 0xF0) == 0x80) e.m_bData1 = 72;
+    doc->Modify(true);
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    EXPECT_TRUE(ProcessUntil([] { return !View()->m_bPlaying; }, seconds(6)));
+    std::vector<Received> notes = NoteOns(receiver_->Take());
+    ASSERT_EQ(notes.size(), 3u);
+    for (const Received& n : notes) EXPECT_EQ(n.bytes, (std::vector<uint8_t>{0x90, 72, 64}));
+    // The file itself is untouched.
+    EXPECT_EQ(MakeSong(480, {{60, 62, 64}}).size(), std::filesystem::file_size(path));
+}
+
+namespace {
+
+// Starts the rhythm, lets ten beats sound, then presses an arrow, which stops it.
+class StartThenArrow : public wxExpectModalBase<CRhythmDlg, StartThenArrow> {
+public:
+    StartThenArrow(JackReceiver& receiver, std::vector<Received>& beforeArrow, std::vector<Received>& afterArrow)
+        : m_receiver(receiver), m_before(beforeArrow), m_after(afterArrow)
+    {
+    }
+
+protected:
+    int OnInvoked(CRhythmDlg* dlg) const override
+    {
+        dlg->Show();
+        EXPECT_TRUE(dlg->OutputOpened()) << QuilmoLastError();
+        m_receiver.Take();
+        wxCommandEvent start(wxEVT_BUTTON, CRhythmDlg::IDC_START);
+        dlg->FindWindow(CRhythmDlg::IDC_START)->GetEventHandler()->ProcessEvent(start);
+        ProcessEvents(milliseconds(1050));
+        dlg->Bar(CRhythmDlg::IDC_CH1_BAR)->SendScroll(wxEVT_SCROLL_LINEUP);
+        dlg->Bar(CRhythmDlg::IDC_CH1_BAR)->SendScroll(wxEVT_SCROLL_CHANGED);
+        std::this_thread::sleep_for(milliseconds(30));
+        m_before = m_receiver.Take();
+        ProcessEvents(milliseconds(400));
+        m_after = m_receiver.Take();
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        dlg->ProcessWindowEvent(escape);
+        return dlg->GetReturnCode();
+    }
+
+private:
+    JackReceiver& m_receiver;
+    std::vector<Received>& m_before;
+    std::vector<Received>& m_after;
+};
+
+}  // namespace
+
+TEST_F(ViewOnJack, RhythmMachineFromTheMenuArrivesAtItsTimes)
+{
+    CKorvanelView* v = View();
+    v->m_strTempo = "600";  // 100 ms a beat; the dialog shows and uses it as given
+    v->m_strCh1 = "10";
+    v->m_strPitch1 = "76";
+    v->m_strCh2 = "10";
+    v->m_strPitch2 = "77";
+    v->m_strRhythm = "2:ワルツ";
+    std::vector<Received> before, after;
+    wxTEST_DIALOG(SendCommand(ID_RHYTHM), StartThenArrow(*receiver_, before, after));
+    std::vector<Received> notes = NoteOns(before);
+    ASSERT_GE(notes.size(), 10u);
+    EXPECT_LE(notes.size(), 12u);
+    for (size_t i = 0; i < 10; ++i) {
+        const bool accent = i % 3 == 0;
+        EXPECT_EQ(notes[i].bytes, (std::vector<uint8_t>{0x99, uint8_t(accent ? 76 : 77), uint8_t(accent ? 0x70 : 0x60)}))
+            << "beat " << i;
+        ExpectNear(Since(notes[0], notes[i]), milliseconds(100 * i), "beat " + std::to_string(i));
+    }
+    EXPECT_TRUE(NoteOns(after).empty()) << "the arrow press stops the rhythm";
+    EXPECT_EQ(v->m_strRhythm, "2:ワルツ");
+}
