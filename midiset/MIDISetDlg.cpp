@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -30,7 +31,7 @@ CMIDISetDlg::CMIDISetDlg(wxWindow* parent)
     SetFont(MinchoDialogFont(12));
     SetClientSize(ConvertDialogToPixels(wxSize(212, 84)));
     CreateControls();
-    CentreOnParent();
+    CentreOnOwner(parent);
 
     Bind(wxEVT_INIT_DIALOG, &CMIDISetDlg::OnInitDialog, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
@@ -39,6 +40,20 @@ CMIDISetDlg::CMIDISetDlg(wxWindow* parent)
     Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_nOutDevNum = m_pOut->GetSelection(); }, IDC_MIDI_OUT);
     Bind(wxEVT_CHAR_HOOK, &CMIDISetDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMIDISetDlg::OnCloseWindow, this);
+}
+
+// With no parent the main window owns the dialog: it opens over that window, not in
+// the middle of the screen.
+void CMIDISetDlg::CentreOnOwner(wxWindow* parent)
+{
+    wxWindow* owner = parent ? parent : wxTheApp->GetTopWindow();
+    if (!owner || !owner->IsShown()) {
+        Centre();
+        return;
+    }
+    wxRect area = owner->GetScreenRect();
+    wxSize size = GetSize();
+    Move(area.x + (area.width - size.x) / 2, area.y + (area.height - size.y) / 2);
 }
 
 void CMIDISetDlg::CreateControls()

@@ -53,6 +53,7 @@ public:
 
 private:
     void CreateControls();
+    void CentreOnOwner(wxWindow* parent);
     void OnInitDialog(wxInitDialogEvent&);
     void OnOK();
     void OnCharHook(wxKeyEvent& event);

@@ -19,7 +19,21 @@
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
 #include "view/KorvanelView.h"
+#include "view/menu_commands.h"
 #include "view/record/recorder.h"
+#include "view/view_record_devices.h"
+
+RecordDeviceCalls SystemRecordDevices()
+{
+    return {midiInGetNumDevs, midiInOpen,  midiGetErrorText,  midiInReset,      midiInStart,
+            midiInStop,       midiInClose, MidiInCall,        MIDIOutDirectOpen, MIDIOutDirectData};
+}
+
+RecordDeviceCalls& RecordDevices()
+{
+    static RecordDeviceCalls calls = SystemRecordDevices();
+    return calls;
+}
 
 namespace {
 
@@ -42,12 +56,12 @@ wxFrame* FrameOf(const CKorvanelView& view)
     return wxDynamicCast(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxFrame);
 }
 
+// Item 32782 sits on the menu bar itself; its text changes in place under the same id.
 void SetRecordItemText(wxFrame* frame, const char* text)
 {
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    if (!bar) return;
-    if (bar->FindItem(ID_RECORD)) bar->SetLabel(ID_RECORD, U8(text));
-    bar->Refresh();
+    if (!frame) return;
+    korvanel::SetMenuCommandText(frame, ID_RECORD, U8(text));
+    if (wxMenuBar* bar = frame->GetMenuBar()) bar->Refresh();
 }
 
 void SetFrameTitle(wxFrame* frame, const std::string& title)
@@ -66,11 +80,15 @@ void CKorvanelView::OnRecord()
 {
     wxFrame* frame = FrameOf(*this);
     CKorvanelDoc* doc = GetDocument();
-    wxString docTitle = doc->GetTitle();
+    const wxString docTitle = doc->GetUserReadableName();
     if (m_nRecState == 0) {
+        // Recording empties the song: one not yet saved (an earlier recording) is offered
+        // for saving first, as File New does; Cancel leaves everything as it was.
+        if (!doc->OnSaveModified()) return;
         SetRecordItemText(frame, "録音停止(&S)");
         m_nRecState = 1;
         doc->OnNewDocument();
+        doc->Modify(false);
         doc->SetTitle(docTitle);  // the song shown before keeps its name until the stop
         if (wxWindow* canvas = Canvas()) {
             canvas->Refresh(true);
@@ -99,35 +117,36 @@ void CKorvanelView::OnRecord()
             canvas->Update();
         }
         m_nRecState = 0;
-        // The title names the recorded song from now on.
-        SetFrameTitle(frame, doc->GetUserReadableName().utf8_string() + " - Korvanel");
+        // The title names the recorded song from now on, as for any other song.
+        if (frame && doc->GetDocumentManager()) frame->SetTitle(doc->GetDocumentManager()->MakeFrameTitle(doc));
     }
 }
 
 void CKorvanelView::StartRecording()
 {
-    if (midiInGetNumDevs() == 0) {
+    const RecordDeviceCalls& devices = RecordDevices();
+    if (devices.inGetNumDevs() == 0) {
         wxMessageBox(U8("MIDI入力デバイスがありません."), "Korvanel", wxOK, Canvas());
         return;
     }
-    const MMRESULT opened = midiInOpen(&g_hMidiIn, uint32_t(m_nInDevNum), MidiInCall,
+    const MMRESULT opened = devices.inOpen(&g_hMidiIn, uint32_t(m_nInDevNum), devices.inCallback,
                                        reinterpret_cast<uintptr_t>(static_cast<wxEvtHandler*>(this)),
                                        CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
         g_hMidiIn = nullptr;
         std::string text;
-        midiGetErrorText(opened, text);
+        devices.inGetErrorText(opened, text);
         if (text.size() > 255) text.resize(255);
         wxMessageBox(U8(text), U8("midiInOpen ()エラー"), wxOK, Canvas());
     }
-    if (m_bThrough) MIDIOutDirectOpen(this, 0);
+    if (m_bThrough) devices.outDirectOpen(this, 0);
 
     CKorvanelDoc* doc = GetDocument();
     korvanel::SetRecordedHeader(*doc);
     doc->m_arrTracks.clear();
 
-    midiInReset(g_hMidiIn);
-    midiInStart(g_hMidiIn);
+    devices.inReset(g_hMidiIn);
+    devices.inStart(g_hMidiIn);
     m_pRecTrack = std::make_unique<CMIDITrack>();
     for (const auto& fixed : korvanel::kRecordedFixedEvents) AppendFixedEvent(fixed.bytes, fixed.count);
     m_dwPrevTime = 0;
@@ -152,15 +171,16 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     m_dwPrevTime = received.prevTime;
     SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
     m_pRecTrack->m_arrEvents.push_back(received.event);
-    if (m_bThrough) MIDIOutDirectData(received.status, received.data1, received.data2);
+    if (m_bThrough) RecordDevices().outDirectData(received.status, received.data1, received.data2);
     return 0;
 }
 
 void CKorvanelView::StopRecording()
 {
-    midiInStop(g_hMidiIn);
-    midiInReset(g_hMidiIn);
-    const MMRESULT closed = midiInClose(g_hMidiIn);
+    const RecordDeviceCalls& devices = RecordDevices();
+    devices.inStop(g_hMidiIn);
+    devices.inReset(g_hMidiIn);
+    const MMRESULT closed = devices.inClose(g_hMidiIn);
     g_hMidiIn = nullptr;
     // Behind every message the closed device posted (see g_nCloseMarkersQueued).
     wxQueueEvent(this, new MidiInDataEvent(EVT_MIDIINDATA, wxID_ANY, nullptr));
@@ -178,14 +198,15 @@ void CKorvanelView::StopRecording()
     path.MakeAbsolute();
     doc->SetTitle(path.GetFullName());
     doc->SetFilename(path.GetFullPath(), true);
+    doc->SetDocumentSaved(true);  // Save writes to that path, no file dialog
     if (wxDocManager* manager = doc->GetDocumentManager()) manager->AddFileToHistory(path.GetFullPath());
 }
 
 void CKorvanelView::CloseRecording()
 {
     if (g_hMidiIn) {
-        midiInReset(g_hMidiIn);
-        midiInClose(g_hMidiIn);
+        RecordDevices().inReset(g_hMidiIn);
+        RecordDevices().inClose(g_hMidiIn);
         g_hMidiIn = nullptr;
     }
     m_pRecTrack.reset();  // an unfinished recording never reaches the song

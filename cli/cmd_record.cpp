@@ -1,0 +1,221 @@
+// korvanel-cli record OUT [--through] [--seconds S] [--in N] [--out N]: records the
+// input device into a one-track song, as the program's record command does, and saves
+// it to OUT. Ctrl-C (or the end of --seconds) stops and saves.
+//
+// Threads: the input callback queues blocks and, with through on, passes each message on
+// (record_queue.h); storing and saving run on the main thread.
+// Errors: usage errors and a missing or unopenable input device exit 2 before anything
+// is recorded; a failed close is reported and the song is saved all the same; a failed
+// save exits 2 and leaves any previous OUT as it was.
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/record_queue.h"
+#include "document/file_io.h"
+#include "document/report.h"
+#include "document/smf.h"
+#include "interfaces/quilmo.h"
+#include "platform/midi.h"
+#include "platform/profile.h"
+#include "view/record/recorder.h"
+
+namespace korvanel::cli {
+namespace {
+
+constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in N] [--out N]";
+constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit milliseconds
+
+struct RecordOptions {
+    std::string out;
+    bool through = false;
+    double seconds = 0;  // 0: until Ctrl-C
+    long in = -1;        // -1: the profile's "InDevNum"
+    long outDevice = -1; // -1: the profile's "OutDevNum" (quilmo reads it)
+};
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop.store(true); }
+
+bool ParseDevice(const std::string& text, long& value)
+{
+    if (text.empty() || text.size() > 6) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    value = std::strtol(text.c_str(), nullptr, 10);
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double& value)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return errno == 0 && end && *end == '\0' && std::isfinite(value) && value > 0 && value <= kMaxSeconds;
+}
+
+bool ParseOptions(const std::vector<std::string>& args, RecordOptions& options, std::string& error)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == "--through") {
+            options.through = true;
+        } else if (arg == "--seconds") {
+            if (!hasValue || !ParseSeconds(args[++i], options.seconds)) {
+                error = "--seconds needs a number of seconds above 0";
+                return false;
+            }
+        } else if (arg == "--in" || arg == "--out") {
+            long& device = arg == "--in" ? options.in : options.outDevice;
+            if (!hasValue || !ParseDevice(args[++i], device)) {
+                error = arg + " needs a device number (see korvanel-cli devices)";
+                return false;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else if (options.out.empty()) {
+            options.out = arg;
+        } else {
+            error = "only one output file can be given";
+            return false;
+        }
+    }
+    if (options.out.empty()) {
+        error = "the output file is missing";
+        return false;
+    }
+    return true;
+}
+
+// The input device to use: --in, else the profile's setting, which falls back to 0
+// when out of range (as the program's settings do).
+bool ChooseInput(const RecordOptions& options, uint32_t count, uint32_t& device)
+{
+    if (options.in >= 0) {
+        if (uint32_t(options.in) >= count) {
+            std::fprintf(stderr, "korvanel-cli record: there is no MIDI input device %ld (%u found).\n",
+                         options.in, unsigned(count));
+            return false;
+        }
+        device = uint32_t(options.in);
+        return true;
+    }
+    const long stored = ProfileReadInt("Korvanel", "InDevNum", 0);
+    device = stored >= 0 && uint64_t(stored) < count ? uint32_t(stored) : 0;
+    return true;
+}
+
+// Stops and closes the input; reports a failed close as the program does.
+void CloseInput(HMIDIIN input)
+{
+    midiInStop(input);
+    midiInReset(input);
+    const MMRESULT result = midiInClose(input);
+    if (result == MMSYSERR_INVALHANDLE) ShowError("midiOutClose:指定されたﾃﾞﾊﾞｲｽﾊﾝﾄﾞﾙが無効.");
+    if (result == MIDIERR_STILLPLAYING) ShowError("midiOutClose:バッファがまだキューに残っている.");
+}
+
+void Store(Recorder& recorder, const std::vector<ReceivedBlock>& blocks)
+{
+    for (const ReceivedBlock& block : blocks) recorder.Receive(block.time, block.message);
+}
+
+int Record(const std::vector<std::string>& args)
+{
+    RecordOptions options;
+    std::string error;
+    if (!ParseOptions(args, options, error)) {
+        std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+        return UsageError(kUsage);
+    }
+
+    const uint32_t count = midiInGetNumDevs();
+    if (count == 0) {
+        std::fprintf(stderr, "korvanel-cli record: MIDI入力デバイスがありません. (no MIDI input device)\n");
+        const std::string detail = midiLastErrorDetail();
+        if (!detail.empty()) std::fprintf(stderr, "korvanel-cli record: %s\n", detail.c_str());
+        return kExitUsage;
+    }
+    uint32_t device = 0;
+    if (!ChooseInput(options, count, device)) return kExitUsage;
+
+    if (options.through) {
+        if (options.outDevice >= 0) QuilmoSetOutputDevice(int(options.outDevice));
+        if (MIDIOutDirectOpen(nullptr, 0) != 0)
+            std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
+                         QuilmoLastError());
+    }
+    RecordQueue queue(options.through);
+    HMIDIIN input = nullptr;
+    const MMRESULT opened = midiInOpen(&input, device, &RecordQueue::Callback,
+                                       reinterpret_cast<uintptr_t>(&queue), CALLBACK_FUNCTION);
+    if (opened != MMSYSERR_NOERROR) {
+        std::string text;
+        midiGetErrorText(opened, text);
+        const std::string detail = midiLastErrorDetail();
+        std::fprintf(stderr, "korvanel-cli record: midiInOpen ()エラー: %s%s%s\n", text.c_str(),
+                     detail.empty() ? "" : " ", detail.c_str());
+        return kExitUsage;
+    }
+
+    CSong song;
+    SetRecordedHeader(song);
+    Recorder recorder;
+    recorder.Start();
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    midiInReset(input);
+    midiInStart(input);
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::microseconds(int64_t(options.seconds * 1e6));
+
+    std::string inName, outName;
+    midiInGetDevName(device, inName);
+    std::string through = "through off";
+    if (options.through && options.outDevice >= 0) {
+        midiOutGetDevName(uint32_t(options.outDevice), outName);
+        through = "through to output " + std::to_string(options.outDevice) + " (" + outName + ")";
+    } else if (options.through) {
+        through = "through to the output of the MIDI settings";
+    }
+    std::fprintf(stderr, "korvanel-cli record: recording from input %u (%s), %s; %s stops and saves.\n",
+                 unsigned(device), inName.c_str(), through.c_str(),
+                 options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
+
+    std::vector<ReceivedBlock> blocks;
+    while (!g_stop.load() && (options.seconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
+        queue.TakeAll(blocks, std::chrono::milliseconds(10));
+        Store(recorder, blocks);
+    }
+    CloseInput(input);
+    // Whatever the device delivered before it closed belongs to the recording.
+    queue.TakeAll(blocks, std::chrono::milliseconds(0));
+    Store(recorder, blocks);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+
+    const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
+    song.m_arrTracks.push_back(recorder.Finish());
+    if (!WriteFileAtomic(options.out, WriteSong(song), error)) {
+        std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, options.out.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace korvanel::cli
+
+KORVANEL_CLI_COMMAND("record", korvanel::cli::kUsage, korvanel::cli::Record);

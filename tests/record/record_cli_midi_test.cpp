@@ -1,0 +1,247 @@
+// korvanel-cli record end to end on the JACK server: a test client plays a phrase into
+// the recorder's input; the recording is stopped with Ctrl-C, saved, read back and
+// compared with what was played; through sends the phrase on; the saved file, played
+// by korvanel-cli play, lasts as long as the phrase did (within 1%).
+//
+// Timing tolerance: messages cross between JACK clients in whole periods (256 frames at
+// 48 kHz, 5.3 ms), and time stamps are whole milliseconds, so a recorded time may differ
+// from the sent time by up to two periods and a millisecond: 12 ms is allowed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/file_io.h"
+#include "document/smf.h"
+#include "platform/midi.h"
+#include "tests/record/jack_peer.h"
+#include "tests/record/subprocess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using korvanel::test::Child;
+using korvanel::test::JackPeer;
+
+constexpr int kToleranceMs = 12;
+
+struct Note {
+    int atMs;
+    std::vector<uint8_t> sent;
+    std::vector<uint8_t> stored;  // what the song (and the through output) gets
+};
+
+// About three seconds with every kind of channel message and the velocity-0 release.
+const std::vector<Note> kPhrase = {
+    {0, {0xC2, 0x05}, {0xC2, 0x05}},
+    {120, {0x92, 0x3C, 0x64}, {0x92, 0x3C, 0x64}},
+    {480, {0x92, 0x3C, 0x00}, {0x82, 0x3C, 0x00}},
+    {500, {0x92, 0x40, 0x50}, {0x92, 0x40, 0x50}},
+    {900, {0x82, 0x40, 0x40}, {0x82, 0x40, 0x40}},
+    {1000, {0xB2, 0x40, 0x7F}, {0xB2, 0x40, 0x7F}},
+    {1250, {0xD2, 0x30}, {0xD2, 0x30}},
+    {1500, {0xE2, 0x00, 0x50}, {0xE2, 0x00, 0x50}},
+    {1800, {0x92, 0x43, 0x60}, {0x92, 0x43, 0x60}},
+    {2400, {0x92, 0x43, 0x00}, {0x82, 0x43, 0x00}},
+    {2500, {0xB2, 0x40, 0x00}, {0xB2, 0x40, 0x00}},
+    {3000, {0x90, 0x48, 0x01}, {0x90, 0x48, 0x01}},
+    {3010, {0x90, 0x48, 0x00}, {0x80, 0x48, 0x00}},
+};
+
+int FindInput(const std::string& name)
+{
+    for (uint32_t i = 0; i < midiInGetNumDevs(); ++i) {
+        std::string n;
+        if (midiInGetDevName(i, n) == MMSYSERR_NOERROR && n == name) return int(i);
+    }
+    return -1;
+}
+
+int FindOutput(const std::string& name)
+{
+    for (uint32_t i = 0; i < midiOutGetNumDevs(); ++i) {
+        std::string n;
+        if (midiOutGetDevName(i, n) == MMSYSERR_NOERROR && n == name) return int(i);
+    }
+    return -1;
+}
+
+template <class Pred>
+bool WaitUntil(Pred pred, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Plays the phrase from now on at its times, by the monotonic clock.
+void Play(JackPeer& peer)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const Note& note : kPhrase) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(note.atMs));
+        peer.Send(note.sent);
+    }
+}
+
+std::vector<uint8_t> EventBytes(const CMIDIEvent& e)
+{
+    std::vector<uint8_t> bytes(2 + e.m_arrData.size());
+    bytes[0] = e.m_bStatus;
+    bytes[1] = e.m_bData1;
+    for (size_t i = 0; i < e.m_arrData.size(); ++i) bytes[2 + i] = e.m_arrData[i];
+    return bytes;
+}
+
+class RecordCli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.Ok()) << "no JACK server: " << peer.Error();
+        ASSERT_TRUE(WaitUntil([&] { return FindInput(peer.OutPortName()) >= 0 && FindOutput(peer.InPortName()) >= 0; }, 5s))
+            << "the test client's ports do not appear in the device lists";
+        in = FindInput(peer.OutPortName());
+        out = FindOutput(peer.InPortName());
+        dir = std::filesystem::temp_directory_path() / ("korvanel-record-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // Starts korvanel-cli with args plus the test client's devices. Device numbers are
+    // positions in lists that other clients on the server change while tests run in
+    // parallel: a start that did not connect to the test client's ports is retried.
+    std::unique_ptr<Child> StartRecorder(std::vector<std::string> args, bool withOutput)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            in = FindInput(peer.OutPortName());
+            out = FindOutput(peer.InPortName());
+            std::vector<std::string> argv = {KORVANEL_CLI_PATH};
+            argv.insert(argv.end(), args.begin(), args.end());
+            argv.insert(argv.end(), {"--in", std::to_string(in)});
+            if (withOutput) argv.insert(argv.end(), {"--out", std::to_string(out)});
+            auto child = std::make_unique<Child>(argv);
+            if (!child->Started() || !child->WaitForText("stops and saves", 10s)) return nullptr;
+            const bool gotIn = peer.OnlyProgramConnected(peer.OutPortName());
+            const bool gotOut = !withOutput || peer.OnlyProgramConnected(peer.InPortName());
+            if (gotIn && gotOut) return child;
+            std::printf("the recorder took other devices than the test client's; trying again\n");
+        }
+        return nullptr;
+    }
+
+    JackPeer peer{"rec-cli-" + std::to_string(getpid())};
+    int in = -1, out = -1;
+    std::filesystem::path dir;
+};
+
+TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
+{
+    const std::string file = (dir / "take.mid").string();
+    auto started = StartRecorder({"record", file, "--through"}, true);
+    ASSERT_TRUE(started) << "the recorder never got the test client's ports";
+    Child& cli = *started;
+    std::this_thread::sleep_for(100ms);  // the port connection settles
+    Play(peer);
+    std::this_thread::sleep_for(300ms);
+    // Taken before the stop: closing the output at exit silences every channel.
+    const auto heard = peer.Heard();
+    cli.Signal(SIGINT);
+    ASSERT_EQ(cli.Wait(10s), 0) << cli.Stderr();
+
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
+    CSong song;
+    ASSERT_EQ(korvanel::ReadSong(bytes, song).code, korvanel::kLoadHeaderOk);
+    EXPECT_EQ(song.m_wFormat, 0);
+    EXPECT_EQ(song.m_wTrackCount, 1);
+    EXPECT_EQ(song.m_wDivision, 1024);
+    ASSERT_EQ(song.m_arrTracks.size(), 1u);
+    const auto& events = song.m_arrTracks[0]->m_arrEvents;
+    ASSERT_EQ(events.size(), 3 + kPhrase.size() + 1) << cli.Stderr();
+
+    const std::vector<std::vector<uint8_t>> fixed = {
+        {0xFF, 0x58, 0x04, 0x02, 0x18, 0x08}, {0xFF, 0x59, 0x00, 0x00}, {0xFF, 0x51, 0x0F, 0xA0, 0x00}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(events[i].m_lDelta, 0);
+        EXPECT_EQ(EventBytes(events[i]), fixed[i]);
+    }
+    EXPECT_GT(events[3].m_lDelta, 0) << "the first delta counts from the start of the input";
+    long first = -1, at = 0, worst = 0;
+    for (size_t i = 0; i < kPhrase.size(); ++i) {
+        const CMIDIEvent& e = events[3 + i];
+        at += e.m_lDelta;
+        if (first < 0) first = at;
+        EXPECT_EQ(EventBytes(e), kPhrase[i].stored) << "message " << i;
+        EXPECT_NEAR(at - first, kPhrase[i].atMs, kToleranceMs) << "message " << i;
+        worst = std::max(worst, std::labs(at - first - kPhrase[i].atMs));
+    }
+    std::printf("largest timing difference: %ld ms\n", worst);
+    EXPECT_EQ(events.back().m_lDelta, 1);
+    EXPECT_EQ(EventBytes(events.back()), (std::vector<uint8_t>{0xFF, 0x2F}));
+
+    // Through: the phrase arrived at the output in order, releases as note offs.
+    ASSERT_EQ(heard.size(), kPhrase.size());
+    for (size_t i = 0; i < kPhrase.size(); ++i) EXPECT_EQ(heard[i].bytes, kPhrase[i].stored) << "message " << i;
+
+    // Played back, the recording lasts as long as the phrase did: one tick is one ms.
+    const double recordedMs = double(at - first);
+    bool playedBack = false;
+    for (int attempt = 0; attempt < 3 && !playedBack; ++attempt) {
+        const size_t before = peer.Heard().size();
+        Child play({KORVANEL_CLI_PATH, "play", file, "--out", std::to_string(FindOutput(peer.InPortName()))});
+        ASSERT_EQ(play.Wait(20s), 0) << play.Stderr();
+        std::this_thread::sleep_for(100ms);
+        const auto all = peer.Heard();
+        std::vector<korvanel::test::PeerMessage> played(all.begin() + long(before), all.end());
+        if (played.size() < kPhrase.size()) continue;  // the list moved under us: another try
+        playedBack = true;
+        for (size_t i = 0; i < kPhrase.size(); ++i) EXPECT_EQ(played[i].bytes, kPhrase[i].stored) << "message " << i;
+        const double playedMs =
+            std::chrono::duration<double, std::milli>(played[kPhrase.size() - 1].at - played[0].at).count();
+        const double phraseMs = kPhrase.back().atMs - kPhrase.front().atMs;
+        std::printf("phrase %.0f ms, recorded %.0f ms, played back %.1f ms\n", phraseMs, recordedMs, playedMs);
+        EXPECT_NEAR(playedMs, phraseMs, phraseMs * 0.01);
+        EXPECT_NEAR(playedMs, recordedMs, recordedMs * 0.01);
+    }
+    EXPECT_TRUE(playedBack) << "the recording never arrived at the test client when played";
+}
+
+TEST_F(RecordCli, NothingPlayedGivesTheFixedEventsAndTheEndOfTrackAfterTheTimeLimit)
+{
+    const std::string file = (dir / "silence.mid").string();
+    auto cli = StartRecorder({"record", file, "--seconds", "0.5"}, false);
+    ASSERT_TRUE(cli) << "the recorder never got the test client's port";
+    ASSERT_EQ(cli->Wait(10s), 0) << cli->Stderr();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
+    CSong song;
+    ASSERT_EQ(korvanel::ReadSong(bytes, song).code, korvanel::kLoadHeaderOk);
+    ASSERT_EQ(song.m_arrTracks.size(), 1u);
+    EXPECT_EQ(song.m_arrTracks[0]->m_arrEvents.size(), 4u);
+    EXPECT_TRUE(peer.Heard().empty()) << "through is off unless asked for";
+}
+
+TEST_F(RecordCli, AnInputThatDoesNotExistIsRefusedAndNothingIsWritten)
+{
+    const std::string file = (dir / "none.mid").string();
+    Child cli({KORVANEL_CLI_PATH, "record", file, "--seconds", "1", "--in", "999"});
+    ASSERT_EQ(cli.Wait(10s), 2);
+    EXPECT_NE(cli.Stderr().find("999"), std::string::npos) << cli.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace

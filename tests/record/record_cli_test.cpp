@@ -1,0 +1,56 @@
+// korvanel-cli record refuses bad command lines before it opens any device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/record/subprocess.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct BadLine {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+};
+
+void PrintTo(const BadLine& line, std::ostream* os) { *os << line.name; }
+
+class RecordCliUsage : public testing::TestWithParam<BadLine> {};
+
+TEST_P(RecordCliUsage, ExitsWithUsageAndWritesNothing)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("korvanel-record-usage-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    std::vector<std::string> argv = {KORVANEL_CLI_PATH, "record"};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    korvanel::test::Child cli(argv);
+    ASSERT_TRUE(cli.Started());
+    EXPECT_EQ(cli.Wait(10s), 2);
+    EXPECT_NE(cli.Stderr().find(GetParam().says), std::string::npos) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("usage: korvanel-cli record OUT"), std::string::npos) << cli.Stderr();
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    std::filesystem::current_path("/");
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RecordCliUsage,
+    testing::Values(BadLine{"NoFile", {}, "output file is missing"},
+                    BadLine{"TwoFiles", {"a.mid", "b.mid"}, "only one output file"},
+                    BadLine{"SecondsMissing", {"a.mid", "--seconds"}, "--seconds needs"},
+                    BadLine{"SecondsZero", {"a.mid", "--seconds", "0"}, "--seconds needs"},
+                    BadLine{"SecondsNegative", {"a.mid", "--seconds", "-2"}, "--seconds needs"},
+                    BadLine{"SecondsText", {"a.mid", "--seconds", "1x"}, "--seconds needs"},
+                    BadLine{"SecondsNan", {"a.mid", "--seconds", "nan"}, "--seconds needs"},
+                    BadLine{"InNotANumber", {"a.mid", "--in", "one"}, "--in needs"},
+                    BadLine{"OutNegative", {"a.mid", "--out", "-1"}, "--out needs"},
+                    BadLine{"UnknownOption", {"a.mid", "--loop"}, "unknown option --loop"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,384 @@
+// The record command in the real frame under Xvfb, over a fake input device: the three
+// states with their item texts and titles, the start message, what the start and the
+// stop ask of the device, every received message turned into an event, the no-device
+// and open-failure paths, close errors, and messages that arrive after the stop.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/docview.h>
+#include <wx/filehistory.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+#include "app/MainFrame.h"
+#include "app/ids.h"
+#include "document/KorvanelDoc.h"
+#include "document/file_io.h"
+#include "document/smf.h"
+#include "document/report.h"
+#include "tests/gui/harness.h"
+#include "view/KorvanelView.h"
+#include "view/view_record_devices.h"
+
+namespace {
+
+using korvanel::test::Doc;
+using korvanel::test::Frame;
+using korvanel::test::MenuText;
+using korvanel::test::ProcessEvents;
+using korvanel::test::SendCommand;
+using korvanel::test::View;
+
+const char* const kStartText =
+    "録音を開始します.\r\n"
+    "録音したら一旦保存して再度読み込まないと\r\n"
+    "再生できません(これは仕様と称する虫です).\r\n"
+    "録音は外部キーボードから行います.\r\n"
+    "キーボードダイアログからは録音できません.";
+
+wxString U8(const char* text) { return wxString::FromUTF8(text); }
+
+uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2) { return status | (d1 << 8) | (d2 << 16); }
+
+// ---- the fake input device ----
+struct FakeDevice {
+    uint32_t count = 1;
+    MMRESULT openResult = MMSYSERR_NOERROR;
+    MMRESULT closeResult = MMSYSERR_NOERROR;
+    bool open = false;
+    MidiInProc callback = nullptr;
+    uintptr_t instance = 0;
+    std::vector<std::string> calls;
+} g_fake;
+
+char g_handleStorage;
+HMIDIIN FakeHandle() { return reinterpret_cast<HMIDIIN>(&g_handleStorage); }
+
+std::string Hex3(uint8_t a, uint8_t b, uint8_t c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x %02x %02x", a, b, c);
+    return text;
+}
+
+MMRESULT Checked(HMIDIIN handle, const char* name)
+{
+    g_fake.calls.push_back(name);
+    return handle == FakeHandle() && g_fake.open ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+RecordDeviceCalls FakeCalls()
+{
+    RecordDeviceCalls calls = SystemRecordDevices();  // keeps MidiInCall and the error texts
+    calls.inGetNumDevs = [] { return g_fake.count; };
+    calls.inOpen = [](HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance, uint32_t flags) {
+        g_fake.calls.push_back("open " + std::to_string(id) + (flags == CALLBACK_FUNCTION ? " callback" : " ?"));
+        *handle = nullptr;
+        if (g_fake.openResult != MMSYSERR_NOERROR) return g_fake.openResult;
+        *handle = FakeHandle();
+        g_fake.open = true;
+        g_fake.callback = callback;
+        g_fake.instance = instance;
+        return MMSYSERR_NOERROR;
+    };
+    calls.inReset = [](HMIDIIN h) { return Checked(h, "reset"); };
+    calls.inStart = [](HMIDIIN h) { return Checked(h, "start"); };
+    calls.inStop = [](HMIDIIN h) { return Checked(h, "stop"); };
+    calls.inClose = [](HMIDIIN h) {
+        const MMRESULT valid = Checked(h, "close");
+        if (valid != MMSYSERR_NOERROR) return valid;
+        g_fake.open = false;
+        return g_fake.closeResult;
+    };
+    calls.outDirectOpen = [](wxEvtHandler*, uint32_t word) {
+        g_fake.calls.push_back("out-open " + std::to_string(word));
+        return 0u;
+    };
+    calls.outDirectData = [](uint8_t s, uint8_t d1, uint8_t d2) { g_fake.calls.push_back("out " + Hex3(s, d1, d2)); };
+    return calls;
+}
+
+// What the device's callback does for a received short message: quilmo's MidiInCall
+// posts it to the view. Nothing is handled until events are processed.
+void Receive(uint32_t time, uint32_t message)
+{
+    ASSERT_TRUE(g_fake.callback);
+    g_fake.callback(FakeHandle(), MIM_DATA, g_fake.instance, message, time);
+}
+
+// Answers a message box, checking its caption and text.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog> {
+public:
+    ExpectMessage(const wxString& caption, const wxString& text) : m_caption(caption), m_text(text) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetTitle(), m_caption);
+        EXPECT_EQ(dlg->GetMessage(), m_text);
+        EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO), long(wxOK));
+        return wxID_OK;
+    }
+
+private:
+    wxString m_caption, m_text;
+};
+
+// Answers the framework's offer to save a modified song.
+class ExpectSaveOffer : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit ExpectSaveOffer(int answer) : m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO), long(wxYES_NO | wxCANCEL));
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+};
+
+std::vector<uint8_t> EventBytes(const CMIDIEvent& e)
+{
+    std::vector<uint8_t> bytes(2 + e.m_arrData.size());
+    bytes[0] = e.m_bStatus;
+    bytes[1] = e.m_bData1;
+    for (size_t i = 0; i < e.m_arrData.size(); ++i) bytes[2 + i] = e.m_arrData[i];
+    return bytes;
+}
+
+class RecordGui : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(korvanel::test::StartApp());
+        g_fake = FakeDevice{};
+        m_saved = RecordDevices();
+        RecordDevices() = FakeCalls();
+        m_savedReporter = korvanel::SetErrorReporter([this](const std::string& text) { m_errors.push_back(text); });
+        std::filesystem::current_path(korvanel::test::TempDir());
+        // A song on screen, so the titles show its name while recording.
+        const std::string song = korvanel::test::WriteTempFile("shown.mid", korvanel::test::MakeSong(480, {{60, 62}}));
+        ASSERT_TRUE(korvanel::test::OpenFile(song));
+        View()->m_bThrough = true;
+        View()->m_nInDevNum = 0;
+    }
+    void TearDown() override
+    {
+        if (View()->m_nRecState == 1) Stop();  // a failed test leaves no recording behind
+        ProcessEvents();
+        RecordDevices() = m_saved;
+        korvanel::SetErrorReporter(m_savedReporter);
+    }
+
+    // The first record command: answers the start message.
+    void Start()
+    {
+        wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectMessage(U8("録音開始"), U8(kStartText)));
+    }
+    void Stop() { SendCommand(ID_RECORD); }
+
+    wxString Title() const { return Frame()->GetTitle(); }
+    const std::vector<CMIDIEvent>& Track() const { return Doc()->m_arrTracks.at(0)->m_arrEvents; }
+
+    RecordDeviceCalls m_saved{};
+    korvanel::ErrorReporter m_savedReporter;
+    std::vector<std::string> m_errors;
+};
+
+TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
+{
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+    Start();
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音停止(&S)"));
+    EXPECT_EQ(View()->m_nRecState, 1);
+    EXPECT_EQ(Title(), U8("shown.mid - Korvanel 録音開始"));
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"open 0 callback", "out-open 0", "reset", "start"}));
+    EXPECT_EQ(g_fake.instance, reinterpret_cast<uintptr_t>(static_cast<wxEvtHandler*>(View())));
+    EXPECT_EQ(Doc()->m_wFormat, 0);
+    EXPECT_EQ(Doc()->m_wTrackCount, 1);
+    EXPECT_EQ(Doc()->m_wDivision, 1024);
+    EXPECT_TRUE(Doc()->m_arrTracks.empty());
+    EXPECT_FALSE(Doc()->IsModified());
+    g_fake.calls.clear();
+
+    Receive(400, Pack(0x90, 0x3C, 0x64));
+    Receive(650, Pack(0x90, 0x3C, 0x00));
+    Receive(700, Pack(0x91, 0x40, 0x50));
+    Receive(900, Pack(0x81, 0x40, 0x00));
+    Receive(1000, Pack(0x90, 0x43, 0x60));
+    ProcessEvents();
+    EXPECT_EQ(Title(), U8("録音中 1000 ms - 90 43 60"));
+    Receive(1532, Pack(0x90, 0x43, 0x00));
+    ProcessEvents();
+    // The title shows the note on as it came; song and output get the note off.
+    EXPECT_EQ(Title(), U8("録音中 1532 ms - 90 43 0"));
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"out 90 3c 64", "out 80 3c 00", "out 91 40 50",
+                                                      "out 81 40 00", "out 90 43 60", "out 80 43 00"}));
+    g_fake.calls.clear();
+
+    Stop();
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"stop", "reset", "close"}));
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+    EXPECT_EQ(View()->m_nRecState, 0);
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    const std::vector<std::vector<uint8_t>> expected = {
+        {0xFF, 0x58, 0x04, 0x02, 0x18, 0x08}, {0xFF, 0x59, 0x00, 0x00}, {0xFF, 0x51, 0x0F, 0xA0, 0x00},
+        {0x90, 0x3C, 0x64}, {0x80, 0x3C, 0x00}, {0x91, 0x40, 0x50}, {0x81, 0x40, 0x00},
+        {0x90, 0x43, 0x60}, {0x80, 0x43, 0x00}, {0xFF, 0x2F}};
+    const std::vector<int32_t> deltas = {0, 0, 0, 400, 250, 50, 200, 100, 532, 1};
+    ASSERT_EQ(Track().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(EventBytes(Track()[i]), expected[i]) << "event " << i;
+        EXPECT_EQ(Track()[i].m_lDelta, deltas[i]) << "event " << i;
+    }
+    EXPECT_EQ(Doc()->m_arrTracks[0]->m_lLength, 0);
+    EXPECT_TRUE(Doc()->IsModified());
+    const std::string path = (std::filesystem::current_path() / "recorded.mid").string();
+    EXPECT_EQ(Doc()->GetFilename().utf8_string(), path);
+    EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
+    EXPECT_TRUE(Title().StartsWith("recorded.mid")) << Title();
+    wxFileHistory* history = Doc()->GetDocumentManager()->GetFileHistory();
+    ASSERT_GT(history->GetCount(), 0u);
+    EXPECT_EQ(history->GetHistoryFile(0).utf8_string(), path);
+}
+
+TEST_F(RecordGui, WithThroughOffNothingIsSentOn)
+{
+    View()->m_bThrough = false;
+    View()->m_nInDevNum = 2;
+    g_fake.count = 3;
+    Start();
+    Receive(10, Pack(0x90, 0x3C, 0x00));
+    Receive(20, Pack(0xC2, 0x05, 0x00));
+    ProcessEvents();
+    Stop();
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"open 2 callback", "reset", "start", "stop", "reset", "close"}));
+    ASSERT_EQ(Track().size(), 6u);
+    EXPECT_EQ(EventBytes(Track()[3]), (std::vector<uint8_t>{0x80, 0x3C, 0x00}));
+    EXPECT_EQ(EventBytes(Track()[4]), (std::vector<uint8_t>{0xC2, 0x05}));
+}
+
+TEST_F(RecordGui, WithNoInputDeviceTheNextCommandReturnsToReadyWithoutASong)
+{
+    g_fake.count = 0;
+    wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectMessage(U8("録音開始"), U8(kStartText)),
+                  ExpectMessage("Korvanel", U8("MIDI入力デバイスがありません.")));
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音停止(&S)"));
+    EXPECT_EQ(Title(), U8("shown.mid - Korvanel 録音開始"));
+    EXPECT_TRUE(g_fake.calls.empty());
+
+    Stop();
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+    EXPECT_EQ(View()->m_nRecState, 0);
+    EXPECT_EQ(Title(), U8("shown.mid - Korvanel 録音準備"));
+    EXPECT_TRUE(g_fake.calls.empty());
+    EXPECT_TRUE(m_errors.empty());
+    EXPECT_TRUE(Doc()->m_arrTracks.empty());
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_NE(Doc()->GetTitle(), "recorded.mid");
+}
+
+TEST_F(RecordGui, WhenTheOpenFailsTheSongHoldsOnlyTheFixedEventsAndTheStopReportsTheHandle)
+{
+    g_fake.openResult = MMSYSERR_ALLOCATED;
+    std::string text;
+    midiGetErrorText(MMSYSERR_ALLOCATED, text);
+    ASSERT_FALSE(text.empty());
+    wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectMessage(U8("録音開始"), U8(kStartText)),
+                  ExpectMessage(U8("midiInOpen ()エラー"), wxString::FromUTF8(text)));
+    EXPECT_EQ(View()->m_nRecState, 1);
+    Stop();
+    EXPECT_EQ(m_errors, (std::vector<std::string>{"midiOutClose:指定されたﾃﾞﾊﾞｲｽﾊﾝﾄﾞﾙが無効."}));
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    EXPECT_EQ(Track().size(), 4u);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+}
+
+TEST_F(RecordGui, ACloseWithBuffersStillQueuedIsReportedAndTheSongFinished)
+{
+    g_fake.closeResult = MIDIERR_STILLPLAYING;
+    Start();
+    Receive(5, Pack(0xB0, 0x40, 0x7F));
+    ProcessEvents();
+    Stop();
+    EXPECT_EQ(m_errors, (std::vector<std::string>{"midiOutClose:バッファがまだキューに残っている."}));
+    EXPECT_EQ(Track().size(), 5u);
+    EXPECT_EQ(Track().back().m_bData1, 0x2F);
+}
+
+TEST_F(RecordGui, MessagesThatArriveAfterTheStopAreDropped)
+{
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    // Posted before the close, handled after the stop.
+    Receive(200, Pack(0x90, 0x3E, 0x64));
+    Receive(300, Pack(0x90, 0x40, 0x64));
+    Stop();
+    const wxString titleAfterStop = Title();
+    ProcessEvents();
+    ASSERT_EQ(Track().size(), 5u);
+    EXPECT_EQ(Track()[3].m_bData1, 0x3C);
+    EXPECT_EQ(Track().back().m_bData1, 0x2F);
+    EXPECT_EQ(Title(), titleAfterStop);
+}
+
+TEST_F(RecordGui, MessagesOfTheLastRecordingNeverReachTheNextOne)
+{
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    Stop();
+    // A new recording starts before the old device's message has been handled.
+    wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectSaveOffer(wxID_NO), ExpectMessage(U8("録音開始"), U8(kStartText)));
+    ProcessEvents();
+    Receive(40, Pack(0x90, 0x48, 0x64));
+    ProcessEvents();
+    Stop();
+    ASSERT_EQ(Track().size(), 5u);
+    EXPECT_EQ(Track()[3].m_bData1, 0x48);
+    EXPECT_EQ(Track()[3].m_lDelta, 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordGui, AnUnsavedRecordingIsOfferedForSavingBeforeTheNextOneEmptiesTheSong)
+{
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    Stop();
+    ASSERT_TRUE(Doc()->IsModified());
+    g_fake.calls.clear();
+    // Cancel: nothing changes, the recording stays.
+    wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectSaveOffer(wxID_CANCEL));
+    EXPECT_EQ(View()->m_nRecState, 0);
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+    EXPECT_TRUE(g_fake.calls.empty());
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    EXPECT_EQ(Track().size(), 5u);
+    // Yes: saved to recorded.mid, then the new recording starts.
+    wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectSaveOffer(wxID_YES), ExpectMessage(U8("録音開始"), U8(kStartText)));
+    EXPECT_EQ(View()->m_nRecState, 1);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+    CSong saved;
+    ASSERT_EQ(korvanel::ReadSong(bytes, saved).code, korvanel::kLoadHeaderOk);
+    ASSERT_EQ(saved.m_arrTracks.size(), 1u);
+    EXPECT_EQ(saved.m_arrTracks[0]->m_arrEvents.size(), 5u);
+    EXPECT_EQ(saved.m_arrTracks[0]->m_arrEvents[3].m_lDelta, 100);
+    Stop();
+}
+
+}  // namespace

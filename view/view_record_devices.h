@@ -1,0 +1,28 @@
+#pragma once
+// The device calls that recording makes, gathered in one table so that GUI tests can
+// put a fake input device in place of the system's (no device, a failing open, input
+// at chosen times). By default: the platform's MIDI input functions and quilmo's
+// input callback and direct output. Read and replaced on the UI thread only.
+#include <cstdint>
+#include <string>
+
+#include "interfaces/quilmo.h"
+#include "platform/midi.h"
+
+struct RecordDeviceCalls {
+    uint32_t (*inGetNumDevs)();
+    MMRESULT (*inOpen)(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance, uint32_t flags);
+    MMRESULT (*inGetErrorText)(MMRESULT code, std::string& text);
+    MMRESULT (*inReset)(HMIDIIN handle);
+    MMRESULT (*inStart)(HMIDIIN handle);
+    MMRESULT (*inStop)(HMIDIIN handle);
+    MMRESULT (*inClose)(HMIDIIN handle);
+    MidiInProc inCallback;  // given to inOpen
+    uint32_t (*outDirectOpen)(wxEvtHandler* window, uint32_t word);
+    void (*outDirectData)(uint8_t status, uint8_t data1, uint8_t data2);
+};
+
+// The calls in use; assign a copy with fakes, and the saved one back when done.
+RecordDeviceCalls& RecordDevices();
+// The system's calls.
+RecordDeviceCalls SystemRecordDevices();
