@@ -25,12 +25,17 @@ void QuietJackMessages()
 
 bool JackServerRunning()
 {
+    // The first client that answers is kept (idle, without ports) for the rest of the
+    // run: libjack 1.9.21 can hang in jack_client_close right after jack_client_open
+    // while other clients come and go, and this question is asked at every start.
+    static std::mutex mutex;
+    static jack_client_t* probe = nullptr;
+    std::lock_guard lock(mutex);
+    if (probe) return true;
     QuietJackMessages();
     jack_status_t status{};
-    jack_client_t* client = jack_client_open("Korvanel-probe", JackNoStartServer, &status);
-    if (!client) return false;
-    jack_client_close(client);
-    return true;
+    probe = jack_client_open("Korvanel-probe", JackNoStartServer, &status);
+    return probe != nullptr;
 }
 
 }  // namespace korvanel::midi

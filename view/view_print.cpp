@@ -17,7 +17,7 @@ public:
         wxDC* dc = GetDC();
         if (!dc || page != 1) return false;
         // One logical unit is one screen pixel, as on the screen.
-        MapScreenSizeToPage();
+        MapScreenPixelsToPage(*dc);
         dc->SetPen(*wxBLACK_PEN);
         dc->SetBrush(*wxWHITE_BRUSH);
         dc->SetFont(*wxNORMAL_FONT);
@@ -33,6 +33,24 @@ public:
     }
 
 private:
+    // As wxPrintout::MapScreenSizeToPage, also for a context that does not know its
+    // own size (a PDF surface wrapped in a wxGCDC): its size is then the page's.
+    void MapScreenPixelsToPage(wxDC& dc)
+    {
+        int screenX = 0, screenY = 0, printerX = 0, printerY = 0, pageX = 0, pageY = 0, w = 0, h = 0;
+        GetPPIScreen(&screenX, &screenY);
+        GetPPIPrinter(&printerX, &printerY);
+        GetPageSizePixels(&pageX, &pageY);
+        dc.GetSize(&w, &h);
+        if (w <= 0 || h <= 0) {
+            w = pageX;
+            h = pageY;
+        }
+        if (screenX <= 0 || screenY <= 0 || pageX <= 0 || pageY <= 0) return;
+        dc.SetUserScale(double(printerX) * w / (double(screenX) * pageX), double(printerY) * h / (double(screenY) * pageY));
+        dc.SetDeviceOrigin(0, 0);
+    }
+
     CKorvanelView* m_view;
 };
 

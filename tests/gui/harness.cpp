@@ -256,3 +256,17 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(g_tempDir, ignored);
     return status;
 }
+
+namespace korvanel::test {
+
+int ExpectErrorBox::OnInvoked(wxMessageDialog* dialog) const
+{
+    EXPECT_EQ(dialog->GetMessage().utf8_string(), m_text.utf8_string());
+    EXPECT_EQ(dialog->GetTitle().utf8_string(), "Korvanel");
+    const long style = dialog->GetMessageDialogStyle();
+    EXPECT_TRUE(style & wxICON_ERROR) << "error icon";
+    EXPECT_EQ(style & (wxOK | wxCANCEL | wxYES_NO), long(wxOK)) << "one OK button";
+    return wxID_OK;
+}
+
+}  // namespace korvanel::test

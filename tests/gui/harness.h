@@ -81,3 +81,24 @@ T* FindTopLevel()
 }
 
 }  // namespace korvanel::test
+
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+
+namespace korvanel::test {
+
+// Expects the error box of ShowError: the text, the caption "Korvanel", the error
+// icon and one OK button; answers OK.
+class ExpectErrorBox : public wxExpectModalBase<wxMessageDialog, ExpectErrorBox> {
+public:
+    explicit ExpectErrorBox(const std::string& text) : m_text(wxString::FromUTF8(text)) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override;
+    wxString GetDefaultDescription() const override { return "error box \"" + m_text + "\""; }
+
+private:
+    wxString m_text;
+};
+
+}  // namespace korvanel::test

@@ -1,6 +1,10 @@
-// The main window driven through its real frame, menus and dialogs.
+// The main window driven through its real frame: start-up, opening files (dialog,
+// command line, recent list, drop), load errors, the menu rule.
 #include <gtest/gtest.h>
+#include <wx/config.h>
+#include <wx/dnd.h>
 #include <wx/filedlg.h>
+#include <wx/filehistory.h>
 #include <wx/testing.h>
 
 #include "app/DocManager.h"
@@ -10,6 +14,7 @@
 #include "document/KorvanelDoc.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
+#include "view/menu_commands.h"
 
 using namespace korvanel::test;
 
@@ -25,6 +30,8 @@ wxString U(const char* text)
     return wxString::FromUTF8(text);
 }
 
+const std::vector<uint8_t> kTwoTracks = MakeSong(480, {{60, 62}, {72}});
+
 TEST_F(WindowTest, StartsWithAnEmptyUntitledSongAndDrawsNothing)
 {
     EXPECT_EQ(Frame()->GetTitle(), U("無題 - Korvanel"));
@@ -35,21 +42,177 @@ TEST_F(WindowTest, StartsWithAnEmptyUntitledSongAndDrawsNothing)
     EXPECT_EQ(Doc()->GetDocSize(), (CSize{5500, 1800}));
     EXPECT_FALSE(MenuEnabled(ID_PLAY));
     EXPECT_FALSE(MenuEnabled(ID_DETAIL_INFO));
+    EXPECT_EQ(Frame()->GetStatusBar()->GetStatusText(0), U("ﾚﾃﾞｨ"));
 }
 
 TEST_F(WindowTest, FileOpenThroughTheDialogLoadsAndPaints)
 {
-    const std::string path = WriteTempFile("open me.mid", MakeSong(480, {{60, 62}, {72}}));
+    const std::string path = WriteTempFile("open me.mid", kTwoTracks);
     wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(wxString::FromUTF8(path)));
     ProcessEvents();
     EXPECT_EQ(Doc()->PathName(), path);
     EXPECT_EQ(Doc()->m_arrTracks.size(), 2u);
     EXPECT_EQ(Frame()->GetTitle(), U("open me.mid - Korvanel"));
-    EXPECT_TRUE(MenuEnabled(ID_PLAY));
-    EXPECT_TRUE(MenuEnabled(ID_DETAIL_INFO));
-    EXPECT_EQ(View()->m_lFileSize, long(MakeSong(480, {{60, 62}, {72}}).size()));
+    EXPECT_EQ(View()->m_lFileSize, long(kTwoTracks.size()));
     PaintNow();
     EXPECT_GT(View()->m_nLineHeight, 0);
+    EXPECT_NE(Doc()->GetDocSize(), (CSize{5500, 1800})) << "the paint stored the drawing's extent";
+}
+
+TEST_F(WindowTest, CancelledOpenDialogChangesNothing)
+{
+    const std::string path = WriteTempFile("kept.mid", kTwoTracks);
+    const std::string other = WriteTempFile("other.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(path));
+    wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(wxString::FromUTF8(other), wxID_CANCEL));
+    ProcessEvents();
+    EXPECT_EQ(Doc()->PathName(), path);
+}
+
+// The whole tail of the command line is one path: the shell split the unquoted path
+// with spaces into three arguments.
+TEST_F(WindowTest, CommandLineTailWithSpacesIsOnePath)
+{
+    const std::string path = WriteTempFile("with space/a song x.mid", kTwoTracks);
+    const std::string first = TempDir() + "/with";
+    const char* argv[] = {"korvanel", first.c_str(), "space/a", "song", "x.mid"};
+    EXPECT_EQ(CKorvanelApp::CommandTail(5, argv), path);
+    const char* quoted[] = {"korvanel", path.c_str()};
+    EXPECT_EQ(CKorvanelApp::CommandTail(2, quoted), path);
+    EXPECT_EQ(CKorvanelApp::CommandTail(1, quoted), "");
+
+    StartApp(path);  // as the program starts with that tail
+    EXPECT_EQ(Doc()->PathName(), path);
+    EXPECT_EQ(Doc()->m_arrTracks.size(), 2u);
+    EXPECT_TRUE(MenuEnabled(ID_PLAY));
+}
+
+TEST_F(WindowTest, HeaderErrorShowsItsBoxAndKeepsThePreviousSongAndName)
+{
+    const std::string good = WriteTempFile("good.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(good));
+    const size_t recentBefore = App().DocManager()->GetHistoryFilesCount();
+    std::vector<uint8_t> bad = kTwoTracks;
+    bad[0] = 'X';
+    const std::string badPath = WriteTempFile("bad header.mid", bad);
+    bool opened = true;
+    wxTEST_DIALOG(opened = App().OpenFile(badPath), ExpectErrorBox("ファイルヘッダマーク(MThd)が不正です."));
+    ProcessEvents();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Doc()->PathName(), good);
+    EXPECT_EQ(Doc()->m_arrTracks.size(), 2u);
+    EXPECT_EQ(Frame()->GetTitle(), U("good.mid - Korvanel"));
+    EXPECT_EQ(App().DocManager()->GetHistoryFilesCount(), recentBefore);
+    EXPECT_EQ(App().DocManager()->GetHistoryFile(0), wxString::FromUTF8(good));
+}
+
+TEST_F(WindowTest, TrackErrorKeepsTheTracksReadUnderTheFilesName)
+{
+    std::vector<uint8_t> bytes = MakeSong(96, {{60}, {62}});
+    bytes[11] = 3;  // the header announces a third track that is not there
+    const std::string path = WriteTempFile("short.mid", bytes);
+    bool opened = false;
+    wxTEST_DIALOG(opened = App().OpenFile(path), ExpectErrorBox("トラックヘッダマーク(MTrk)が不正です."));
+    ProcessEvents();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Doc()->PathName(), path);
+    EXPECT_EQ(Doc()->m_wTrackCount, 3);
+    EXPECT_EQ(Doc()->m_arrTracks.size(), 2u);
+    EXPECT_FALSE(Doc()->IsModified());
+    PaintNow();
+    EXPECT_EQ(View()->m_nLine, 7) << "lines 0-3, the mismatch line 4, Division 5, track headers 6 and 7";
+}
+
+TEST_F(WindowTest, MenuRuleFollowsThePathName)
+{
+    EXPECT_FALSE(MenuEnabled(ID_PLAY));
+    EXPECT_FALSE(MenuEnabled(ID_DETAIL_INFO));
+    ASSERT_TRUE(OpenFile(WriteTempFile("rule.mid", kTwoTracks)));
+    EXPECT_TRUE(MenuEnabled(ID_PLAY));
+    EXPECT_TRUE(MenuEnabled(ID_DETAIL_INFO));
+    PostCommand(wxID_NEW);
+    EXPECT_TRUE(Doc()->PathName().empty());
+    EXPECT_EQ(Frame()->GetTitle(), U("無題 - Korvanel"));
+    EXPECT_FALSE(MenuEnabled(ID_PLAY));
+    EXPECT_FALSE(MenuEnabled(ID_DETAIL_INFO));
+    // The rule also runs when the view is activated.
+    korvanel::EnableMenuCommand(Frame(), ID_PLAY, true);
+    View()->Activate(true);
+    EXPECT_FALSE(MenuEnabled(ID_PLAY));
+}
+
+TEST_F(WindowTest, RecentListKeepsFourNewestFirstInMenuAndProfile)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 5; ++i) {
+        paths.push_back(WriteTempFile("recent" + std::to_string(i) + ".mid", kTwoTracks));
+        ASSERT_TRUE(OpenFile(paths.back()));
+    }
+    CKorvanelDocManager* manager = App().DocManager();
+    ASSERT_EQ(manager->GetHistoryFilesCount(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(manager->GetHistoryFile(i).utf8_string(), paths[4 - i]);
+
+    wxMenu* file = Frame()->GetMenuBar()->GetMenu(0);
+    EXPECT_EQ(file->FindItemByPosition(9)->GetItemLabel().utf8_string(), "&1 " + paths[4]);
+    EXPECT_EQ(file->FindItemByPosition(12)->GetItemLabel().utf8_string(), "&4 " + paths[1]);
+    EXPECT_TRUE(file->FindItemByPosition(13)->IsSeparator());
+    EXPECT_EQ(file->FindChildItem(ID_RECENT_PLACEHOLDER), nullptr);
+
+    wxConfigBase* config = wxConfigBase::Get();
+    EXPECT_EQ(config->Read("/Recent File List/file1").utf8_string(), paths[4]);
+    EXPECT_EQ(config->Read("/Recent File List/file4").utf8_string(), paths[1]);
+    EXPECT_EQ(config->Read("/Recent File List/file5", "none"), "none");
+
+    // Choosing an entry opens it.
+    PostCommand(wxID_FILE4);
+    EXPECT_EQ(Doc()->PathName(), paths[1]);
+    EXPECT_EQ(manager->GetHistoryFile(0).utf8_string(), paths[1]);
+}
+
+TEST_F(WindowTest, DroppedFileOpensLikeFileOpen)
+{
+    const std::string path = WriteTempFile("dropped.mid", kTwoTracks);
+    auto* target = dynamic_cast<wxFileDropTarget*>(Frame()->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(path));
+    files.Add("/nonexistent/second.mid");
+    EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+    ProcessEvents();
+    EXPECT_EQ(Doc()->PathName(), path);
+    ASSERT_NE(View()->Canvas()->GetDropTarget(), nullptr) << "the song's area takes drops too";
+}
+
+TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
+{
+    const std::string good = WriteTempFile("stay.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(good));
+    const std::string missing = TempDir() + "/no such file.mid";
+    bool opened = true;
+    // The reason comes from the file layer; its exact words are that layer's.
+    class AnyErrorBox : public wxExpectModalBase<wxMessageDialog, AnyErrorBox> {
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            EXPECT_NE(dialog->GetMessage().Find("no such file.mid"), wxNOT_FOUND) << dialog->GetMessage();
+            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_ERROR);
+            return wxID_OK;
+        }
+    };
+    wxTEST_DIALOG(opened = App().OpenFile(missing), AnyErrorBox());
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Doc()->PathName(), good);
+}
+
+// Must run in a process of its own (ctest runs each test so): start-up itself fails.
+TEST(StartUp, NoMainFrameIsReportedAndStartUpFails)
+{
+    if (AppRunning()) GTEST_SKIP() << "the application already runs in this process";
+    CMainFrame::FailNextCreateForTest();
+    bool started = true;
+    wxTEST_DIALOG(started = StartApp(), ExpectErrorBox("メインウィンドウを作成できませんでした. Korvanel を終了します."));
+    EXPECT_FALSE(started);
+    EXPECT_EQ(App().MainFrame(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// Conversions between UTF-8 and code page 932 (CP932, glibc iconv) for the listing.
+//
+// Error policy: nothing fails. Encoding to CP932 puts "?" for every character the
+// code page lacks (and for each byte of invalid UTF-8); decoding puts U+FFFD for
+// every byte that does not start a valid CP932 character and for control bytes, so
+// a decoded line always shows as one line. Only a missing iconv converter throws
+// std::runtime_error (the glibc gconv modules are not installed).
+#include <string>
+#include <string_view>
+
+namespace korvanel {
+
+// UTF-8 text as CP932 bytes.
+std::string Utf8ToCp932(std::string_view utf8);
+
+// CP932 bytes as UTF-8, for the screen and the UTF-8 command-line listing.
+std::string Cp932ToUtf8(std::string_view cp932);
+void AppendCp932AsUtf8(std::string_view cp932, std::string& out);
+
+// CP932 bytes as wide characters (UTF-32 on Linux), for the toolkit's strings.
+std::wstring Cp932ToWide(std::string_view cp932);
+
+}  // namespace korvanel
