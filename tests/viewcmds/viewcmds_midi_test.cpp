@@ -141,13 +141,21 @@ TEST_F(ViewOnJack, PlayTwiceStopsAndTheLateNotificationChangesNothing)
     receiver_->Take();
     PostCommand(ID_PLAY);
     EXPECT_EQ(MenuText(ID_PLAY), StopText());
-    ProcessEvents(milliseconds(200));
+    // Stop while the first note sounds (the second is due 500 ms after it).
+    std::vector<Received> heard;
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+            return !NoteOns(heard).empty();
+        },
+        seconds(5)));
     PostCommand(ID_PLAY);
     EXPECT_FALSE(View()->m_bPlaying);
     EXPECT_EQ(MenuText(ID_PLAY), PlayText());
     ProcessEvents(milliseconds(1500));  // the stop's notification arrives meanwhile
     EXPECT_EQ(MenuText(ID_PLAY), PlayText());
-    EXPECT_EQ(NoteOns(receiver_->Take()).size(), 1u) << "only the first note before the stop";
+    for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+    EXPECT_EQ(NoteOns(heard).size(), 1u) << "only the first note before the stop";
 }
 
 TEST_F(ViewOnJack, AChangedSongPlaysAsShownNotAsItsFile)
@@ -187,11 +195,17 @@ protected:
         m_receiver.Take();
         wxCommandEvent start(wxEVT_BUTTON, CRhythmDlg::IDC_START);
         dlg->FindWindow(CRhythmDlg::IDC_START)->GetEventHandler()->ProcessEvent(start);
-        ProcessEvents(milliseconds(1050));
+        // Ten beats, then an arrow press.
+        ProcessUntil(
+            [&] {
+                for (Received& r : m_receiver.Take()) m_before.push_back(std::move(r));
+                return NoteOns(m_before).size() >= 10;
+            },
+            seconds(5));
         dlg->Bar(CRhythmDlg::IDC_CH1_BAR)->SendScroll(wxEVT_SCROLL_LINEUP);
         dlg->Bar(CRhythmDlg::IDC_CH1_BAR)->SendScroll(wxEVT_SCROLL_CHANGED);
         std::this_thread::sleep_for(milliseconds(30));
-        m_before = m_receiver.Take();
+        for (Received& r : m_receiver.Take()) m_before.push_back(std::move(r));
         ProcessEvents(milliseconds(400));
         m_after = m_receiver.Take();
         wxKeyEvent escape(wxEVT_CHAR_HOOK);
