@@ -94,7 +94,6 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
         m_docManager.reset();
         return false;
     }
-    m_frame = frame;
     SetTopWindow(frame);
     frame->SetIcons(korvanel::app::AppIcons());
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
@@ -129,8 +128,14 @@ bool CKorvanelApp::OpenFile(const std::string& path)
 
 void CKorvanelApp::OnAppAbout()
 {
-    CAboutDlg about(m_frame);
+    CAboutDlg about(MainFrame());
     about.ShowModal();
+}
+
+CMainFrame* CKorvanelApp::MainFrame() const
+{
+    // wx forgets the top window when it is destroyed.
+    return wxDynamicCast(GetTopWindow(), CMainFrame);
 }
 
 CKorvanelDoc* CKorvanelApp::Document() const

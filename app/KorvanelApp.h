@@ -33,7 +33,8 @@ public:
     void OnAppAbout();
 
     CKorvanelDocManager* DocManager() const { return m_docManager.get(); }
-    CMainFrame* MainFrame() const { return m_frame; }
+    // The main frame; null before start-up and once it has been destroyed.
+    CMainFrame* MainFrame() const;
     CKorvanelDoc* Document() const;
     CKorvanelView* View() const;
 
@@ -43,7 +44,6 @@ public:
 
 private:
     std::unique_ptr<CKorvanelDocManager> m_docManager;
-    CMainFrame* m_frame = nullptr;  // owned by wx
 };
 
 wxDECLARE_APP(CKorvanelApp);

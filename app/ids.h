@@ -35,6 +35,10 @@ constexpr int ID_ORIG_APP_EXIT = 57665;
 constexpr int ID_VIEW_TOOLBAR = 59392 - 50000;
 constexpr int ID_VIEW_STATUS_BAR = 59393 - 50000;
 
+// The exit command (57665 originally): not wx's stock exit id, which GTK gives the
+// accelerator Ctrl+Q that the menu does not have.
+constexpr int ID_APP_EXIT = 57665 - 50000;
+
 // The greyed place holder that stands for the recent-file list while it is empty.
 constexpr int ID_RECENT_PLACEHOLDER = 32800 - kOwnIdOffset;
 // Commands of the accelerator table that no part of the program handles: next and

@@ -34,7 +34,7 @@ void InstallMainMenu(wxFrame* frame)
     Item(file, ID_RECENT_PLACEHOLDER, "最新のファイル");
     file->Enable(ID_RECENT_PLACEHOLDER, false);
     file->AppendSeparator();
-    Item(file, wxID_EXIT, "アプリケーションの終了(&X)");
+    Item(file, ID_APP_EXIT, "アプリケーションの終了(&X)");
 
     auto* options = new wxMenu;
     Item(options, ID_RHYTHM, "ﾘｽﾞﾑﾏｼﾝ(&M)...");

@@ -2,6 +2,7 @@
 // message through ShowError (standard error here). Exit 0 when the whole file loaded,
 // 1 on a structural error, 2 when the file cannot be read.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* kUsage = "check FILE";
 
-int Check(const std::vector<std::string>& args)
+int CheckFile(const std::vector<std::string>& args)
 {
     if (args.size() != 1) return UsageError(kUsage);
     std::vector<uint8_t> bytes;
@@ -24,10 +25,18 @@ int Check(const std::vector<std::string>& args)
         return kExitUsage;
     }
     CSong song;
-    if (LoadSong(bytes, song).code != kLoadHeaderOk) {
-        return kExitStructure;
+    return LoadSong(bytes, song).code == kLoadHeaderOk ? kExitOk : kExitStructure;
+}
+
+// A song too large for the memory there is ends the command with a message, not a crash.
+int Check(const std::vector<std::string>& args)
+{
+    try {
+        return CheckFile(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "korvanel-cli: there is not enough memory for this song.\n");
+        return kExitUsage;
     }
-    return kExitOk;
 }
 
 }  // namespace

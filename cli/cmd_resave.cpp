@@ -2,6 +2,7 @@
 // to OUT with the document's writer, atomically. After a structural error nothing is
 // written (exit 1); a file that cannot be read or written gives exit 2.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr const char* kUsage = "resave IN OUT";
 
-int Resave(const std::vector<std::string>& args)
+int ResaveFile(const std::vector<std::string>& args)
 {
     if (args.size() != 2) return UsageError(kUsage);
     std::vector<uint8_t> bytes;
@@ -34,6 +35,17 @@ int Resave(const std::vector<std::string>& args)
         return kExitUsage;
     }
     return kExitOk;
+}
+
+// A song too large for the memory there is ends the command with a message, not a crash.
+int Resave(const std::vector<std::string>& args)
+{
+    try {
+        return ResaveFile(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "korvanel-cli: there is not enough memory for this song.\n");
+        return kExitUsage;
+    }
 }
 
 }  // namespace

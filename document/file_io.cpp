@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 
 namespace korvanel {
@@ -92,9 +93,7 @@ int CreateTemporary(const std::string& target, std::string& tempPath, int& err)
     return -1;
 }
 
-}  // namespace
-
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error)
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string& error)
 {
     out.clear();
     Fd file;
@@ -139,6 +138,19 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::stri
     }
     out.resize(done);
     return true;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error)
+{
+    try {
+        return ReadWhole(path, out, error);
+    } catch (const std::bad_alloc&) {
+        out = {};
+        error = "Cannot read " + Quoted(path) + ": there is not enough memory for a file of that size.";
+        return false;
+    }
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error)

@@ -1,6 +1,10 @@
 #pragma once
 // Standard MIDI File reader and writer for the song records. Works on byte buffers;
 // reading and writing files is in file_io.h.
+//
+// Error policy: a structural error of a file is a load code, never an exception; the
+// only exception that can leave these functions is std::bad_alloc, and the reader never
+// allocates more than the bytes it is given can fill. Plain C++, no toolkit.
 #include <cstdint>
 #include <span>
 #include <string>

@@ -72,8 +72,12 @@ public:
 
     wxScrolledCanvas* Canvas() const { return m_canvas; }
 
+    // OnDraw on any device of the painter: the song, then the extent and the scroll
+    // sizes. False when nothing was drawn (a song without a path).
+    bool DrawSong(korvanel::PaintDC& device);
+
     // The area a screen paint must cover, in logical units; unset for print and
-    // preview (everything). Set by the canvas around each OnDraw.
+    // preview (everything). Set by the canvas around each paint.
     void SetPaintClip(std::optional<korvanel::PaintRect> clip) { m_paintClip = clip; }
 
     // --- members, in the order the view keeps them ---

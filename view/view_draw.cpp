@@ -8,12 +8,17 @@
 
 void CKorvanelView::OnDraw(wxDC* dc)
 {
+    korvanel::WxPaintDC device(*dc);
+    DrawSong(device);
+}
+
+bool CKorvanelView::DrawSong(korvanel::PaintDC& device)
+{
     CKorvanelDoc* doc = GetDocument();
     const std::string path = doc->PathName();
-    if (path.empty()) return;  // a new, unnamed song shows nothing at all
+    if (path.empty()) return false;  // a new, unnamed song shows nothing at all
     wxBusyCursor wait;
 
-    korvanel::WxPaintDC device(*dc);
     korvanel::SongPaintInput in;
     in.song = doc;
     in.path = path;
@@ -32,6 +37,7 @@ void CKorvanelView::OnDraw(wxDC* dc)
     const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
     doc->SetDocSize(extent.cx, extent.cy);
     SetScrollSizes();
+    return true;
 }
 
 void CKorvanelView::SetScrollSizes()

@@ -68,23 +68,32 @@ void Trampoline(HMIDIIN handle, uint32_t msg, uintptr_t instance, uintptr_t para
     g_programCallback(handle, msg, instance, param1, param2);
 }
 
+void Write(const char* path)
+{
+    FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    const size_t in = std::min(In().count.load(), kCapacity), out = std::min(Out().count.load(), kCapacity);
+    std::fprintf(f, "# in %zu out %zu\n", in, out);
+    for (size_t i = 0; i < std::min(in, out); ++i)
+        std::fprintf(f, "%lld %lld %08X %08X %lld\n", (long long)In().ns[i], (long long)Out().ns[i],
+                     unsigned(In().message[i]), unsigned(Out().message[i]), (long long)g_done.ns[i]);
+    std::fclose(f);
+}
+
 struct Writer {
     ~Writer()
     {
-        const char* path = std::getenv("KORVANEL_BENCH_LATENCY_OUT");
-        if (!path) return;
-        FILE* f = std::fopen(path, "w");
-        if (!f) return;
-        const size_t in = std::min(In().count.load(), kCapacity), out = std::min(Out().count.load(), kCapacity);
-        std::fprintf(f, "# in %zu out %zu\n", in, out);
-        for (size_t i = 0; i < std::min(in, out); ++i)
-            std::fprintf(f, "%lld %lld %08X %08X %lld\n", (long long)In().ns[i], (long long)Out().ns[i],
-                         unsigned(In().message[i]), unsigned(Out().message[i]), (long long)g_done.ns[i]);
-        std::fclose(f);
+        if (const char* path = std::getenv("KORVANEL_BENCH_LATENCY_OUT")) Write(path);
     }
 } g_writer;
 
 }  // namespace
+
+// For a benchmark that runs the program in its own process: writes the pairs so far.
+extern "C" __attribute__((visibility("default"))) void KorvanelLatencyShimWrite(const char* path)
+{
+    Write(path);
+}
 
 MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance, uint32_t flags)
 {

@@ -26,32 +26,12 @@
 #include "platform/midi.h"
 #include "tests/record/jack_peer.h"
 #include "tests/record/subprocess.h"
+#include "bench/record/soak_report.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Message i: a control change whose channel, controller and value spell i, so order and
-// loss can be read back from the bytes alone (262,144 distinct messages).
-std::vector<uint8_t> MessageFor(uint32_t i)
-{
-    return {uint8_t(0xB0 | ((i >> 14) & 0x0F)), uint8_t((i >> 7) & 0x7F), uint8_t(i & 0x7F)};
-}
-
-long SequenceOf(uint8_t status, uint8_t d1, uint8_t d2)
-{
-    if ((status & 0xF0) != 0xB0) return -1;
-    return long(status & 0x0F) << 14 | long(d1) << 7 | d2;
-}
-
-long RssKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
-}
+using namespace korvanel::bench;
 
 int Find(bool input, const std::string& name)
 {
@@ -61,32 +41,6 @@ int Find(bool input, const std::string& name)
         if ((input ? midiInGetDevName(i, n) : midiOutGetDevName(i, n)) == MMSYSERR_NOERROR && n == name) return int(i);
     }
     return -1;
-}
-
-// Counts messages out of sequence; expected runs 0..total-1.
-struct SequenceCheck {
-    long next = 0, lost = 0, reordered = 0, foreign = 0;
-    void Add(long seq)
-    {
-        if (seq < 0) ++foreign;
-        else if (seq < next) ++reordered;
-        else {
-            lost += seq - next;
-            next = seq + 1;
-        }
-    }
-};
-
-void Percentiles(std::vector<double> v, const char* what)
-{
-    if (v.empty()) {
-        std::printf("%s: no samples\n", what);
-        return;
-    }
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size())))]; };
-    std::printf("%s (us): median %.1f  p99 %.1f  p99.9 %.1f  max %.1f  (%zu samples)\n", what, at(0.5), at(0.99),
-                at(0.999), v.back(), v.size());
 }
 
 }  // namespace
@@ -135,19 +89,17 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(500ms);
     const auto heard = peer.Heard();
+    const int xruns = peer.Xruns();
     recorder.Signal(SIGINT);
     const int status = recorder.Wait(30s);
     std::printf("recorder exit status %d\n", status);
-    std::printf("recorder RSS every 5 s (KiB):");
-    for (long kib : rss) std::printf(" %ld", kib);
-    std::printf("\n");
+    PrintRss("recorder", rss);
+    std::printf("JACK cycles dropped (xruns) during the run: %d\n", xruns);
 
     SequenceCheck through;
     for (const auto& m : heard)
-        if (m.bytes.size() == 3) through.Add(SequenceOf(m.bytes[0], m.bytes[1], m.bytes[2]));
-        else ++through.foreign;
-    std::printf("through output: %zu of %u heard, %ld lost, %ld reordered, %ld other\n", heard.size(), total,
-                through.lost + (total - through.next), through.reordered, through.foreign);
+        through.Add(m.bytes.size() == 3 ? SequenceOf(m.bytes[0], m.bytes[1], m.bytes[2]) : -1);
+    through.Print("through output", total);
 
     std::vector<uint8_t> bytes;
     std::string error;
@@ -163,26 +115,8 @@ int main(int argc, char** argv)
         const auto& e = events[i];
         stored.Add(SequenceOf(e.m_bStatus, e.m_bData1, e.m_arrData.empty() ? 0 : e.m_arrData[0]));
     }
-    std::printf("saved song: %zu messages of %u, %ld lost, %ld reordered, %ld other\n", events.size() - 4, total,
-                stored.lost + (total - stored.next), stored.reordered, stored.foreign);
-
-    std::ifstream lat(latency);
-    std::string line;
-    std::vector<double> us, call;
-    long mismatched = 0;
-    while (std::getline(lat, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        long long inNs = 0, outNs = 0, doneNs = 0;
-        std::string inMsg, outMsg;
-        fields >> inNs >> outNs >> inMsg >> outMsg >> doneNs;
-        call.push_back(double(doneNs - outNs) / 1000.0);
-        if (inMsg != outMsg) ++mismatched;
-        us.push_back(double(outNs - inNs) / 1000.0);
-    }
-    Percentiles(us, "through latency inside the recorder");
-    Percentiles(call, "time spent in MIDIOutDirectData");
-    if (mismatched) std::printf("latency pairs whose messages differ: %ld\n", mismatched);
+    stored.Print("saved song", total);
+    ReportLatency(latency);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -43,6 +43,8 @@ TEST_F(FrameTest, MenuTextsMnemonicsAndAcceleratorsAreMenu128s)
     ASSERT_EQ(bar->GetMenu(0)->GetMenuItemCount(), file.size());
     for (size_t i = 0; i < file.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(0), i), file[i]);
     EXPECT_FALSE(bar->IsEnabled(ID_RECENT_PLACEHOLDER));
+    std::unique_ptr<wxAcceleratorEntry> exitKey(bar->FindItem(ID_APP_EXIT)->GetAccel());
+    EXPECT_EQ(exitKey, nullptr) << "exit has no accelerator";
     const std::vector<std::string> options = {"ﾘｽﾞﾑﾏｼﾝ(&M)...", "MIDI設定(&M)..."};
     for (size_t i = 0; i < options.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(1), i), options[i]);
     const std::vector<std::string> view = {"キーボード(&K)", "詳細情報(&I)", "-", "横に拡大(&U)", "横に縮小(&D)",
@@ -200,6 +202,16 @@ TEST_F(FrameTest, AboutBoxClosesWithOkEnterAndEsc)
         about->Destroy();
         ProcessEvents();
     }
+}
+
+// Last: the program ends (under ctest, in a process of its own).
+TEST(FrameExit, ExitClosesTheFrame)
+{
+    ASSERT_TRUE(StartApp());
+    Doc()->Modify(false);
+    PostCommand(ID_APP_EXIT);
+    ProcessEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(Frame(), nullptr);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ bool StartApp(const std::string& commandTail)
         ProcessEvents(std::chrono::milliseconds(50));
         return g_running;
     }
+    if (!Frame()) return false;  // an earlier test ended the program
     // Close what an earlier test left open, drop the song unsaved, start over.
     for (wxWindow* w : wxTopLevelWindows)
         if (w != Frame() && !w->IsBeingDeleted()) w->Destroy();

@@ -2,7 +2,9 @@
 // A test client on the JACK server: an output port that plays into the program's input
 // and an input port that collects what the program sends on (through). Its ports appear
 // in the program's device lists like a keyboard's and a synthesizer's would.
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,7 +35,12 @@ public:
             m_outName = name + "-play:out";
             m_inName = name + "-hear:in";
             m_probe = jack_client_open((name + "-probe").c_str(), JackNoStartServer, nullptr);
-            if (!m_probe) m_error = "cannot open a JACK client";
+            if (!m_probe) {
+                m_error = "cannot open a JACK client";
+            } else {
+                jack_set_xrun_callback(m_probe, &JackPeer::OnXrun, this);
+                jack_activate(m_probe);
+            }
         } catch (const RtMidiError& e) {
             m_error = e.getMessage();
             m_in.reset();
@@ -74,6 +81,13 @@ public:
 
     void Send(std::vector<uint8_t> bytes) { m_out->sendMessage(&bytes); }
 
+    // Hands every message heard to sink (on JACK's thread) instead of keeping it: for
+    // long runs whose memory is measured. Set before anything arrives.
+    void SetSink(std::function<void(const std::vector<unsigned char>&)> sink) { m_sink = std::move(sink); }
+
+    // Cycles the server dropped because a client was late, since this peer started.
+    int Xruns() const { return m_xruns.load(); }
+
     std::vector<PeerMessage> Heard()
     {
         std::lock_guard lock(m_mutex);
@@ -86,7 +100,15 @@ private:
     {
         auto* self = static_cast<JackPeer*>(user);
         std::lock_guard lock(self->m_mutex);
+        if (self->m_sink) return self->m_sink(*message);
         self->m_heard.push_back({std::chrono::steady_clock::now(), {message->begin(), message->end()}});
+    }
+
+    // JACK's notification thread.
+    static int OnXrun(void* user)
+    {
+        static_cast<JackPeer*>(user)->m_xruns.fetch_add(1);
+        return 0;
     }
 
     std::unique_ptr<RtMidiOut> m_out;
@@ -95,6 +117,8 @@ private:
     std::string m_outName, m_inName, m_error;
     std::mutex m_mutex;
     std::vector<PeerMessage> m_heard;
+    std::function<void(const std::vector<unsigned char>&)> m_sink;
+    std::atomic<int> m_xruns{0};
 };
 
 }  // namespace korvanel::test

@@ -123,6 +123,16 @@ TEST(ListingLines, TheFixedTextsAreTheirShiftJisBytes)
               "<     0> \x83\x65\x83\x93\x83\x7C 500000 \x83\xCA\x95\x62/\x8E\x6C\x95\xAA\x89\xB9\x95\x84");
 }
 
+TEST(ListingLines, EveryKeyOfTheTableInBothModes)
+{
+    const char* names[15] = {"B", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#", "C#"};
+    for (int sf = -7; sf <= 7; ++sf) {
+        const auto b = static_cast<uint8_t>(static_cast<int8_t>(sf));
+        EXPECT_EQ(EventLine(Ev(0, 0xFF, 0x59, {b, 0})), Cp932("<     0> キー ") + names[sf + 7] + " Major") << sf;
+        EXPECT_EQ(EventLine(Ev(0, 0xFF, 0x59, {b, 1})), Cp932("<     0> キー ") + names[sf + 7] + " Minor") << sf;
+    }
+}
+
 TEST(ListingHeader, ListsHeaderValuesThenEachTrackAndItsEvents)
 {
     CSong song;

@@ -1,0 +1,182 @@
+// Painting a song of 1,000,000 events (16 tracks, division 480): a full repaint of the
+// visible window region (1280 x 1000 at the top left, as the screen's update region)
+// onto a cairo image surface, the rasteriser the GTK 3 window draws with; the same
+// repaint through a device that only counts; and the extent pass (every event, nothing
+// in the region).
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+
+#include <memory>
+
+#include "view/cairo_paint_dc.h"
+#include "view/raster_paint_dc.h"
+#include "view/song_painter.h"
+
+namespace {
+
+using namespace korvanel;
+
+// Each track: eighth notes (note on, then note on with velocity 0), a controller every
+// bar, a pitch bend every beat; 62,500 events a track.
+const CSong& Song()
+{
+    static const CSong song = [] {
+        CSong s;
+        s.m_wFormat = 1;
+        s.m_wDivision = 480;
+        s.m_wTrackCount = 16;
+        for (int t = 0; t < 16; ++t) {
+            auto track = std::make_unique<CMIDITrack>();
+            track->m_arrEvents.reserve(62500);
+            for (int i = 0; track->m_arrEvents.size() < 62500; ++i) {
+                CMIDIEvent on;
+                on.m_bStatus = uint8_t(0x90 | t);
+                on.m_bData1 = uint8_t(36 + (i * 7 + t * 5) % 48);
+                on.m_arrData.push_back(80);
+                on.m_lDelta = 0;
+                CMIDIEvent off = on;
+                off.m_arrData[0] = 0;
+                off.m_lDelta = 240;
+                track->m_arrEvents.push_back(on);
+                track->m_arrEvents.push_back(off);
+                if (i % 8 == 0) {
+                    CMIDIEvent cc;
+                    cc.m_bStatus = uint8_t(0xB0 | t);
+                    cc.m_bData1 = 7;
+                    cc.m_arrData.push_back(100);
+                    track->m_arrEvents.push_back(cc);
+                }
+                if (i % 2 == 0) {
+                    CMIDIEvent bend;
+                    bend.m_bStatus = uint8_t(0xE0 | t);
+                    bend.m_bData1 = 0;
+                    bend.m_arrData.push_back(64);
+                    track->m_arrEvents.push_back(bend);
+                }
+            }
+            track->m_arrEvents.resize(62500);
+            s.m_arrTracks.push_back(std::move(track));
+        }
+        return s;
+    }();
+    return song;
+}
+
+class CountingDC : public PaintDC {
+public:
+    void Text(int, int, const std::string&) override { ++calls; }
+    TextExtent MeasureText(const std::string& text) override { return {int(text.size()) * 7, 14}; }
+    void Line(int, int, int, int) override { ++calls; }
+    void Ellipse(int, int, int, int) override { ++calls; }
+    void Rectangle(int, int, int, int) override { ++calls; }
+    long calls = 0;
+};
+
+SongPaintInput Input(std::optional<PaintRect> clip)
+{
+    SongPaintInput in;
+    in.song = &Song();
+    in.path = "/home/user/music/a long song.mid";
+    in.fileSize = 4'000'000;
+    in.clip = clip;
+    return in;
+}
+
+constexpr PaintRect kVisible{0, 0, 1280, 1000};
+
+void BM_VisibleRepaintCairo(benchmark::State& state)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1280, 1000);
+    cairo_t* cr = cairo_create(surface);
+    if (state.range(0) == 0) cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    const SongPaintInput in = Input(kVisible);
+    long marks = 0;
+    for (auto _ : state) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        CairoPaintDC dc(cr);
+        SongPaintState paint;
+        PaintSong(dc, in, paint);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(paint.nMaxY);
+    }
+    CountingDC counter;
+    SongPaintState paint;
+    PaintSong(counter, in, paint);
+    marks = counter.calls;
+    state.counters["primitives"] = double(marks);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+// Argument: 0 aliased (as the window draws), 1 antialiased.
+BENCHMARK(BM_VisibleRepaintCairo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Text masks as a font would give them (7 x 14 cells, a third of the pixels covered);
+// the window's rasterizer renders them with its font instead.
+class BoxText : public TextRasterizer {
+public:
+    TextExtent Measure(const std::string& text) override { return {int(text.size()) * 7, 14}; }
+    void Render(const std::string& text, std::vector<uint8_t>& coverage, int& width, int& height) override
+    {
+        width = int(text.size()) * 7;
+        height = 14;
+        coverage.assign(size_t(width) * height, 0);
+        for (size_t i = 0; i < coverage.size(); i += 3) coverage[i] = 255;
+    }
+};
+
+// The window's path: the painter into the region's pixel buffer (what the canvas then
+// shows as one bitmap).
+void BM_VisibleRepaintRaster(benchmark::State& state)
+{
+    BoxText text;
+    const SongPaintInput in = Input(kVisible);
+    for (auto _ : state) {
+        RasterPaintDC dc(text, kVisible);
+        SongPaintState paint;
+        PaintSong(dc, in, paint);
+        benchmark::DoNotOptimize(dc.Rgb().data());
+    }
+}
+BENCHMARK(BM_VisibleRepaintRaster)->Unit(benchmark::kMillisecond);
+
+void BM_VisibleRepaintCountingDC(benchmark::State& state)
+{
+    const SongPaintInput in = Input(kVisible);
+    for (auto _ : state) {
+        CountingDC dc;
+        SongPaintState paint;
+        PaintSong(dc, in, paint);
+        benchmark::DoNotOptimize(dc.calls);
+    }
+}
+BENCHMARK(BM_VisibleRepaintCountingDC)->Unit(benchmark::kMillisecond);
+
+void BM_ExtentPass(benchmark::State& state)
+{
+    const SongPaintInput in = Input(PaintRect{0, 0, 0, 0});
+    for (auto _ : state) {
+        CountingDC dc;
+        SongPaintState paint;
+        PaintSong(dc, in, paint);
+        benchmark::DoNotOptimize(paint.nMaxX);
+    }
+    state.counters["events"] = 1e6;
+}
+BENCHMARK(BM_ExtentPass)->Unit(benchmark::kMillisecond);
+
+void BM_WholePictureCountingDC(benchmark::State& state)
+{
+    const SongPaintInput in = Input(std::nullopt);
+    for (auto _ : state) {
+        CountingDC dc;
+        SongPaintState paint;
+        PaintSong(dc, in, paint);
+        benchmark::DoNotOptimize(dc.calls);
+    }
+}
+BENCHMARK(BM_WholePictureCountingDC)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

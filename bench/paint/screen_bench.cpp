@@ -1,0 +1,121 @@
+// The real window repainting a 1,000,000-event song (needs an X display, e.g. Xvfb):
+// the time of a full repaint of the canvas's visible region, from the invalidation to
+// the end of the paint handler, over repeated paints. Prints the median and the worst.
+//   Xvfb :5 -screen 0 1280x1024x24 & DISPLAY=:5 build/bench/paint/screen_bench
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <wx/evtloop.h>
+#include <wx/log.h>
+
+#include "app/KorvanelApp.h"
+#include "app/MainFrame.h"
+#include "document/KorvanelDoc.h"
+#include "document/file_io.h"
+#include "document/smf.h"
+#include "view/KorvanelView.h"
+
+namespace {
+
+// As bench/paint/paint_bench.cpp: 16 tracks of eighth notes with controllers and
+// pitch bends, 62,500 events a track.
+std::vector<uint8_t> SongBytes()
+{
+    CSong s;
+    s.m_wFormat = 1;
+    s.m_wDivision = 480;
+    s.m_wTrackCount = 16;
+    for (int t = 0; t < 16; ++t) {
+        auto track = std::make_unique<CMIDITrack>();
+        for (int i = 0; track->m_arrEvents.size() < 62500; ++i) {
+            CMIDIEvent on;
+            on.m_bStatus = uint8_t(0x90 | t);
+            on.m_bData1 = uint8_t(36 + (i * 7 + t * 5) % 48);
+            on.m_arrData.push_back(80);
+            CMIDIEvent off = on;
+            off.m_arrData[0] = 0;
+            off.m_lDelta = 240;
+            track->m_arrEvents.push_back(on);
+            track->m_arrEvents.push_back(off);
+            if (i % 8 == 0) {
+                CMIDIEvent cc;
+                cc.m_bStatus = uint8_t(0xB0 | t);
+                cc.m_bData1 = 7;
+                cc.m_arrData.push_back(100);
+                track->m_arrEvents.push_back(cc);
+            }
+            if (i % 2 == 0) {
+                CMIDIEvent bend;
+                bend.m_bStatus = uint8_t(0xE0 | t);
+                bend.m_arrData.push_back(64);
+                track->m_arrEvents.push_back(bend);
+            }
+        }
+        track->m_arrEvents.resize(62500);
+        s.m_arrTracks.push_back(std::move(track));
+    }
+    return korvanel::WriteSong(s);
+}
+
+void Pump()
+{
+    for (int i = 0; i < 20; ++i) {
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string dir = std::filesystem::temp_directory_path() / "korvanel-screen-bench";
+    std::filesystem::create_directories(dir + "/config");
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    const std::string path = dir + "/million.mid";
+    std::string error;
+    if (!korvanel::WriteFileAtomic(path, SongBytes(), error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    wxApp::SetInstance(new CKorvanelApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "screen_bench needs an X display\n");
+        return 1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    int status = 0;
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        CKorvanelApp& app = wxGetApp();
+        if (!app.StartUp(path)) return 1;
+        app.MainFrame()->SetSize(0, 0, 1280, 1024);
+        Pump();
+        wxWindow* canvas = app.View()->Canvas();
+        const wxSize client = canvas->GetClientSize();
+        std::vector<double> ms;
+        for (int i = 0; i < 40; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            canvas->Refresh(false);
+            canvas->Update();
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            Pump();
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("events 1000000, visible region %d x %d: full repaint median %.1f ms, p90 %.1f ms, worst %.1f ms\n",
+                    client.x, client.y, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back());
+        app.Document()->Modify(false);
+        app.MainFrame()->Close(true);
+        Pump();
+        app.OnExit();
+    }
+    wxEntryCleanup();
+    std::filesystem::remove_all(dir);
+    return status;
+}
