@@ -58,7 +58,10 @@ public:
         Iconv cd = OpenIconv("UTF-32LE", "CP932");
         for (unsigned b = 0; b < 256; ++b) {
             const char in[1] = {static_cast<char>(b)};
-            const char32_t c = (b < 0x20 || b == 0x7F) ? 0 : Convert(cd, in, 1);
+            char32_t c = (b < 0x20 || b == 0x7F) ? 0 : Convert(cd, in, 1);
+            // Tab and line ends (texts often end in one) show as a blank, so a row
+            // stays one line; other control bytes as the replacement character.
+            if (b == '\t' || b == '\n' || b == '\r') c = U' ';
             m_single[b] = c != 0 ? c : kReplacement;
         }
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {

@@ -3,8 +3,8 @@
 //
 // Error policy: nothing fails. Encoding to CP932 puts "?" for every character the
 // code page lacks (and for each byte of invalid UTF-8); decoding puts U+FFFD for
-// every byte that does not start a valid CP932 character and for control bytes, so
-// a decoded line always shows as one line. Only a missing iconv converter throws
+// every byte that does not start a valid CP932 character and for control bytes other
+// than tab, CR and LF, which become a blank: a decoded line always shows as one line. Only a missing iconv converter throws
 // std::runtime_error (the glibc gconv modules are not installed).
 #include <string>
 #include <string_view>

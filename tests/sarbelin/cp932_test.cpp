@@ -32,7 +32,7 @@ TEST(Cp932, DecodesValidTextBackToTheSameCharacters)
     EXPECT_EQ(Cp932ToWide(Utf8ToCp932("ﾉｰﾄｵﾝ 音")), L"ﾉｰﾄｵﾝ 音");
 }
 
-TEST(Cp932, DecodesEveryBrokenOrControlByteAsOneReplacementCharacter)
+TEST(Cp932, DecodesBrokenAndControlBytesAsOneCharacterEach)
 {
     const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
     struct Case {
@@ -42,7 +42,7 @@ TEST(Cp932, DecodesEveryBrokenOrControlByteAsOneReplacementCharacter)
         {"abc\x83", "abc" + bad},             // a line cut after the first byte of a pair
         {"\x81 x", bad + " x"},               // a first byte followed by no second byte
         {"\x80\xA0\xFD\xFE\xFF", bad + bad + bad + bad + bad},  // no character in CP932
-        {"a\nb\tc\x7F", "a" + bad + "b" + bad + "c" + bad},     // keeps one row one line
+        {"a\nb\tc\x7F\x01\r", "a b c" + bad + bad + " "},  // keeps one row one line
     };
     for (const auto& c : cases) EXPECT_EQ(Cp932ToUtf8(c.bytes), c.utf8) << c.utf8;
     EXPECT_EQ(Cp932ToWide("\x83"), L"\xFFFD");
