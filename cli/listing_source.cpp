@@ -9,7 +9,7 @@
 
 namespace korvanel::cli {
 
-std::optional<LoadedListing> LoadListing(const std::string& path)
+std::optional<LoadedSong> LoadForListing(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -17,16 +17,8 @@ std::optional<LoadedListing> LoadListing(const std::string& path)
         std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
         return std::nullopt;
     }
-    CSong song;
-    LoadedListing out;
-    if (LoadSong(bytes, song).code != kLoadHeaderOk) out.exitCode = kExitStructure;
-    bytes = {};  // the song holds everything now; keep the peak low
-    try {
-        out.listing = BuildListing(path, song);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "korvanel-cli: the listing could not be made: %s\n", e.what());
-        return std::nullopt;
-    }
+    std::optional<LoadedSong> out(std::in_place);
+    if (LoadSong(bytes, out->song).code != kLoadHeaderOk) out->exitCode = kExitStructure;
     return out;
 }
 
