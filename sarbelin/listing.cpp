@@ -107,19 +107,18 @@ private:
         m_p = m_out.m_bytes.get();
         m_end = m_p + bytes;
     }
-    // Moves the lines into a buffer with room for at least need more bytes.
+    // Moves the lines into a buffer with room for at least need more bytes. Only
+    // between lines (from Begin), so no line start needs moving.
     void Grow(size_t need)
     {
         char* const base = m_out.m_bytes.get();
         const size_t used = static_cast<size_t>(m_p - base);
-        const size_t start = static_cast<size_t>(m_start - base);
         const size_t capacity = std::max(used + need, static_cast<size_t>(m_end - base) * 3 / 2);
         auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
         AdviseHugePages(bigger.get(), capacity);
         std::memcpy(bigger.get(), base, used);
         m_out.m_bytes = std::move(bigger);
         m_p = m_out.m_bytes.get() + used;
-        m_start = m_out.m_bytes.get() + start;
         m_end = m_out.m_bytes.get() + capacity;
     }
     // Starts a line of at most room bytes, CR LF included.

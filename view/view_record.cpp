@@ -135,8 +135,7 @@ void CKorvanelView::StartRecording()
     if (opened != MMSYSERR_NOERROR) {
         g_hMidiIn = nullptr;
         std::string text;
-        devices.inGetErrorText(opened, text);
-        if (text.size() > 255) text.resize(255);
+        devices.inGetErrorText(opened, text);  // whole: no fixed buffer to cut it
         wxMessageBox(U8(text), U8("midiInOpen ()エラー"), wxOK, Canvas());
     }
     if (m_bThrough) devices.outDirectOpen(this, 0);
