@@ -176,7 +176,17 @@ TEST_F(WindowTest, ChangedSongIsOfferedForSavingBeforeAnOpenOrNew)
     ASSERT_TRUE(OpenFile(first));
     Doc()->Modify(true);
     bool opened = true;
-    wxTEST_DIALOG(opened = App().OpenFile(second), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    class AskToSave : public wxExpectModalBase<wxMessageDialog, AskToSave> {
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            EXPECT_EQ(dialog->GetMessage().utf8_string(), "first.mid への変更を保存しますか?");
+            EXPECT_EQ(dialog->GetTitle().utf8_string(), "Korvanel");
+            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxCANCEL);
+            return wxID_CANCEL;
+        }
+    };
+    wxTEST_DIALOG(opened = App().OpenFile(second), AskToSave());
     EXPECT_FALSE(opened);
     EXPECT_EQ(Doc()->PathName(), first);
     EXPECT_TRUE(Doc()->IsModified());
