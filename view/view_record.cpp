@@ -119,6 +119,9 @@ void CKorvanelView::OnRecord()
         m_nRecState = 0;
         // The title names the recorded song from now on, as for any other song.
         if (frame && doc->GetDocumentManager()) frame->SetTitle(doc->GetDocumentManager()->MakeFrameTitle(doc));
+        // The song has a path now, so play (which writes a fresh recording to a
+        // temporary file first) and detail information become available at once.
+        UpdateMenuState();
     }
 }
 

@@ -184,6 +184,9 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_EQ(Doc()->GetFilename().utf8_string(), path);
     EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
     EXPECT_EQ(Title(), "recorded.mid - Korvanel");
+    // The recording has a path now: play and detail information may be chosen.
+    EXPECT_TRUE(korvanel::test::MenuEnabled(ID_PLAY));
+    EXPECT_TRUE(korvanel::test::MenuEnabled(ID_DETAIL_INFO));
     wxFileHistory* history = Doc()->GetDocumentManager()->GetFileHistory();
     ASSERT_GT(history->GetCount(), 0u);
     EXPECT_EQ(history->GetHistoryFile(0).utf8_string(), path);
