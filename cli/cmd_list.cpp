@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/listing_source.h"
+#include "cli/song_file.h"
 #include "sarbelin/cp932.h"
 #include "sarbelin/listing.h"
 
@@ -52,7 +52,7 @@ int List(const std::vector<std::string>& args)
     }
     if (path.empty()) return UsageError(kUsage);
 
-    const auto loaded = LoadForListing(path);
+    const auto loaded = LoadSongFile(path);
     if (!loaded) return kExitUsage;
     std::string utf8;
     bool written = false;

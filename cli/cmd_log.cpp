@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/listing_source.h"
+#include "cli/song_file.h"
 #include "sarbelin/listing_log.h"
 
 namespace korvanel::cli {
@@ -19,7 +19,7 @@ constexpr const char* kUsage = "log FILE";
 int Log(const std::vector<std::string>& args)
 {
     if (args.size() != 1 || args[0].empty()) return UsageError(kUsage);
-    const auto loaded = LoadForListing(args[0]);
+    const auto loaded = LoadSongFile(args[0]);
     if (!loaded) return kExitUsage;
     std::string error;
     try {

@@ -1,15 +1,15 @@
-#include "cli/listing_source.h"
+#include "cli/song_file.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 #include "cli/command.h"
 #include "document/file_io.h"
-#include "document/smf.h"
 
 namespace korvanel::cli {
 
-std::optional<LoadedSong> LoadForListing(const std::string& path)
+std::optional<LoadedSong> LoadSongFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -17,8 +17,11 @@ std::optional<LoadedSong> LoadForListing(const std::string& path)
         std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
         return std::nullopt;
     }
+    // The file's bytes are freed on return: the song holds everything then.
     std::optional<LoadedSong> out(std::in_place);
-    if (LoadSong(bytes, out->song).code != kLoadHeaderOk) out->exitCode = kExitStructure;
+    out->fileSize = bytes.size();
+    out->outcome = LoadSong(bytes, out->song);
+    if (out->outcome.code != kLoadHeaderOk) out->exitCode = kExitStructure;
     return out;
 }
 
