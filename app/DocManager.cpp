@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 
 #include "app/strings.h"
+#include "document/report.h"
 #include "view/KorvanelView.h"
 
 CKorvanelDocManager::CKorvanelDocManager() : wxDocManager(0, false)
@@ -100,6 +101,13 @@ void CKorvanelDocManager::RemoveFileFromHistory(size_t i)
 {
     wxDocManager::RemoveFileFromHistory(i);
     HistoryChanged();
+}
+
+// As wx does it, with the program's words and its error box.
+void CKorvanelDocManager::OnMRUFileNotExist(unsigned n, const wxString& filename)
+{
+    RemoveFileFromHistory(n);
+    ShowError(korvanel::app::MissingRecentFileText(filename.utf8_string()));
 }
 
 void CKorvanelDocManager::HistoryChanged()

@@ -18,6 +18,7 @@ public:
                                       bool save = false) override;
     void AddFileToHistory(const wxString& file) override;
     void RemoveFileFromHistory(size_t i) override;
+    void OnMRUFileNotExist(unsigned n, const wxString& filename) override;
 
     // Called after the recent-file list changed (the frame rebuilds its menu entries).
     void SetHistoryChanged(std::function<void()> callback) { m_historyChanged = std::move(callback); }

@@ -13,6 +13,7 @@
 #include "app/app_icon.h"
 #include "app/ids.h"
 #include "app/strings.h"
+#include "app/wx_language.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
 #include "platform/profile.h"
@@ -73,6 +74,7 @@ bool CKorvanelApp::OnInit()
 
 bool CKorvanelApp::StartUp(const std::string& commandTail)
 {
+    korvanel::app::UseJapaneseWxTexts();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
     korvanel::Profile();  // the one profile of the process, recent files included

@@ -57,6 +57,11 @@ const char* Find(int id)
 
 }  // namespace
 
+std::string MissingRecentFileText(const std::string& path)
+{
+    return "ファイル \"" + path + "\" が見つからないため開けませんでした.\n最近使ったファイルの一覧から外しました.";
+}
+
 std::string CommandPrompt(int id)
 {
     const char* text = Find(id);

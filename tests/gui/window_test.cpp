@@ -1,10 +1,15 @@
 // The main window driven through its real frame: start-up, opening files (dialog,
 // command line, recent list, drop), load errors, the menu rule.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
 #include <wx/config.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
+#include <wx/stockitem.h>
+#include <wx/translation.h>
 #include <wx/testing.h>
 
 #include "app/DocManager.h"
@@ -167,6 +172,34 @@ TEST_F(WindowTest, RecentListKeepsFourNewestFirstInMenuAndProfile)
     PostCommand(wxID_FILE4);
     EXPECT_EQ(Doc()->PathName(), paths[1]);
     EXPECT_EQ(manager->GetHistoryFile(0).utf8_string(), paths[1]);
+}
+
+// A recent entry whose file has gone: told in the program's words, and the entry leaves
+// the list (and the profile); the song on screen stays.
+TEST_F(WindowTest, RecentEntryOfAFileThatIsGoneSaysSoAndLeavesTheList)
+{
+    const std::string shown = WriteTempFile("shown.mid", kTwoTracks);
+    const std::string gone = WriteTempFile("gone.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(gone));
+    ASSERT_TRUE(OpenFile(shown));
+    ASSERT_EQ(App().DocManager()->GetHistoryFile(1).utf8_string(), gone);
+    ASSERT_TRUE(std::filesystem::remove(gone));
+
+    wxTEST_DIALOG(PostCommand(wxID_FILE2),
+                  ExpectErrorBox("ファイル \"" + gone + "\" が見つからないため開けませんでした.\n"
+                                 "最近使ったファイルの一覧から外しました."));
+    EXPECT_EQ(Doc()->PathName(), shown);
+    CKorvanelDocManager* manager = App().DocManager();
+    for (size_t i = 0; i < manager->GetHistoryFilesCount(); ++i) EXPECT_NE(manager->GetHistoryFile(i).utf8_string(), gone);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_NE(wxConfigBase::Get()->Read(wxString::Format("/Recent File List/file%d", i)).utf8_string(), gone);
+}
+
+// wx's own texts (here its print preview's and the stock buttons') are Japanese too.
+TEST_F(WindowTest, WxsOwnTextsAreJapanese)
+{
+    EXPECT_EQ(wxGetTranslation("Print Preview").utf8_string(), "印刷プレビュー") << "is wx3.2-i18n installed?";
+    EXPECT_EQ(wxGetStockLabel(wxID_CANCEL).utf8_string(), "キャンセル (&C)");
 }
 
 TEST_F(WindowTest, ChangedSongIsOfferedForSavingBeforeAnOpenOrNew)
