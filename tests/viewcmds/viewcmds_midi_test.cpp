@@ -192,7 +192,6 @@ protected:
     {
         dlg->Show();
         EXPECT_TRUE(dlg->OutputOpened()) << QuilmoLastError();
-        ProcessEvents(milliseconds(150));  // a user's Start never follows the open within a JACK period
         m_receiver.Take();
         wxCommandEvent start(wxEVT_BUTTON, CRhythmDlg::IDC_START);
         dlg->FindWindow(CRhythmDlg::IDC_START)->GetEventHandler()->ProcessEvent(start);
