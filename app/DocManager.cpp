@@ -57,6 +57,8 @@ wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags
 
 wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
 {
+    // A changed song (a recording, say) is offered for saving before it is replaced.
+    if (!doc->OnSaveModified()) return nullptr;
     const wxString full = wxFileName(path).GetAbsolutePath();
     const wxString oldTitle = doc->GetTitle();
     // The title follows the file's name once it has opened.

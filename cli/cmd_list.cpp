@@ -3,12 +3,14 @@
 // Exit 0, 1 after a structural error (what loaded is still listed), 2 on a usage or
 // I/O error.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/listing_source.h"
+#include "cli/song_file.h"
 #include "sarbelin/cp932.h"
+#include "sarbelin/listing.h"
 
 namespace korvanel::cli {
 namespace {
@@ -20,20 +22,19 @@ bool Write(const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, stdout) == size;
 }
 
-bool WriteUtf8(const Listing& listing)
+// Each chunk of the listing as it is made: the whole listing is never held.
+bool WriteChunk(const Listing& chunk, bool cp932, std::string& utf8)
 {
-    constexpr size_t kChunk = 1 << 20;  // convert and write a megabyte at a time
-    std::string out;
-    out.reserve(kChunk + 4096);
-    for (size_t i = 0; i < listing.LineCount(); ++i) {
-        AppendCp932AsUtf8(listing.Line(i), out);
-        out.push_back('\n');
-        if (out.size() >= kChunk) {
-            if (!Write(out.data(), out.size())) return false;
-            out.clear();
-        }
+    if (cp932) {
+        const auto bytes = chunk.LogBytes();
+        return Write(bytes.data(), bytes.size());
     }
-    return Write(out.data(), out.size());
+    utf8.clear();
+    for (size_t i = 0; i < chunk.LineCount(); ++i) {
+        AppendCp932AsUtf8(chunk.Line(i), utf8);
+        utf8.push_back('\n');
+    }
+    return Write(utf8.data(), utf8.size());
 }
 
 int List(const std::vector<std::string>& args)
@@ -51,10 +52,17 @@ int List(const std::vector<std::string>& args)
     }
     if (path.empty()) return UsageError(kUsage);
 
-    const auto loaded = LoadListing(path);
+    const auto loaded = LoadSongFile(path);
     if (!loaded) return kExitUsage;
-    const auto bytes = loaded->listing.LogBytes();
-    const bool written = cp932 ? Write(bytes.data(), bytes.size()) : WriteUtf8(loaded->listing);
+    std::string utf8;
+    bool written = false;
+    try {
+        written = StreamListing(path, loaded->song,
+                                [&](const Listing& chunk) { return WriteChunk(chunk, cp932, utf8); });
+    } catch (const std::exception& e) {  // no memory, or no CP932 converter
+        std::fprintf(stderr, "korvanel-cli: the listing could not be made: %s\n", e.what());
+        return kExitUsage;
+    }
     if (!written || std::fflush(stdout) != 0) {
         std::perror("korvanel-cli: cannot write the listing");
         return kExitUsage;

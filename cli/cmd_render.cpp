@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "document/file_io.h"
-#include "document/smf.h"
+#include "cli/song_file.h"
 #include "view/picture_export.h"
 
 namespace korvanel::cli {
@@ -55,28 +54,23 @@ int Render(const std::vector<std::string>& args)
         return UsageError(kUsage);
     }
 
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadFileBytes(paths[0], bytes, error)) {
-        std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
-        return kExitUsage;
-    }
-    CSong song;
-    const LoadOutcome outcome = LoadSong(bytes, song);
-    if (!outcome.headerAccepted) return kExitStructure;  // nothing of the file to draw
+    const auto loaded = LoadSongFile(paths[0]);
+    if (!loaded) return kExitUsage;
+    if (!loaded->outcome.headerAccepted) return kExitStructure;  // nothing of the file to draw
 
     std::error_code ignored;
     SongPaintInput in;
-    in.song = &song;
+    in.song = &loaded->song;
     in.path = std::filesystem::absolute(paths[0], ignored).string();  // the window shows the full path
-    in.fileSize = long(bytes.size());
+    in.fileSize = long(loaded->fileSize);
     in.zoomX = zoomX;
     in.zoomY = zoomY;
+    std::string error;
     if (!ExportPicture(in, format, paths[1], error)) {
         std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
         return kExitUsage;
     }
-    return outcome.code == kLoadHeaderOk ? kExitOk : kExitStructure;
+    return loaded->exitCode;
 }
 
 }  // namespace

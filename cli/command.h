@@ -2,6 +2,7 @@
 // korvanel-cli's subcommands register themselves: each cmd_*.cpp defines one with
 // KORVANEL_CLI_COMMAND. Exit codes: 0 success, 1 structural error in a file, 2 usage
 // or I/O error. Messages go to standard error. No command may initialise a GUI toolkit.
+// std::bad_alloc may leave a command: main() reports it.
 #include <string>
 #include <vector>
 

@@ -1,7 +1,10 @@
 // korvanel-cli: runs the program's own code for scripts and checks, with no display.
+// Error policy: each command reports its own failures and returns an exit code (command.h);
+// only running out of memory is caught here, once for every command.
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvanel-cli: unknown command '%s'\n", name.c_str());
         return Help(stderr);
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
-    return it->second.run(args);
+    // A song too large for the memory there is ends any command with a message, not a crash.
+    try {
+        const std::vector<std::string> args(argv + 2, argv + argc);
+        return it->second.run(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "korvanel-cli: there is not enough memory for this song.\n");
+        return kExitUsage;
+    }
 }

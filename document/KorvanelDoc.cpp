@@ -25,6 +25,22 @@ bool CKorvanelDoc::OnNewDocument()
     return true;
 }
 
+bool CKorvanelDoc::OnSaveModified()
+{
+    if (!IsModified()) return true;
+    const wxString question = wxString::Format(wxString::FromUTF8("%s への変更を保存しますか?"), GetUserReadableName());
+    wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    switch (wxMessageBox(question, "Korvanel", wxYES_NO | wxCANCEL | wxICON_EXCLAMATION, parent)) {
+    case wxYES:
+        return Save();
+    case wxNO:
+        Modify(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A failure in the header fails the open: the song, its name and the recent-file list
 // stay as they were. A failure inside the tracks keeps what was read, under the file's
 // name, as a complete open does.

@@ -17,6 +17,9 @@ public:
     ~CKorvanelDoc() override;
 
     bool OnNewDocument() override;
+    // Before a changed song is replaced or the program ends: "<name> への変更を保存しますか?"
+    // with Yes, No and Cancel; true when it is safe to go on.
+    bool OnSaveModified() override;
 
     // The document's full path name as UTF-8; empty for a new or recorded-but-unnamed song.
     std::string PathName() const { return GetFilename().utf8_string(); }

@@ -118,23 +118,25 @@ const DecodeTable& Table()
     return table;
 }
 
-void AppendUtf8(char32_t c, std::string& out)
+// c as UTF-8 at p (room for 4 bytes); returns the end.
+char* PutUtf8(char32_t c, char* p)
 {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
+        *p++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return p;
 }
 
 }  // namespace
@@ -166,17 +168,23 @@ std::string Utf8ToCp932(std::string_view utf8)
 void AppendCp932AsUtf8(std::string_view cp932, std::string& out)
 {
     const DecodeTable& table = Table();
+    // Every CP932 character is in the Basic Multilingual Plane: at most 3 UTF-8 bytes
+    // for each of its 1 or 2 bytes (U+FFFD included).
+    const size_t start = out.size();
+    out.resize(start + 3 * cp932.size());
+    char* p = out.data() + start;
     for (size_t i = 0; i < cp932.size();) {
         const auto b = static_cast<unsigned char>(cp932[i]);
         if (b >= 0x20 && b < 0x7F) {  // plain ASCII, the bulk of every listing
-            out.push_back(static_cast<char>(b));
+            *p++ = static_cast<char>(b);
             ++i;
             continue;
         }
         size_t used = 1;
-        AppendUtf8(table.Decode(cp932, i, used), out);
+        p = PutUtf8(table.Decode(cp932, i, used), p);
         i += used;
     }
+    out.resize(static_cast<size_t>(p - out.data()));
 }
 
 std::string Cp932ToUtf8(std::string_view cp932)

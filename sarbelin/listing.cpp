@@ -2,264 +2,176 @@
 #include "sarbelin/listing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
+#include "document/memory_hint.h"
 #include "sarbelin/cp932.h"
+#include "sarbelin/event_line.h"
 #include "sarbelin/line_format.h"
 #include "sarbelin/listing_texts.h"
 
 namespace korvanel {
 
 using line_format::AppendDecimal;
-using line_format::AppendHex;
-using line_format::AppendHexByte;
-using line_format::AppendTime;
 
 namespace {
-// A line of meta data bytes stops growing once it is longer than this many bytes.
-constexpr size_t kMetaLineLimit = 256;
-// Bytes per event line, on average, for reserving the buffer once.
-constexpr size_t kBytesPerLineEstimate = 40;
-
-constexpr const char* kKeyNames[15] = {"B", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
-                                       "G", "D",  "A",  "E",  "B",  "F#", "C#"};
+// Room for an event's line and its CR LF.
+constexpr size_t kMaxEventLine = kMaxEventLineBytes + 2;
+// Room for a header line: a fixed text, two numbers, CR LF.
+constexpr size_t kMaxHeaderLine = 128;
+// Bytes per event line, on average, for sizing the buffer once.
+constexpr size_t kBytesPerLineEstimate = 32;
+// A chunk of a streamed listing: small enough to stay in the cache's reach and to be
+// reused without new pages, large enough that the sink is called rarely.
+constexpr size_t kChunkBytes = size_t(1) << 20;
+constexpr size_t kChunkLines = kChunkBytes / 16;
 }  // namespace
 
+// Writes the lines at a cursor (m_p) into the listing's buffer. Each line's maker
+// first makes sure the buffer holds room for the longest line of its kind, so the
+// formatting itself never checks.
 class ListingBuilder {
 public:
-    explicit ListingBuilder(Listing& out) : m_out(out), m_buf(out.m_bytes), m_t(Cp932Texts()) {}
+    // Without a sink the whole listing goes into out; with one, out holds a chunk of
+    // whole lines at a time, handed to the sink whenever it is full.
+    explicit ListingBuilder(Listing& out, const ListingSink* sink = nullptr) : m_out(out), m_t(Cp932Texts()), m_sink(sink)
+    {
+    }
 
-    void FillList(const std::string& path, const CSong& song)
+    // The whole listing; false when the sink asked to stop.
+    bool FillList(const std::string& path, const CSong& song)
     {
         size_t events = 0;
         for (const auto& track : song.m_arrTracks)
             if (track) events += track->m_arrEvents.size();
-        const size_t lines = 6 + song.m_arrTracks.size() + events;
-        m_out.m_ends.reserve(lines);
-        m_buf.reserve(path.size() + lines * kBytesPerLineEstimate);
+        const std::string cp932Path = Utf8ToCp932(path);
+        if (m_sink)
+            Reserve(kChunkLines, kChunkBytes);
+        else
+            Reserve(5 + song.m_arrTracks.size() + events,
+                    cp932Path.size() + (6 + song.m_arrTracks.size()) * kMaxHeaderLine + events * kBytesPerLineEstimate);
 
-        Begin();
-        m_buf += m_t.fileName;
-        m_buf += Utf8ToCp932(path);
+        Begin(kMaxHeaderLine + cp932Path.size());
+        Put(m_t.fileName);
+        Put(cp932Path);
         End();
         HeaderValue(m_t.format, song.m_wFormat);
         HeaderValue(m_t.trackCount, song.m_wTrackCount);
         if (size_t{song.m_wTrackCount} != song.m_arrTracks.size()) {
-            Begin();
-            m_buf += m_t.countMismatch;
-            AppendDecimal(m_buf, song.m_wTrackCount);
-            m_buf.push_back('/');
-            AppendDecimal(m_buf, static_cast<int64_t>(song.m_arrTracks.size()));
+            Begin(kMaxHeaderLine);
+            Put(m_t.countMismatch);
+            AppendDecimal(m_p, song.m_wTrackCount);
+            *m_p++ = '/';
+            AppendDecimal(m_p, static_cast<int64_t>(song.m_arrTracks.size()));
             End();
         }
         HeaderValue("Division=", song.m_wDivision);
         for (const auto& track : song.m_arrTracks) {
             if (!track) continue;  // the document never holds an empty slot
             HeaderValue(m_t.trackHeading, track->m_lLength);
-            for (const CMIDIEvent& event : track->m_arrEvents) AddEvent(event);
+            for (const CMIDIEvent& event : track->m_arrEvents) {
+                if (m_stopped) return false;
+                AddEvent(event);
+            }
         }
+        m_out.m_size = static_cast<size_t>(m_p - m_out.m_bytes.get());
+        if (m_sink && m_out.m_lineCount > 0) Flush();
+        return !m_stopped;
+    }
+
+    // One event's line alone (the buffer sized for it).
+    void OneEvent(const CMIDIEvent& event)
+    {
+        Reserve(1, kMaxEventLine);
+        AddEvent(event);
+        m_out.m_size = static_cast<size_t>(m_p - m_out.m_bytes.get());
     }
 
     void AddEvent(const CMIDIEvent& event)
     {
-        Begin();
-        if (event.m_bStatus == 0xFF)
-            AddMetaEvent(event);
-        else if (event.m_bStatus >= 0xF0)
-            AddSystemEvent(event);
-        else
-            AddChannelEvent(event);
+        Begin(kMaxEventLine);
+        m_p = WriteEventLine(m_p, event, m_t);
         End();
     }
 
 private:
-    void Begin() { m_start = m_buf.size(); }
+    // Room for lines lines (counted exactly) and about bytes bytes (the buffer grows
+    // when the estimate falls short).
+    void Reserve(size_t lines, size_t bytes)
+    {
+        m_out.m_ends = std::make_unique_for_overwrite<size_t[]>(lines);
+        m_lineCapacity = lines;
+        m_out.m_bytes = std::make_unique_for_overwrite<char[]>(bytes);
+        AdviseHugePages(m_out.m_bytes.get(), bytes);
+        m_p = m_out.m_bytes.get();
+        m_end = m_p + bytes;
+    }
+    // Moves the lines into a buffer with room for at least need more bytes. Only
+    // between lines (from Begin), so no line start needs moving.
+    void Grow(size_t need)
+    {
+        char* const base = m_out.m_bytes.get();
+        const size_t used = static_cast<size_t>(m_p - base);
+        const size_t capacity = std::max(used + need, static_cast<size_t>(m_end - base) * 3 / 2);
+        auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+        AdviseHugePages(bigger.get(), capacity);
+        std::memcpy(bigger.get(), base, used);
+        m_out.m_bytes = std::move(bigger);
+        m_p = m_out.m_bytes.get() + used;
+        m_end = m_out.m_bytes.get() + capacity;
+    }
+    // Starts a line of at most room bytes, CR LF included.
+    void Begin(size_t room)
+    {
+        if (static_cast<size_t>(m_end - m_p) < room) {
+            if (m_sink) Flush();
+            if (static_cast<size_t>(m_end - m_p) < room) Grow(room);  // a line longer than a chunk
+        }
+        m_start = m_p;
+    }
+    // Hands the chunk's lines to the sink and starts the chunk afresh.
+    void Flush()
+    {
+        m_out.m_size = static_cast<size_t>(m_p - m_out.m_bytes.get());
+        if (!m_stopped && m_out.m_lineCount > 0 && !(*m_sink)(m_out)) m_stopped = true;
+        m_p = m_out.m_bytes.get();
+        m_out.m_size = m_out.m_lineCount = m_out.m_longest = 0;
+        m_longestLength = 0;
+    }
     void End()
     {
-        const size_t length = m_buf.size() - m_start;
+        const auto length = static_cast<size_t>(m_p - m_start);
         if (length > m_longestLength) {
             m_longestLength = length;
-            m_out.m_longest = m_out.m_ends.size();
+            m_out.m_longest = m_out.m_lineCount;
         }
-        m_buf += "\r\n";
-        m_out.m_ends.push_back(m_buf.size());
+        *m_p++ = '\r';
+        *m_p++ = '\n';
+        // The line count is exact (FillList), so this never runs past the array.
+        if (m_out.m_lineCount < m_lineCapacity)
+            m_out.m_ends[m_out.m_lineCount++] = static_cast<size_t>(m_p - m_out.m_bytes.get());
+        if (m_sink && m_out.m_lineCount == m_lineCapacity) Flush();
     }
-    size_t LineLength() const { return m_buf.size() - m_start; }
+    void Put(std::string_view text) { line_format::Put(m_p, text); }
 
     void HeaderValue(std::string_view label, int64_t value)
     {
-        Begin();
-        m_buf += label;
-        AppendDecimal(m_buf, value);
+        Begin(kMaxHeaderLine);
+        Put(label);
+        AppendDecimal(m_p, value);
         End();
     }
 
-    // Data byte i as "%02X", or "??" when the event holds fewer bytes.
-    void HexData(const CMIDIEvent& event, size_t i)
-    {
-        if (i < event.m_arrData.size())
-            AppendHexByte(m_buf, event.m_arrData[i]);
-        else
-            m_buf += "??";
-    }
-    // Data byte i as "%d", or "??".
-    void DecimalData(const CMIDIEvent& event, size_t i)
-    {
-        if (i < event.m_arrData.size())
-            AppendDecimal(m_buf, event.m_arrData[i]);
-        else
-            m_buf += "??";
-    }
-
-    void AddChannelEvent(const CMIDIEvent& event)
-    {
-        const unsigned kind = event.m_bStatus >> 4;
-        AppendTime(m_buf, event.m_lDelta);
-        m_buf.push_back(' ');
-        m_buf += m_t.channelNames[kind];
-        m_buf.push_back(' ');
-        AppendHexByte(m_buf, event.m_bStatus);
-        m_buf.push_back(' ');
-        AppendHexByte(m_buf, event.m_bData1);
-        if (kind == 0xC || kind == 0xD) return;  // program change, channel pressure: one data byte
-        m_buf.push_back(' ');
-        HexData(event, 0);
-    }
-
-    void AddSystemEvent(const CMIDIEvent& event)
-    {
-        m_buf += "SysEvent: ";
-        AppendTime(m_buf, event.m_lDelta);
-        m_buf += m_t.sysStatus;
-        AppendHexByte(m_buf, event.m_bStatus);
-        m_buf += m_t.sysKind;
-        AppendHexByte(m_buf, event.m_bData1);
-        m_buf += m_t.sysLength;
-        AppendHex(m_buf, event.m_arrData.size(), 4, false);
-    }
-
-    void AddMetaEvent(const CMIDIEvent& event)
-    {
-        const uint8_t type = event.m_bData1;
-        if (type >= 0x01 && type <= 0x07) return AddMetaData(true, "", event);
-        switch (type) {
-        case 0x2F: return AddEndOfTrack(event);
-        case 0x51: return AddTempo(event);
-        case 0x58: return AddTimeSignature(event);
-        case 0x59: return AddKey(event);
-        default: return AddMetaData(false, "MetaEvent", event);
-        }
-    }
-
-    void AddEndOfTrack(const CMIDIEvent& event)
-    {
-        AppendTime(m_buf, event.m_lDelta);
-        m_buf += m_t.endOfTrack;
-        AppendHexByte(m_buf, event.m_bStatus);
-        m_buf.push_back(' ');
-        AppendHexByte(m_buf, event.m_bData1);
-    }
-
-    void AddTempo(const CMIDIEvent& event)
-    {
-        const CByteArray& d = event.m_arrData;
-        AppendTime(m_buf, event.m_lDelta);
-        m_buf += m_t.tempo;
-        if (d.size() >= 3) {
-            AppendDecimal(m_buf, BytesToLong(0, d[0], d[1], d[2]));
-        } else {  // a short event: the bytes it holds, "??" for the rest
-            for (size_t i = 0; i < 3; ++i) {
-                if (i) m_buf.push_back(' ');
-                HexData(event, i);
-            }
-        }
-        m_buf += m_t.tempoUnit;
-    }
-
-    void AddTimeSignature(const CMIDIEvent& event)
-    {
-        const CByteArray& d = event.m_arrData;
-        AppendTime(m_buf, event.m_lDelta);
-        m_buf += m_t.timeSignature;
-        DecimalData(event, 0);
-        m_buf.push_back('/');
-        if (d.size() < 2) {
-            m_buf += "??";
-        } else if (d[1] >= 31) {  // no 32-bit denominator: show the power itself
-            m_buf += "2^";
-            AppendDecimal(m_buf, d[1]);
-        } else {
-            AppendDecimal(m_buf, int64_t{1} << d[1]);
-        }
-        m_buf += m_t.midiClock;
-        DecimalData(event, 2);
-        m_buf += m_t.thirtySeconds;
-        DecimalData(event, 3);
-        m_buf.push_back(')');
-    }
-
-    void AddKey(const CMIDIEvent& event)
-    {
-        const CByteArray& d = event.m_arrData;
-        AppendTime(m_buf, event.m_lDelta);
-        if (d.empty()) {
-            m_buf += m_t.unknownKey;
-            m_buf += "??";
-            return;
-        }
-        const int sf = static_cast<int8_t>(d[0]);
-        if (sf < -7 || sf > 7) {
-            m_buf += m_t.unknownKey;
-            AppendDecimal(m_buf, sf);
-            return;
-        }
-        m_buf += m_t.key;
-        m_buf += kKeyNames[sf + 7];
-        if (d.size() < 2)
-            m_buf += " ??";
-        else
-            m_buf += d[1] != 0 ? " Minor" : " Major";
-    }
-
-    void AddMetaData(bool asText, std::string_view label, const CMIDIEvent& event)
-    {
-        const CByteArray& d = event.m_arrData;
-        AppendTime(m_buf, event.m_lDelta);
-        m_buf.push_back(' ');
-        m_buf += label;
-        m_buf.push_back(' ');
-        if (!asText) {
-            AppendHexByte(m_buf, event.m_bStatus);
-            m_buf.push_back(' ');
-            AppendHexByte(m_buf, event.m_bData1);
-            m_buf.push_back(' ');
-            AppendHex(m_buf, d.size(), 2, true);
-            m_buf.push_back(':');
-        }
-        for (const uint8_t byte : d) {
-            if (!asText) {
-                m_buf.push_back(' ');
-                AppendHexByte(m_buf, byte);
-            } else if (byte != 0) {  // "%c" of a zero byte adds nothing
-                m_buf.push_back(static_cast<char>(byte));
-            }
-            // Counted in bytes, so the cut may split a double-byte character.
-            if (LineLength() > kMetaLineLimit) {
-                m_buf += "...";
-                break;
-            }
-        }
-    }
-
-    static int32_t BytesToLong(uint8_t b3, uint8_t b2, uint8_t b1, uint8_t b0)
-    {
-        return static_cast<int32_t>(uint32_t{b3} << 24 | uint32_t{b2} << 16 | uint32_t{b1} << 8 | b0);
-    }
-
     Listing& m_out;
-    std::string& m_buf;
     const ListingTexts& m_t;
-    size_t m_start = 0;
+    char* m_p = nullptr;      // where the next byte goes
+    char* m_end = nullptr;    // end of the buffer
+    char* m_start = nullptr;  // start of the line being made
+    size_t m_lineCapacity = 0;
     size_t m_longestLength = 0;
+    const ListingSink* m_sink;
+    bool m_stopped = false;  // the sink asked to stop
 };
 
 Listing BuildListing(const std::string& path, const CSong& song)
@@ -269,10 +181,16 @@ Listing BuildListing(const std::string& path, const CSong& song)
     return listing;
 }
 
+bool StreamListing(const std::string& path, const CSong& song, const ListingSink& sink)
+{
+    Listing chunk;
+    return ListingBuilder(chunk, &sink).FillList(path, song);
+}
+
 std::string EventLine(const CMIDIEvent& event)
 {
     Listing listing;
-    ListingBuilder(listing).AddEvent(event);
+    ListingBuilder(listing).OneEvent(event);
     return std::string(listing.Line(0));
 }
 

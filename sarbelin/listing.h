@@ -9,10 +9,11 @@
 // missing CP932 converter (std::runtime_error, see cp932.h) can escape.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "document/song.h"
 
@@ -23,31 +24,39 @@ namespace korvanel {
 // allocation per line.
 class Listing {
 public:
-    size_t LineCount() const { return m_ends.size(); }
+    size_t LineCount() const { return m_lineCount; }
     // Line i's bytes, without its CR LF.
     std::string_view Line(size_t i) const
     {
         const size_t begin = i == 0 ? 0 : m_ends[i - 1];
-        return std::string_view(m_bytes).substr(begin, m_ends[i] - 2 - begin);
+        return std::string_view(m_bytes.get() + begin, m_ends[i] - 2 - begin);
     }
     // Every line followed by CR LF, nothing before the first or after the last.
     std::span<const uint8_t> LogBytes() const
     {
-        return {reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size()};
+        return {reinterpret_cast<const uint8_t*>(m_bytes.get()), m_size};
     }
     // Index of the line with the most bytes (0 when there are none).
     size_t LongestLine() const { return m_longest; }
 
 private:
     friend class ListingBuilder;
-    std::string m_bytes;
-    std::vector<size_t> m_ends;  // end of each line's CR LF in m_bytes
+    std::unique_ptr<char[]> m_bytes;  // m_size bytes used
+    size_t m_size = 0;
+    std::unique_ptr<size_t[]> m_ends;  // end of each line's CR LF in m_bytes
+    size_t m_lineCount = 0;
     size_t m_longest = 0;
 };
 
 // The listing of song, whose file is path (UTF-8; listed unchanged, an empty one as
 // empty; characters CP932 lacks become "?").
 Listing BuildListing(const std::string& path, const CSong& song);
+
+// The same listing built a chunk at a time, for output that need not hold it whole
+// (korvanel-cli): sink gets each chunk of whole lines in order (a Listing of its own,
+// valid only during the call) and returns false to stop. Returns false when it did.
+using ListingSink = std::function<bool(const Listing& chunk)>;
+bool StreamListing(const std::string& path, const CSong& song, const ListingSink& sink);
 
 // The one line of a single event (CP932, no CR LF).
 std::string EventLine(const CMIDIEvent& event);

@@ -1,5 +1,7 @@
 #include "sarbelin/listing_texts.h"
 
+#include <algorithm>
+
 #include "sarbelin/cp932.h"
 
 namespace korvanel {
@@ -25,6 +27,11 @@ ListingTexts MakeTexts()
     t.channelNames[0xE] = Utf8ToCp932("ﾋﾟｯﾁﾍﾞﾝﾄﾞ");
     // 0xF never reaches the channel line maker; kept printable all the same.
     t.channelNames[0xF] = unknown;
+    for (size_t i = 0; i < t.channelNames.size(); ++i) {
+        PaddedText& padded = t.paddedChannelNames[i];
+        padded.size = std::min(t.channelNames[i].size(), padded.bytes.size());
+        std::copy_n(t.channelNames[i].begin(), padded.size, padded.bytes.begin());
+    }
     t.sysStatus = Utf8ToCp932(" ステータス=");
     t.sysKind = Utf8ToCp932(" 種類=");
     t.sysLength = Utf8ToCp932(" 長さ=");

@@ -6,6 +6,13 @@
 
 namespace korvanel {
 
+// A short fixed text padded to 32 bytes, so that it is copied with one fixed-size move
+// (the bytes past size are copied too and then written over).
+struct PaddedText {
+    std::array<char, 32> bytes{};
+    size_t size = 0;
+};
+
 struct ListingTexts {
     std::string fileName;        // "ファイル名="
     std::string format;          // "フォーマット="
@@ -13,6 +20,7 @@ struct ListingTexts {
     std::string countMismatch;   // "ヘッダと実際のトラック数が異なります="
     std::string trackHeading;    // "--- トラックの先頭 --- 長さ="
     std::array<std::string, 16> channelNames;  // by the status byte's high four bits
+    std::array<PaddedText, 16> paddedChannelNames;  // the same, for the channel lines
     std::string sysStatus;       // " ステータス="
     std::string sysKind;         // " 種類="
     std::string sysLength;       // " 長さ="

@@ -12,6 +12,7 @@
 
 extern "C" void DispSarbelinDlg(wxWindow* parent, CKorvanelDoc* document)
 {
+    if (!document) return;  // nothing to list
     try {
         CSMFInfoDlg dialog(parent, document);
         dialog.ShowModal();  // the result is not looked at

@@ -73,6 +73,18 @@ void OnActivate(GtkMenuItem*, gpointer data)
     command->frame->GetEventHandler()->AddPendingEvent(event);
 }
 
+// GTK activates a menu-bar item without a submenu only when the button is held longer
+// than its menu-shell timeout (about half a second); a quick click merely selects it and
+// leaves the bar waiting. A command on the bar must act on an ordinary click.
+gboolean OnButtonRelease(GtkWidget* item, GdkEventButton* event, gpointer)
+{
+    if (event->button != 1) return FALSE;
+    if (GtkWidget* shell = gtk_widget_get_parent(item); GTK_IS_MENU_SHELL(shell))
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(shell));
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    return TRUE;
+}
+
 }  // namespace
 
 void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label)
@@ -90,6 +102,7 @@ void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label)
     BarCommand& command = Commands().emplace_back(BarCommand{frame, id, label, item});
     g_object_add_weak_pointer(G_OBJECT(item), reinterpret_cast<gpointer*>(&command.item));
     g_signal_connect(item, "activate", G_CALLBACK(OnActivate), &command);
+    g_signal_connect(item, "button-release-event", G_CALLBACK(OnButtonRelease), &command);
 }
 
 void ForgetBarCommands(wxFrame* frame)
@@ -106,6 +119,35 @@ void ForgetBarCommands(wxFrame* frame)
             ++it;
         }
     }
+}
+
+void RemoveBarCommand(wxFrame* frame, int id)
+{
+    auto& commands = Commands();
+    for (auto it = commands.begin(); it != commands.end(); ++it) {
+        if (it->frame != frame || it->id != id) continue;
+        if (GtkWidget* item = it->item) {
+            g_signal_handlers_disconnect_by_data(item, &*it);
+            g_object_remove_weak_pointer(G_OBJECT(item), reinterpret_cast<gpointer*>(&it->item));
+            gtk_widget_destroy(item);
+        }
+        commands.erase(it);
+        return;
+    }
+}
+
+wxRect BarCommandScreenRect(wxFrame* frame, int id)
+{
+    BarCommand* command = Find(frame, id);
+    if (!command || !gtk_widget_get_mapped(command->item)) return wxRect();
+    GtkAllocation box;
+    gtk_widget_get_allocation(command->item, &box);
+    GtkWidget* top = gtk_widget_get_toplevel(command->item);
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(command->item, top, 0, 0, &x, &y)) return wxRect();
+    int originX = 0, originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+    return wxRect(originX + x, originY + y, box.width, box.height);
 }
 
 void SetMenuCommandText(wxFrame* frame, int id, const wxString& label)

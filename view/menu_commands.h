@@ -4,6 +4,7 @@
 // those are native menu-bar items that post wxEVT_MENU with their id to the frame.
 // UI thread only.
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 
 namespace korvanel {
@@ -13,6 +14,10 @@ namespace korvanel {
 void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label);
 // Forgets the frame's bar commands (the frame is going away).
 void ForgetBarCommands(wxFrame* frame);
+// Removes one bar command and its item.
+void RemoveBarCommand(wxFrame* frame, int id);
+// Where a bar command's item is, in screen coordinates (empty if unknown or not shown).
+wxRect BarCommandScreenRect(wxFrame* frame, int id);
 
 // The item's text (wx mnemonic form), replaced in place under the same id.
 void SetMenuCommandText(wxFrame* frame, int id, const wxString& label);

@@ -44,26 +44,30 @@ std::string Format(const char* format, int a, int b)
     return text;
 }
 
-// Paints onto a recording surface: the primitives once, and the extent they reach.
-Surface RecordPaint(const SongPaintInput& in, CSize& extent)
+// The extent a paint reaches, measured with the picture's own font on a scratch
+// surface (text metrics decide the line height, so they must be the same).
+CSize MeasurePaint(const SongPaintInput& in)
 {
-    Surface recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
-    Context cr(cairo_create(recording.get()));
+    Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    Context cr(cairo_create(scratch.get()));
     CairoPaintDC dc(cr.get());
     SongPaintState state;
-    PaintSong(dc, in, state);
-    extent = ExtentFromMaxima(state.nMaxX, state.nMaxY);
-    return recording;
+    SongPaintInput measure = in;
+    measure.clip = PaintRect{0, 0, 0, 0};  // every event is measured, nothing drawn
+    PaintSong(dc, measure, state);
+    return ExtentFromMaxima(state.nMaxX, state.nMaxY);
 }
 
-void Replay(cairo_surface_t* target, cairo_surface_t* recording, const CSize& extent)
+// Paints the picture onto target, on a white ground.
+void PaintOnto(cairo_surface_t* target, const SongPaintInput& in, const CSize& extent)
 {
     Context cr(cairo_create(target));
     cairo_set_source_rgb(cr.get(), 1, 1, 1);
     cairo_rectangle(cr.get(), 0, 0, extent.cx, extent.cy);
     cairo_fill(cr.get());
-    cairo_set_source_surface(cr.get(), recording, 0, 0);
-    cairo_paint(cr.get());
+    CairoPaintDC dc(cr.get());
+    SongPaintState state;
+    PaintSong(dc, in, state);
 }
 
 }  // namespace
@@ -102,8 +106,7 @@ bool ExportPicture(const SongPaintInput& in, PictureFormat format, const std::st
         bytes.assign(text.begin(), text.end());
         return WriteFileAtomic(path, bytes, error);
     }
-    CSize extent;
-    Surface recording = RecordPaint(in, extent);
+    const CSize extent = MeasurePaint(in);
     const int width = std::max(1, int(extent.cx)), height = std::max(1, int(extent.cy));
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
     if (format == PictureFormat::kPng) {
@@ -114,14 +117,14 @@ bool ExportPicture(const SongPaintInput& in, PictureFormat format, const std::st
             return false;
         }
         Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-        Replay(image.get(), recording.get(), CSize{width, height});
+        PaintOnto(image.get(), in, CSize{width, height});
         cairo_surface_flush(image.get());
         status = cairo_surface_write_to_png_stream(image.get(), AppendBytes, &bytes);
     } else {
         Surface vector(format == PictureFormat::kSvg
                            ? cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width, height)
                            : cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height));
-        Replay(vector.get(), recording.get(), CSize{width, height});
+        PaintOnto(vector.get(), in, CSize{width, height});
         cairo_surface_finish(vector.get());
         status = cairo_surface_status(vector.get());
     }

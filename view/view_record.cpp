@@ -119,6 +119,9 @@ void CKorvanelView::OnRecord()
         m_nRecState = 0;
         // The title names the recorded song from now on, as for any other song.
         if (frame && doc->GetDocumentManager()) frame->SetTitle(doc->GetDocumentManager()->MakeFrameTitle(doc));
+        // The song has a path now, so play (which writes a fresh recording to a
+        // temporary file first) and detail information become available at once.
+        UpdateMenuState();
     }
 }
 
@@ -135,8 +138,7 @@ void CKorvanelView::StartRecording()
     if (opened != MMSYSERR_NOERROR) {
         g_hMidiIn = nullptr;
         std::string text;
-        devices.inGetErrorText(opened, text);
-        if (text.size() > 255) text.resize(255);
+        devices.inGetErrorText(opened, text);  // whole: no fixed buffer to cut it
         wxMessageBox(U8(text), U8("midiInOpen ()エラー"), wxOK, Canvas());
     }
     if (m_bThrough) devices.outDirectOpen(this, 0);

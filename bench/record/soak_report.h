@@ -79,8 +79,9 @@ inline void ReportLatency(const std::string& path)
 {
     std::ifstream lat(path);
     std::string line;
-    std::vector<double> us, call;
+    std::vector<double> us, call, step;
     long mismatched = 0;
+    long long prevIn = 0, prevOut = 0;
     while (std::getline(lat, line)) {
         if (line.rfind("# in ", 0) == 0) {
             long in = 0, out = 0;
@@ -95,9 +96,15 @@ inline void ReportLatency(const std::string& path)
         if (inMsg != outMsg) ++mismatched;
         us.push_back(double(outNs - inNs) / 1000.0);
         call.push_back(double(doneNs - outNs) / 1000.0);
+        // Messages that arrived in one burst (one JACK cycle) wait for each other: the
+        // gap between their outputs is the recorder's time for one message.
+        if (prevIn && inNs - prevIn < 50'000) step.push_back(double(outNs - prevOut) / 1000.0);
+        prevIn = inNs;
+        prevOut = outNs;
     }
     Percentiles(us, "through latency inside the recorder (input callback to MIDIOutDirectData)");
     Percentiles(call, "time spent in MIDIOutDirectData");
+    Percentiles(step, "time per message within a burst (output to next output)");
     if (mismatched) std::printf("latency pairs whose messages differ: %ld\n", mismatched);
 }
 

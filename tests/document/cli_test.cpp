@@ -45,10 +45,12 @@ protected:
         EXPECT_TRUE(ReadFileBytes(Path(name), bytes, error)) << error;
         return bytes;
     }
-    CliRun Cli(const std::string& args)
+    // Runs korvanel-cli with args; shell is run first in the same shell (e.g. a ulimit).
+    CliRun Cli(const std::string& args, const std::string& shell = "")
     {
         const std::string errPath = Path("stderr.txt");
-        const std::string command = std::string("'") + KORVANEL_CLI + "' " + args + " >/dev/null 2>'" + errPath + "'";
+        const std::string command =
+            shell + "'" + KORVANEL_CLI + "' " + args + " >/dev/null 2>'" + errPath + "'";
         const int raw = std::system(command.c_str());
         Bytes err;
         std::string error;
@@ -113,6 +115,44 @@ TEST_F(CliTest, ResaveWritesOnlyAWholeLoad)
     EXPECT_EQ(Cli("resave " + Path("missing.mid") + " " + Path("out3.mid")).status, 2);
     EXPECT_FALSE(Exists("out3.mid"));
     EXPECT_EQ(Cli("resave " + Path("good.mid")).status, 2);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANEL_TEST_ASAN 1
+#endif
+#endif
+
+// A song larger than the memory there is: every command that loads a file says so and
+// exits 2, instead of aborting. The address space is limited with ulimit -v, which a
+// build under AddressSanitizer cannot start with.
+TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
+{
+#ifdef KORVANEL_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    // 6,000,000 notes in running status: 18 MB of file, far more than 64 MB as events.
+    Bytes body = {0x00, 0x90, 0x3C, 0x40};
+    body.reserve(18'000'010);
+    for (int i = 0; i < 6'000'000; ++i) body.insert(body.end(), {0x00, 0x3C, 0x40});
+    Put("huge.mid", Header(0, 1, 96) + Track(body + kEndOfTrack));
+    Put("good.mid", kGood);
+    const std::string limit = "cd '" + m_dir + "' && ulimit -v 65536 && ";  // log writes SMF.log here
+    ASSERT_EQ(Cli("check " + Path("good.mid"), limit).status, 0) << "the limit leaves too little to start at all";
+
+    const std::string huge = Path("huge.mid");
+    for (const std::string& args : {"check " + huge, "resave " + huge + " " + Path("out.mid"), "list " + huge,
+                                   "log " + huge, "render " + huge + " " + Path("out.ops")}) {
+        SCOPED_TRACE(args);
+        const CliRun r = Cli(args, limit);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "korvanel-cli: there is not enough memory for this song.\n");
+    }
+    EXPECT_FALSE(Exists("out.mid"));
+    EXPECT_FALSE(Exists("out.ops"));
+    EXPECT_FALSE(Exists("SMF.log"));
 }
 
 }  // namespace

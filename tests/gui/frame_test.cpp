@@ -88,6 +88,31 @@ TEST_F(FrameTest, BarCommandTextChangesInPlaceAndPostsItsCommand)
     EXPECT_EQ(filter.seen, 1);
 }
 
+// A quick click (press and release well inside GTK's menu-shell timeout) must choose a
+// command that stands on the bar itself, as it does for the items of a popup.
+TEST_F(FrameTest, QuickClickOnABarCommandChoosesIt)
+{
+    constexpr int kProbe = 1999;
+    korvanel::InsertBarCommand(Frame(), 0, kProbe, "probe(&Q)");
+    int chosen = 0;
+    auto count = [&chosen](wxCommandEvent&) { ++chosen; };
+    Frame()->Bind(wxEVT_MENU, count, kProbe);
+    ProcessEvents(std::chrono::milliseconds(200));
+
+    const wxRect where = korvanel::BarCommandScreenRect(Frame(), kProbe);
+    ASSERT_FALSE(where.IsEmpty());
+    wxUIActionSimulator sim;
+    sim.MouseMove(where.GetPosition() + wxPoint(where.width / 2, where.height / 2));
+    ProcessEvents(std::chrono::milliseconds(100));
+    sim.MouseClick();
+    ProcessEvents(std::chrono::milliseconds(300));
+
+    EXPECT_EQ(chosen, 1);
+    Frame()->Unbind(wxEVT_MENU, count, kProbe);
+    korvanel::RemoveBarCommand(Frame(), kProbe);
+    EXPECT_FALSE(korvanel::IsBarCommand(Frame(), kProbe));
+}
+
 TEST_F(FrameTest, ToolBarHasTheEightButtonsInOrder)
 {
     wxToolBar* bar = Frame()->GetToolBar();

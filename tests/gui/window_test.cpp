@@ -169,6 +169,35 @@ TEST_F(WindowTest, RecentListKeepsFourNewestFirstInMenuAndProfile)
     EXPECT_EQ(manager->GetHistoryFile(0).utf8_string(), paths[1]);
 }
 
+TEST_F(WindowTest, ChangedSongIsOfferedForSavingBeforeAnOpenOrNew)
+{
+    const std::string first = WriteTempFile("first.mid", kTwoTracks);
+    const std::string second = WriteTempFile("second.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(first));
+    Doc()->Modify(true);
+    bool opened = true;
+    class AskToSave : public wxExpectModalBase<wxMessageDialog, AskToSave> {
+    protected:
+        int OnInvoked(wxMessageDialog* dialog) const override
+        {
+            EXPECT_EQ(dialog->GetMessage().utf8_string(), "first.mid への変更を保存しますか?");
+            EXPECT_EQ(dialog->GetTitle().utf8_string(), "Korvanel");
+            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxCANCEL);
+            return wxID_CANCEL;
+        }
+    };
+    wxTEST_DIALOG(opened = App().OpenFile(second), AskToSave());
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Doc()->PathName(), first);
+    EXPECT_TRUE(Doc()->IsModified());
+    wxTEST_DIALOG(SendCommand(wxID_NEW), wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+    EXPECT_EQ(Doc()->PathName(), first);
+    wxTEST_DIALOG(opened = App().OpenFile(second), wxExpectModal<wxMessageDialog>(wxID_NO));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Doc()->PathName(), second);
+    EXPECT_FALSE(Doc()->IsModified());
+}
+
 TEST_F(WindowTest, DroppedFileOpensLikeFileOpen)
 {
     const std::string path = WriteTempFile("dropped.mid", kTwoTracks);

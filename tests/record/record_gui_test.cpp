@@ -23,6 +23,7 @@
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
 #include "view/view_record_devices.h"
+#include "tests/record/fake_input.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ using korvanel::test::MenuText;
 using korvanel::test::ProcessEvents;
 using korvanel::test::SendCommand;
 using korvanel::test::View;
+using korvanel::test::FakeCalls;
+using korvanel::test::FakeDevice;
+using korvanel::test::g_fake;
+using korvanel::test::Pack;
+using korvanel::test::Receive;
 
 const char* const kStartText =
     "録音を開始します.\r\n"
@@ -42,73 +48,6 @@ const char* const kStartText =
 
 wxString U8(const char* text) { return wxString::FromUTF8(text); }
 
-uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2) { return status | (d1 << 8) | (d2 << 16); }
-
-// ---- the fake input device ----
-struct FakeDevice {
-    uint32_t count = 1;
-    MMRESULT openResult = MMSYSERR_NOERROR;
-    MMRESULT closeResult = MMSYSERR_NOERROR;
-    bool open = false;
-    MidiInProc callback = nullptr;
-    uintptr_t instance = 0;
-    std::vector<std::string> calls;
-} g_fake;
-
-char g_handleStorage;
-HMIDIIN FakeHandle() { return reinterpret_cast<HMIDIIN>(&g_handleStorage); }
-
-std::string Hex3(uint8_t a, uint8_t b, uint8_t c)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x %02x %02x", a, b, c);
-    return text;
-}
-
-MMRESULT Checked(HMIDIIN handle, const char* name)
-{
-    g_fake.calls.push_back(name);
-    return handle == FakeHandle() && g_fake.open ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
-}
-
-RecordDeviceCalls FakeCalls()
-{
-    RecordDeviceCalls calls = SystemRecordDevices();  // keeps MidiInCall and the error texts
-    calls.inGetNumDevs = [] { return g_fake.count; };
-    calls.inOpen = [](HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance, uint32_t flags) {
-        g_fake.calls.push_back("open " + std::to_string(id) + (flags == CALLBACK_FUNCTION ? " callback" : " ?"));
-        *handle = nullptr;
-        if (g_fake.openResult != MMSYSERR_NOERROR) return g_fake.openResult;
-        *handle = FakeHandle();
-        g_fake.open = true;
-        g_fake.callback = callback;
-        g_fake.instance = instance;
-        return MMSYSERR_NOERROR;
-    };
-    calls.inReset = [](HMIDIIN h) { return Checked(h, "reset"); };
-    calls.inStart = [](HMIDIIN h) { return Checked(h, "start"); };
-    calls.inStop = [](HMIDIIN h) { return Checked(h, "stop"); };
-    calls.inClose = [](HMIDIIN h) {
-        const MMRESULT valid = Checked(h, "close");
-        if (valid != MMSYSERR_NOERROR) return valid;
-        g_fake.open = false;
-        return g_fake.closeResult;
-    };
-    calls.outDirectOpen = [](wxEvtHandler*, uint32_t word) {
-        g_fake.calls.push_back("out-open " + std::to_string(word));
-        return 0u;
-    };
-    calls.outDirectData = [](uint8_t s, uint8_t d1, uint8_t d2) { g_fake.calls.push_back("out " + Hex3(s, d1, d2)); };
-    return calls;
-}
-
-// What the device's callback does for a received short message: quilmo's MidiInCall
-// posts it to the view. Nothing is handled until events are processed.
-void Receive(uint32_t time, uint32_t message)
-{
-    ASSERT_TRUE(g_fake.callback);
-    g_fake.callback(FakeHandle(), MIM_DATA, g_fake.instance, message, time);
-}
 
 // Answers a message box, checking its caption and text.
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog> {
@@ -244,7 +183,10 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     const std::string path = (std::filesystem::current_path() / "recorded.mid").string();
     EXPECT_EQ(Doc()->GetFilename().utf8_string(), path);
     EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
-    EXPECT_TRUE(Title().StartsWith("recorded.mid")) << Title();
+    EXPECT_EQ(Title(), "recorded.mid - Korvanel");
+    // The recording has a path now: play and detail information may be chosen.
+    EXPECT_TRUE(korvanel::test::MenuEnabled(ID_PLAY));
+    EXPECT_TRUE(korvanel::test::MenuEnabled(ID_DETAIL_INFO));
     wxFileHistory* history = Doc()->GetDocumentManager()->GetFileHistory();
     ASSERT_GT(history->GetCount(), 0u);
     EXPECT_EQ(history->GetHistoryFile(0).utf8_string(), path);

@@ -262,3 +262,38 @@ TEST(ListingLines, SameBytesAsThePrintfFormatsForRandomEvents)
         }
     }
 }
+
+// The streamed listing hands over whole lines in chunks that add up to the whole one,
+// a line longer than a chunk (a long path) and an early stop included.
+TEST(ListingStream, ChunksAddUpToTheWholeListing)
+{
+    CSong song;
+    song.m_wTrackCount = 3;
+    for (int t = 0; t < 2; ++t) {
+        CMIDITrack& track = AddTrack(song, t);
+        for (int i = 0; i < 100000; ++i) track.m_arrEvents.push_back(Ev(i, 0x90, uint8_t(i & 0x7F), {0x40}));
+        track.m_arrEvents.push_back(TextEv(0, 0x01, std::string(300, 'y')));
+    }
+    const std::string path = "/" + std::string(3 << 20, 'p') + ".mid";  // longer than a chunk
+    const Listing whole = BuildListing(path, song);
+    std::string streamed;
+    size_t lines = 0, chunks = 0;
+    EXPECT_TRUE(korvanel::StreamListing(path, song, [&](const Listing& chunk) {
+        for (size_t i = 0; i < chunk.LineCount(); ++i) {
+            EXPECT_EQ(chunk.Line(i), whole.Line(lines + i));
+        }
+        lines += chunk.LineCount();
+        const auto bytes = chunk.LogBytes();
+        streamed.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        ++chunks;
+        return true;
+    }));
+    const auto bytes = whole.LogBytes();
+    EXPECT_EQ(lines, whole.LineCount());
+    EXPECT_GT(chunks, 2u);
+    EXPECT_TRUE(streamed == std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+
+    size_t calls = 0;
+    EXPECT_FALSE(korvanel::StreamListing(path, song, [&](const Listing&) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2u) << "no chunk after the sink said stop";
+}

@@ -41,8 +41,12 @@ protected:
     // Runs korvanel-cli with DISPLAY unset; returns the exit status, standard error in err.
     int Render(const std::string& args, std::string* err = nullptr)
     {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY '" + std::string(KORVANEL_CLI) + "' render " +
-                                    args + " >/dev/null 2>'" + Path("err.txt") + "'";
+        // Under the leak checker, fontconfig's caches (kept to the end of the process) are
+        // not ours.
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
+                                    "/tests/view/lsan-fontconfig.supp '" +
+                                    std::string(KORVANEL_CLI) + "' render " + args + " >/dev/null 2>'" + Path("err.txt") +
+                                    "'";
         const int raw = std::system(command.c_str());
         if (err) *err = Get("err.txt");
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
