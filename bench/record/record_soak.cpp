@@ -23,27 +23,13 @@
 
 #include "document/file_io.h"
 #include "document/smf.h"
-#include "platform/midi.h"
-#include "tests/record/jack_peer.h"
-#include "tests/record/subprocess.h"
+#include "tests/support/child_process.h"
+#include "tests/support/jack_peer.h"
+#include "tests/support/midi_devices.h"
 #include "bench/record/soak_report.h"
-
-namespace {
 
 using namespace std::chrono_literals;
 using namespace korvanel::bench;
-
-int Find(bool input, const std::string& name)
-{
-    const uint32_t count = input ? midiInGetNumDevs() : midiOutGetNumDevs();
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string n;
-        if ((input ? midiInGetDevName(i, n) : midiOutGetDevName(i, n)) == MMSYSERR_NOERROR && n == name) return int(i);
-    }
-    return -1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -63,7 +49,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::this_thread::sleep_for(300ms);
-    const int in = Find(true, peer.OutPortName()), out = Find(false, peer.InPortName());
+    const int in = korvanel::test::FindInput(peer.OutPortName()), out = korvanel::test::FindOutput(peer.InPortName());
     if (in < 0 || out < 0) {
         std::fprintf(stderr, "record_soak: the test ports are not in the device lists\n");
         return 1;

@@ -28,9 +28,9 @@
 #include "bench/record/soak_report.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
-#include "platform/midi.h"
 #include "tests/gui/harness.h"
-#include "tests/record/jack_peer.h"
+#include "tests/support/jack_peer.h"
+#include "tests/support/midi_devices.h"
 #include "view/KorvanelView.h"
 
 namespace {
@@ -51,16 +51,6 @@ void RunEventLoopFor(std::chrono::milliseconds time)
     loop.Run();
 }
 
-int Find(bool input, const std::string& name)
-{
-    const uint32_t count = input ? midiInGetNumDevs() : midiOutGetNumDevs();
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string n;
-        if ((input ? midiInGetDevName(i, n) : midiOutGetDevName(i, n)) == MMSYSERR_NOERROR && n == name) return int(i);
-    }
-    return -1;
-}
-
 TEST(RecordSoak, ProgramRecordsAThousandMessagesASecond)
 {
     const char* env = std::getenv("KORVANEL_SOAK_SECONDS");
@@ -75,9 +65,9 @@ TEST(RecordSoak, ProgramRecordsAThousandMessagesASecond)
         through.Add(m.size() == 3 ? SequenceOf(m[0], m[1], m[2]) : -1);
     });
     std::this_thread::sleep_for(300ms);
-    View()->m_nInDevNum = Find(true, peer.OutPortName());
+    View()->m_nInDevNum = korvanel::test::FindInput(peer.OutPortName());
     View()->m_bThrough = true;
-    QuilmoSetOutputDevice(Find(false, peer.InPortName()));
+    QuilmoSetOutputDevice(korvanel::test::FindOutput(peer.InPortName()));
     ASSERT_GE(View()->m_nInDevNum, 0);
     wxTEST_DIALOG(korvanel::test::SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
     ASSERT_TRUE(peer.OnlyProgramConnected(peer.OutPortName()));

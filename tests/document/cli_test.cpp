@@ -3,36 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "document/file_io.h"
 #include "document/smf.h"
 #include "tests/document/smf_bytes.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace korvanel::test {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string err;
-};
+using CliRun = CommandResult;
 
 class CliTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/korvanel-cli.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-
-    std::string Path(const char* name) const { return m_dir + "/" + name; }
+    std::string Path(const char* name) const { return m_tmp / name; }
     void Put(const char* name, const Bytes& bytes)
     {
         std::string error;
@@ -48,14 +37,7 @@ protected:
     // Runs korvanel-cli with args; shell is run first in the same shell (e.g. a ulimit).
     CliRun Cli(const std::string& args, const std::string& shell = "")
     {
-        const std::string errPath = Path("stderr.txt");
-        const std::string command =
-            shell + "'" + KORVANEL_CLI + "' " + args + " >/dev/null 2>'" + errPath + "'";
-        const int raw = std::system(command.c_str());
-        Bytes err;
-        std::string error;
-        ReadFileBytes(errPath, err, error);
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, std::string(err.begin(), err.end())};
+        return RunCommand(shell + "'" KORVANEL_CLI "' " + args, m_tmp.Path());
     }
     bool Exists(const char* name) const
     {
@@ -63,7 +45,7 @@ protected:
         return ::stat(Path(name).c_str(), &st) == 0;
     }
 
-    std::string m_dir;
+    ScratchDir m_tmp;
 };
 
 const Bytes kGood = Header(0, 1, 96) + Track({0x00, 0x90, 0x3C, 0x64, 0x00, 0x3E, 0x64, 0x00, 0xFF, 0x2F, 0x00});
@@ -139,7 +121,7 @@ TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
     for (int i = 0; i < 6'000'000; ++i) body.insert(body.end(), {0x00, 0x3C, 0x40});
     Put("huge.mid", Header(0, 1, 96) + Track(body + kEndOfTrack));
     Put("good.mid", kGood);
-    const std::string limit = "cd '" + m_dir + "' && ulimit -v 65536 && ";  // log writes SMF.log here
+    const std::string limit = "cd '" + m_tmp.Path() + "' && ulimit -v 65536 && ";  // log writes SMF.log here
     ASSERT_EQ(Cli("check " + Path("good.mid"), limit).status, 0) << "the limit leaves too little to start at all";
 
     const std::string huge = Path("huge.mid");

@@ -3,17 +3,13 @@
 // compared with what was played; through sends the phrase on; the saved file, played
 // by korvanel-cli play, lasts as long as the phrase did (within 1%).
 //
-// Timing tolerance: messages cross between JACK clients in whole periods (256 frames at
-// 48 kHz, 5.3 ms), and time stamps are whole milliseconds, so a recorded time may differ
-// from the sent time by up to two periods and a millisecond: 12 ms is allowed.
+// Timing tolerance: kRecordToleranceMs (recorded_phrase.h).
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,24 +17,20 @@
 #include <vector>
 
 #include "document/file_io.h"
-#include "document/smf.h"
-#include "platform/midi.h"
-#include "tests/record/jack_peer.h"
-#include "tests/record/subprocess.h"
+#include "tests/record/recorded_phrase.h"
+#include "tests/support/child_process.h"
+#include "tests/support/jack_peer.h"
+#include "tests/support/midi_devices.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using korvanel::test::Child;
+using korvanel::test::FindInput;
+using korvanel::test::FindOutput;
 using korvanel::test::JackPeer;
-
-constexpr int kToleranceMs = 12;
-
-struct Note {
-    int atMs;
-    std::vector<uint8_t> sent;
-    std::vector<uint8_t> stored;  // what the song (and the through output) gets
-};
+using korvanel::test::Note;
 
 // About three seconds with every kind of channel message and the velocity-0 release.
 const std::vector<Note> kPhrase = {
@@ -57,67 +49,16 @@ const std::vector<Note> kPhrase = {
     {3010, {0x90, 0x48, 0x00}, {0x80, 0x48, 0x00}},
 };
 
-int FindInput(const std::string& name)
-{
-    for (uint32_t i = 0; i < midiInGetNumDevs(); ++i) {
-        std::string n;
-        if (midiInGetDevName(i, n) == MMSYSERR_NOERROR && n == name) return int(i);
-    }
-    return -1;
-}
-
-int FindOutput(const std::string& name)
-{
-    for (uint32_t i = 0; i < midiOutGetNumDevs(); ++i) {
-        std::string n;
-        if (midiOutGetDevName(i, n) == MMSYSERR_NOERROR && n == name) return int(i);
-    }
-    return -1;
-}
-
-template <class Pred>
-bool WaitUntil(Pred pred, std::chrono::milliseconds timeout)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-// Plays the phrase from now on at its times, by the monotonic clock.
-void Play(JackPeer& peer)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (const Note& note : kPhrase) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(note.atMs));
-        peer.Send(note.sent);
-    }
-}
-
-std::vector<uint8_t> EventBytes(const CMIDIEvent& e)
-{
-    std::vector<uint8_t> bytes(2 + e.m_arrData.size());
-    bytes[0] = e.m_bStatus;
-    bytes[1] = e.m_bData1;
-    for (size_t i = 0; i < e.m_arrData.size(); ++i) bytes[2 + i] = e.m_arrData[i];
-    return bytes;
-}
-
 class RecordCli : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(peer.Ok()) << "no JACK server: " << peer.Error();
-        ASSERT_TRUE(WaitUntil([&] { return FindInput(peer.OutPortName()) >= 0 && FindOutput(peer.InPortName()) >= 0; }, 5s))
+        ASSERT_TRUE(korvanel::test::WaitForDevices(peer.OutPortName(), peer.InPortName(), 5s))
             << "the test client's ports do not appear in the device lists";
         in = FindInput(peer.OutPortName());
         out = FindOutput(peer.InPortName());
-        dir = std::filesystem::temp_directory_path() / ("korvanel-record-" + std::to_string(getpid()));
-        std::filesystem::create_directories(dir);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
     // Starts korvanel-cli with args plus the test client's devices. Device numbers are
     // positions in lists that other clients on the server change while tests run in
@@ -143,17 +84,17 @@ protected:
 
     JackPeer peer{"rec-cli-" + std::to_string(getpid())};
     int in = -1, out = -1;
-    std::filesystem::path dir;
+    korvanel::test::ScratchDir dir;
 };
 
 TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
 {
-    const std::string file = (dir / "take.mid").string();
+    const std::string file = dir / "take.mid";
     auto started = StartRecorder({"record", file, "--through"}, true);
     ASSERT_TRUE(started) << "the recorder never got the test client's ports";
     Child& cli = *started;
     std::this_thread::sleep_for(100ms);  // the port connection settles
-    Play(peer);
+    korvanel::test::PlayPhrase(peer, kPhrase);
     std::this_thread::sleep_for(300ms);
     // Taken before the stop: closing the output at exit silences every channel.
     const auto heard = peer.Heard();
@@ -163,41 +104,12 @@ TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
     std::vector<uint8_t> bytes;
     std::string error;
     ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
-    CSong song;
-    ASSERT_EQ(korvanel::ReadSong(bytes, song).code, korvanel::kLoadHeaderOk);
-    EXPECT_EQ(song.m_wFormat, 0);
-    EXPECT_EQ(song.m_wTrackCount, 1);
-    EXPECT_EQ(song.m_wDivision, 1024);
-    ASSERT_EQ(song.m_arrTracks.size(), 1u);
-    const auto& events = song.m_arrTracks[0]->m_arrEvents;
-    ASSERT_EQ(events.size(), 3 + kPhrase.size() + 1) << cli.Stderr();
-
-    const std::vector<std::vector<uint8_t>> fixed = {
-        {0xFF, 0x58, 0x04, 0x02, 0x18, 0x08}, {0xFF, 0x59, 0x00, 0x00}, {0xFF, 0x51, 0x0F, 0xA0, 0x00}};
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(events[i].m_lDelta, 0);
-        EXPECT_EQ(EventBytes(events[i]), fixed[i]);
-    }
-    EXPECT_GT(events[3].m_lDelta, 0) << "the first delta counts from the start of the input";
-    long first = -1, at = 0, worst = 0;
-    for (size_t i = 0; i < kPhrase.size(); ++i) {
-        const CMIDIEvent& e = events[3 + i];
-        at += e.m_lDelta;
-        if (first < 0) first = at;
-        EXPECT_EQ(EventBytes(e), kPhrase[i].stored) << "message " << i;
-        EXPECT_NEAR(at - first, kPhrase[i].atMs, kToleranceMs) << "message " << i;
-        worst = std::max(worst, std::labs(at - first - kPhrase[i].atMs));
-    }
-    std::printf("largest timing difference: %ld ms\n", worst);
-    EXPECT_EQ(events.back().m_lDelta, 1);
-    EXPECT_EQ(EventBytes(events.back()), (std::vector<uint8_t>{0xFF, 0x2F}));
-
-    // Through: the phrase arrived at the output in order, releases as note offs.
-    ASSERT_EQ(heard.size(), kPhrase.size());
-    for (size_t i = 0; i < kPhrase.size(); ++i) EXPECT_EQ(heard[i].bytes, kPhrase[i].stored) << "message " << i;
+    long recorded = 0;
+    ASSERT_NO_FATAL_FAILURE(korvanel::test::ExpectRecordedPhrase(bytes, kPhrase, recorded, cli.Stderr()));
+    ASSERT_NO_FATAL_FAILURE(korvanel::test::ExpectPassedOn(heard, kPhrase));
 
     // Played back, the recording lasts as long as the phrase did: one tick is one ms.
-    const double recordedMs = double(at - first);
+    const double recordedMs = double(recorded);
     bool playedBack = false;
     for (int attempt = 0; attempt < 3 && !playedBack; ++attempt) {
         const size_t before = peer.Heard().size();
@@ -221,7 +133,7 @@ TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
 
 TEST_F(RecordCli, NothingPlayedGivesTheFixedEventsAndTheEndOfTrackAfterTheTimeLimit)
 {
-    const std::string file = (dir / "silence.mid").string();
+    const std::string file = dir / "silence.mid";
     auto cli = StartRecorder({"record", file, "--seconds", "0.5"}, false);
     ASSERT_TRUE(cli) << "the recorder never got the test client's port";
     ASSERT_EQ(cli->Wait(10s), 0) << cli->Stderr();
@@ -237,7 +149,7 @@ TEST_F(RecordCli, NothingPlayedGivesTheFixedEventsAndTheEndOfTrackAfterTheTimeLi
 
 TEST_F(RecordCli, AnInputThatDoesNotExistIsRefusedAndNothingIsWritten)
 {
-    const std::string file = (dir / "none.mid").string();
+    const std::string file = dir / "none.mid";
     Child cli({KORVANEL_CLI_PATH, "record", file, "--seconds", "1", "--in", "999"});
     ASSERT_EQ(cli.Wait(10s), 2);
     EXPECT_NE(cli.Stderr().find("999"), std::string::npos) << cli.Stderr();

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/record/subprocess.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -24,9 +25,8 @@ class RecordCliUsage : public testing::TestWithParam<BadLine> {};
 
 TEST_P(RecordCliUsage, ExitsWithUsageAndWritesNothing)
 {
-    const auto dir = std::filesystem::temp_directory_path() / ("korvanel-record-usage-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
+    const korvanel::test::ScratchDir dir;
+    std::filesystem::current_path(dir.Path());
     std::vector<std::string> argv = {KORVANEL_CLI_PATH, "record"};
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
     korvanel::test::Child cli(argv);
@@ -34,9 +34,8 @@ TEST_P(RecordCliUsage, ExitsWithUsageAndWritesNothing)
     EXPECT_EQ(cli.Wait(10s), 2);
     EXPECT_NE(cli.Stderr().find(GetParam().says), std::string::npos) << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("usage: korvanel-cli record OUT"), std::string::npos) << cli.Stderr();
-    EXPECT_TRUE(std::filesystem::is_empty(dir));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
     std::filesystem::current_path("/");
-    std::filesystem::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -24,10 +24,12 @@
 #include "view/KorvanelView.h"
 #include "view/view_record_devices.h"
 #include "tests/record/fake_input.h"
+#include "tests/support/song_builder.h"
 
 namespace {
 
 using korvanel::test::Doc;
+using korvanel::test::EventBytes;
 using korvanel::test::Frame;
 using korvanel::test::MenuText;
 using korvanel::test::ProcessEvents;
@@ -82,15 +84,6 @@ protected:
 private:
     int m_answer;
 };
-
-std::vector<uint8_t> EventBytes(const CMIDIEvent& e)
-{
-    std::vector<uint8_t> bytes(2 + e.m_arrData.size());
-    bytes[0] = e.m_bStatus;
-    bytes[1] = e.m_bData1;
-    for (size_t i = 0; i < e.m_arrData.size(); ++i) bytes[2 + i] = e.m_arrData[i];
-    return bytes;
-}
 
 class RecordGui : public testing::Test {
 protected:

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,17 +13,14 @@
 #include "document/file_io.h"
 #include "document/smf.h"
 #include "sarbelin/listing.h"
-#include "temp_dir.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 const std::string kFixtures = std::string(KORVANEL_SOURCE_DIR) + "/tests/sarbelin/fixtures";
 
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = korvanel::test::CommandResult;
 
 std::string Slurp(const std::string& path)
 {
@@ -40,10 +35,7 @@ protected:
     // Runs korvanel-cli with args in folder.
     CliResult Cli(const std::string& folder, const std::string& args)
     {
-        const std::string command = "cd '" + folder + "' && '" KORVANEL_CLI "' " + args + " >'" + (m_tmp / "out") +
-                                    "' 2>'" + (m_tmp / "err") + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(m_tmp / "out"), Slurp(m_tmp / "err")};
+        return korvanel::test::RunCommand("cd '" + folder + "' && '" KORVANEL_CLI "' " + args, m_tmp.Path());
     }
     std::string LogBytesOf(const std::string& path)
     {
@@ -57,7 +49,7 @@ protected:
         return std::string(reinterpret_cast<const char*>(log.data()), log.size());
     }
 
-    TempDir m_tmp;
+    korvanel::test::ScratchDir m_tmp;
 };
 
 TEST_F(ListCli, ListPrintsTheListingAsUtf8Lines)

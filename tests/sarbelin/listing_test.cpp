@@ -10,11 +10,14 @@
 
 #include "cp932_ref.h"
 #include "sarbelin/listing.h"
-#include "song_builder.h"
+#include "tests/support/song_builder.h"
 
 using korvanel::BuildListing;
 using korvanel::EventLine;
 using korvanel::Listing;
+using korvanel::test::AddTrack;
+using korvanel::test::Ev;
+using korvanel::test::TextEv;
 
 namespace {
 

@@ -8,10 +8,15 @@
 
 #include "document/file_io.h"
 #include "sarbelin/listing_log.h"
-#include "song_builder.h"
-#include "temp_dir.h"
+#include "tests/support/song_builder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
+
+using korvanel::test::AddTrack;
+using korvanel::test::Ev;
+using korvanel::test::ScratchDir;
+using korvanel::test::TextEv;
 
 std::string ReadBack(const std::string& path)
 {
@@ -39,7 +44,7 @@ size_t Count(const std::string& text, const std::string& what)
 
 TEST(ListingLog, HoldsEveryLineAndItsCrLfAndIsReplacedByTheNextWrite)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir / korvanel::kListingLogName;
     std::string error;
     for (int notes : {3, 1}) {  // the second, shorter log replaces the first whole
@@ -56,7 +61,7 @@ TEST(ListingLog, HoldsEveryLineAndItsCrLfAndIsReplacedByTheNextWrite)
 
 TEST(ListingLog, AReadOnlyLogIsNotReplaced)
 {
-    TempDir dir;
+    ScratchDir dir;
     const std::string path = dir / korvanel::kListingLogName;
     std::string error;
     const std::vector<uint8_t> old = {'o', 'l', 'd'};

@@ -2,6 +2,7 @@
 // Cells are 8 x 16, so a text line is int(16 * 1.1) = 17 pixels high.
 #include <gtest/gtest.h>
 
+#include "tests/support/song_builder.h"
 #include "view/ops_paint_dc.h"
 #include "view/song_painter.h"
 
@@ -11,15 +12,7 @@ namespace {
 
 constexpr int kLine = 17;
 
-CMIDIEvent Event(int32_t delta, uint8_t status, uint8_t data1, std::initializer_list<uint8_t> rest = {})
-{
-    CMIDIEvent e;
-    e.m_lDelta = delta;
-    e.m_bStatus = status;
-    e.m_bData1 = data1;
-    for (uint8_t b : rest) e.m_arrData.push_back(b);
-    return e;
-}
+using korvanel::test::Ev;
 
 struct Fixture {
     CSong song;
@@ -77,7 +70,7 @@ PaintOp Rect(int l, int t, int r, int b)
 TEST(Painter, EmptyPathDrawsNothingAndChangesNothing)
 {
     Fixture f;
-    f.AddTrack().m_arrEvents.push_back(Event(0, 0x90, 60, {64}));
+    f.AddTrack().m_arrEvents.push_back(Ev(0, 0x90, 60, {64}));
     f.in.path.clear();
     f.state.nMaxX = 77;
     EXPECT_FALSE(f.Paint());
@@ -124,7 +117,7 @@ TEST(Painter, NoteOffsetsFromMiddleCScaleWithVerticalZoom)
     for (unsigned zoom : {1u, 2u}) {
         Fixture f;
         auto& track = f.AddTrack();
-        track.m_arrEvents = {Event(0, 0x90, 60, {64}), Event(0, 0x90, 72, {64}), Event(0, 0x80, 48, {64})};
+        track.m_arrEvents = {Ev(0, 0x90, 60, {64}), Ev(0, 0x90, 72, {64}), Ev(0, 0x80, 48, {64})};
         f.in.zoomY = zoom;
         ASSERT_TRUE(f.Paint());
         const int y0 = 5 * kLine;
@@ -153,7 +146,7 @@ TEST(Painter, QuarterNotePositionsUseIntegerDivisionFirst)
     for (const Case& c : cases) {
         Fixture f;
         auto& track = f.AddTrack();
-        for (int32_t d : c.deltas) track.m_arrEvents.push_back(Event(d, 0xB0, 7, {100}));
+        for (int32_t d : c.deltas) track.m_arrEvents.push_back(Ev(d, 0xB0, 7, {100}));
         f.in.zoomX = c.zoomX;
         ASSERT_TRUE(f.Paint());
         const auto rects = f.Of(PaintOp::kRect);
@@ -166,7 +159,7 @@ TEST(Painter, QuarterNotePositionsUseIntegerDivisionFirst)
 TEST(Painter, VelocityZeroDrawsNothingButRaisesTheExtents)
 {
     Fixture f;
-    f.AddTrack().m_arrEvents = {Event(480 * 200, 0x90, 60, {0}), Event(0, 0x80, 60, {0})};
+    f.AddTrack().m_arrEvents = {Ev(480 * 200, 0x90, 60, {0}), Ev(0, 0x80, 60, {0})};
     ASSERT_TRUE(f.Paint());
     EXPECT_TRUE(f.Of(PaintOp::kEllipse).empty());
     EXPECT_EQ(f.state.nMaxX, 205);
@@ -176,7 +169,7 @@ TEST(Painter, VelocityZeroDrawsNothingButRaisesTheExtents)
 TEST(Painter, EventsPastTheRightEdgeAreNeitherDrawnNorMeasured)
 {
     Fixture f;
-    f.AddTrack().m_arrEvents = {Event(480 * 5495, 0xB0, 1, {1}), Event(480, 0xB0, 1, {1})};
+    f.AddTrack().m_arrEvents = {Ev(480 * 5495, 0xB0, 1, {1}), Ev(480, 0xB0, 1, {1})};
     ASSERT_TRUE(f.Paint());
     const int base = 5 * kLine + 60;
     EXPECT_EQ(f.Of(PaintOp::kRect), (std::vector<PaintOp>{Rect(5495, base, 5500, base - 5)}));
@@ -187,7 +180,7 @@ TEST(Painter, TallLanesLoseLinesAndNotesBelowTheCutButKeepTextsAndSquares)
 {
     Fixture f;
     for (int i = 0; i < 3; ++i)
-        f.AddTrack().m_arrEvents = {Event(0, 0xFF, 0x51, {7, 0xA1, 0x20}), Event(0, 0x90, 60, {64})};
+        f.AddTrack().m_arrEvents = {Ev(0, 0xFF, 0x51, {7, 0xA1, 0x20}), Ev(0, 0x90, 60, {64})};
     f.in.zoomY = 16;  // lanes of 1280 pixels
     ASSERT_TRUE(f.Paint());
     EXPECT_EQ(f.Of(PaintOp::kText).size(), 5u + 3u);
@@ -204,7 +197,7 @@ TEST(Painter, TallLanesLoseLinesAndNotesBelowTheCutButKeepTextsAndSquares)
 TEST(Painter, VerticalExtentIsNeverLowered)
 {
     Fixture f;
-    f.AddTrack().m_arrEvents = {Event(0, 0xB0, 1, {1})};
+    f.AddTrack().m_arrEvents = {Ev(0, 0xB0, 1, {1})};
     f.in.zoomY = 4;
     ASSERT_TRUE(f.Paint());
     const int tall = f.state.nMaxY;
@@ -223,7 +216,7 @@ TEST(Painter, ScrollSizeIsOnePointOneTimesTheExtentsTruncated)
 TEST(Painter, DivisionZeroShowsLanesWithoutMarks)
 {
     Fixture f(0);
-    f.AddTrack().m_arrEvents = {Event(10, 0x90, 60, {64}), Event(0, 0xB0, 1, {1})};
+    f.AddTrack().m_arrEvents = {Ev(10, 0x90, 60, {64}), Ev(0, 0xB0, 1, {1})};
     ASSERT_TRUE(f.Paint());
     EXPECT_EQ(f.Of(PaintOp::kLine).size(), 2u);
     EXPECT_TRUE(f.Of(PaintOp::kEllipse).empty());
@@ -235,7 +228,7 @@ TEST(Painter, ClipSendsOnlyWhatTheAreaNeedsWithTheSameExtents)
 {
     Fixture full;
     auto& track = full.AddTrack();
-    for (int i = 0; i < 100; ++i) track.m_arrEvents.push_back(Event(480, 0x90, uint8_t(40 + i % 40), {64}));
+    for (int i = 0; i < 100; ++i) track.m_arrEvents.push_back(Ev(480, 0x90, uint8_t(40 + i % 40), {64}));
     ASSERT_TRUE(full.Paint());
 
     Fixture clipped;

@@ -2,9 +2,6 @@
 // the exact .ops text of a small song, and the errors.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,20 +9,14 @@
 #include <vector>
 
 #include "document/file_io.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 class RenderCliTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/korvanel-render.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Path(const std::string& name) const { return m_tmp / name; }
     void Put(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         std::string error;
@@ -43,16 +34,15 @@ protected:
     {
         // Under the leak checker, fontconfig's caches (kept to the end of the process) are
         // not ours.
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
-                                    "/tests/view/lsan-fontconfig.supp '" +
-                                    std::string(KORVANEL_CLI) + "' render " + args + " >/dev/null 2>'" + Path("err.txt") +
-                                    "'";
-        const int raw = std::system(command.c_str());
-        if (err) *err = Get("err.txt");
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const auto result = korvanel::test::RunCommand(
+            "env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
+            "/tests/view/lsan-fontconfig.supp '" KORVANEL_CLI "' render " + args,
+            m_tmp.Path());
+        if (err) *err = result.err;
+        return result.status;
     }
 
-    std::string m_dir;
+    korvanel::test::ScratchDir m_tmp;
 };
 
 // Format 1, division 480, one track: a note on 72, a controller one quarter later, end.

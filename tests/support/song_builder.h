@@ -1,11 +1,14 @@
 #pragma once
-// Byte-built events and songs for the listing tests.
+// Song records built by hand for tests, and an event back as the bytes it stands for.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/song.h"
+
+namespace korvanel::test {
 
 inline CMIDIEvent Ev(int32_t delta, uint8_t status, uint8_t data1, std::initializer_list<uint8_t> data = {})
 {
@@ -32,3 +35,14 @@ inline CMIDITrack& AddTrack(CSong& song, int32_t length, std::initializer_list<C
     song.m_arrTracks.push_back(std::move(track));
     return *song.m_arrTracks.back();
 }
+
+// Status, first data byte, then the rest: {0x90, 0x3C, 0x64}, {0xFF, 0x2F} for an end of
+// track (the length of a meta event is not kept).
+inline std::vector<uint8_t> EventBytes(const CMIDIEvent& e)
+{
+    std::vector<uint8_t> bytes = {e.m_bStatus, e.m_bData1};
+    for (size_t i = 0; i < e.m_arrData.size(); ++i) bytes.push_back(e.m_arrData[i]);
+    return bytes;
+}
+
+}  // namespace korvanel::test
