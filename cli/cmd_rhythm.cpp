@@ -44,7 +44,6 @@ constexpr const char* kPlayUsage =
     "rhythm [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P] [--out N] [--seconds S]";
 constexpr uint32_t kOutputWord = 0x30000;  // what the dialog passes to open and close
 constexpr int kTailMs = 200;               // after the last note-off, before the output closes
-constexpr int kSettleMs = 50;              // after the open, before the first beat
 
 // The player reads the song from this storage while it plays, as from the dialog's.
 RhythmSong g_song;
@@ -74,9 +73,6 @@ int RunRhythm(const std::vector<std::string>& args)
         std::fprintf(stderr, "korvanel-cli rhythm: cannot open the MIDI output: %s\n", QuilmoLastError());
         return kExitUsage;
     }
-    // On JACK a new connection takes effect a period or two after it is made; without
-    // this pause the first beat can be lost.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     // Ctrl-C ends the metronome cleanly: the output is closed, so no note is left sounding.
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);

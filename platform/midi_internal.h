@@ -2,7 +2,10 @@
 // Inside the device layer only: the back end choice, RtMidi object creation, port lists
 // and the per-thread error detail. RtMidi types appear here and in the .cpp files of
 // platform/, never in platform/midi.h.
+#include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,32 @@ std::string NoBackendReason();
 
 // Whether a JACK server answers, without ever starting one (midi_backend_jack.cpp).
 bool JackServerRunning();
+// On JACK a new connection carries messages only from the cycle in which the server
+// switches to the graph that holds it; what an output sends before then is dropped
+// without a word. Made before an output of ours is connected to the JACK input port
+// destination (full name), Wait returns true once that connection is live, false when
+// it is not within timeout (the connection failed or the server is stuck). Opens of
+// outputs wait for one another while such an object lives (midi_backend_jack.cpp).
+class JackConnectionWait {
+public:
+    explicit JackConnectionWait(std::string destination);
+    ~JackConnectionWait();
+    JackConnectionWait(const JackConnectionWait&) = delete;
+    JackConnectionWait& operator=(const JackConnectionWait&) = delete;
+    bool Wait(std::chrono::milliseconds timeout);
+
+private:
+    std::unique_lock<std::mutex> m_serial;
+    std::string m_destination;
+    std::vector<std::string> m_before;  // our connections to it before the open, sorted
+};
+// The frame count at the start of the JACK cycle running now (0 without a server).
+uint32_t JackCycleFrame();
+// Returns once two more JACK cycles have begun after the one that began at frame, or
+// after timeout. A message an output of ours sent during that cycle has then reached
+// its destination: JACK drops what an output port holds when the port goes (its
+// destination reads an empty buffer instead).
+void JackWaitCycles(uint32_t frame, std::chrono::milliseconds timeout);
 // Routes libjack's own messages (which it prints to standard error) into the layer's
 // error detail. Called before the first JACK client is made.
 void QuietJackMessages();

@@ -4,6 +4,7 @@
 // Threads: any thread may send; sends are serialised (RtMidi's JACK output is a
 // single-writer ring buffer) by the lock that also keeps a closing device alive.
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "platform/midi_internal.h"
@@ -21,6 +22,12 @@ namespace korvanel::midi {
 namespace {
 
 constexpr const char* kSynthName = "Built-in synthesizer (TimGM6mb)";
+// Far above a JACK period (at most some 50 ms) and the few periods a busy server may
+// take to switch graphs; reached only when the connection failed or the server is stuck.
+constexpr std::chrono::milliseconds kJackConnectTimeout{1000};
+// Bounds each wait for two JACK cycles at a close: 10 ms at the usual settings, some
+// 100 ms at the largest.
+constexpr std::chrono::milliseconds kJackCloseTimeout{500};
 
 std::mutex g_openMutex;
 std::set<MidiOutDevice*> g_open;
@@ -51,6 +58,25 @@ struct SynthDevice final : MidiOutDevice {
 
 struct PortDevice final : MidiOutDevice {
     std::unique_ptr<RtOut> port;
+    bool jack = false;
+    bool sent = false;           // JACK: whether, and in which cycle, the last message went;
+    uint32_t lastSentFrame = 0;  // sends are serialised by the open list's lock
+
+    ~PortDevice() override
+    {
+        if (!jack || !port) return;
+        // What was sent last (the silencing before a close) must arrive before the port goes.
+        if (sent) JackWaitCycles(lastSentFrame, kJackCloseTimeout);
+        // RtMidi frees its JACK output's ring buffer before it stops the client, while the
+        // process callback may still be reading it. Closed first, the port keeps the
+        // callbacks of the following cycles away from the buffer; the wait outlasts one
+        // that was already under way.
+        try {
+            port->rt->closePort();
+        } catch (const RtMidiError&) {
+        }
+        JackWaitCycles(JackCycleFrame(), kJackCloseTimeout);
+    }
     MMRESULT Send(const uint8_t* data, size_t size) override
     {
         try {
@@ -60,6 +86,10 @@ struct PortDevice final : MidiOutDevice {
             return Fail(MMSYSERR_ERROR, "The MIDI output refused a message: " + e.getMessage());
         }
         if (!port->lastError.empty()) return Fail(MMSYSERR_ERROR, "The MIDI output refused a message: " + port->lastError);
+        if (jack) {
+            sent = true;
+            lastSentFrame = JackCycleFrame();
+        }
         return MMSYSERR_NOERROR;
     }
 };
@@ -127,7 +157,12 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id)
         return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(id) + ".");
     }
     const std::string& name = ports[id - 1].name;
+    // On JACK the open returns only once the connection carries messages, so that what
+    // a caller sends right after it (the first beat of the rhythm machine) arrives.
+    std::optional<JackConnectionWait> live;
+    if (CurrentBackend() == Backend::Jack) live.emplace(name);
     auto device = std::make_unique<PortDevice>();
+    device->jack = live.has_value();
     device->port = NewRtOut();
     if (!device->port) return MMSYSERR_NODRIVER;
     RtMidiOut& rt = *device->port->rt;
@@ -140,6 +175,9 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id)
     }
     if (!rt.isPortOpen())
         return Fail(MMSYSERR_ALLOCATED, "The MIDI output \"" + name + "\" cannot be opened: " + device->port->lastError);
+    if (live && !live->Wait(kJackConnectTimeout))
+        return Fail(MMSYSERR_ALLOCATED, "The MIDI output \"" + name + "\" cannot be opened: JACK did not connect to it within " +
+                                            std::to_string(kJackConnectTimeout.count()) + " ms.");
     return Register(std::move(device), handle);
 }
 
@@ -184,6 +222,6 @@ MMRESULT midiOutClose(HMIDIOUT handle)
         device.reset(handle);
     }
     // No sender can reach the device any more; it closes as it goes (a JACK output
-    // first hands over what is still in its buffer).
+    // first waits until what it sent last has reached its destination).
     return MMSYSERR_NOERROR;
 }

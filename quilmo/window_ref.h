@@ -2,6 +2,11 @@
 // A window that a player thread posts to, forgotten when the window is destroyed.
 // Made and destroyed on the user-interface thread (it sits in the window's tracker
 // list, which only that thread touches); Post may be called from any thread.
+//
+// wx tells the tracker only at the very end of the handler's destruction, after its
+// event queue has gone, so a post racing that moment would still reach the dying
+// handler: a window that may go while a song plays stops the song first (the view
+// does, as it closes), and the stop joins the player thread.
 #include <mutex>
 
 #include <wx/event.h>

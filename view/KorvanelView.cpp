@@ -5,6 +5,7 @@
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
+#include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
 #include "view/menu_commands.h"
 #include "view/song_canvas.h"
@@ -51,11 +52,17 @@ bool CKorvanelView::OnClose(bool deleteWindow)
     return true;
 }
 
-// Window destruction, then what the destructor undoes: settings written, the keyboard
-// hidden, a recording's input device closed. Runs once, whichever comes first.
+// Window destruction, then what the destructor undoes: file playback stopped, settings
+// written, the keyboard hidden, a recording's input device closed. Runs once, whichever
+// comes first.
 void CKorvanelView::DestroyWindow()
 {
     if (!m_canvas) return;
+    // The song goes with its document. The stop joins the player, so it posts nothing
+    // to this view once the view is gone; the bar item reads "演奏(&P)" again, as at
+    // the end of a song.
+    MCIStopMIDIFile();
+    if (m_bPlaying) OnMciNotify();
     SaveSettings();
     if (m_bKeyboard) DispKeyBoard(false, m_canvas);
     CloseRecording();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/event.h>
@@ -41,6 +42,11 @@ public:
     ~TestClient()
     {
         m_in.reset();
+        // RtMidi's JACK output frees its ring buffer before it stops its client, while
+        // the process callback may still read it: close the port first (the callbacks
+        // of later cycles leave the buffer alone) and let a cycle under way end.
+        m_out->closePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         m_out.reset();
     }
     std::string SinkName() const { return m_name + ":sink"; }

@@ -199,6 +199,31 @@ TEST_F(JackMidi, PlayRefusesWhatItCannotPlayAndSaysWhy)
     EXPECT_EQ(window.Queued(), 0u);
 }
 
+TEST_F(JackMidi, WhatIsSentRightAfterAnOpenOrRightBeforeACloseArrives)
+{
+    // A new JACK connection carries messages only from the cycle that switches to it,
+    // and a port that goes takes what it still holds with it. Each round sends at once
+    // after its open and closes at once after, so a message lost at either end shows
+    // as a missing key. (Before the output waited for both, about one round in a few
+    // hundred lost its message on an idle machine, many more under load.)
+    constexpr int kRounds = 100;
+    for (int key = 0; key < kRounds; ++key) {
+        HMIDIOUT out = nullptr;
+        ASSERT_EQ(midiOutOpen(&out, uint32_t(sink)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+        EXPECT_EQ(midiOutShortMsg(out, 0x400090u | uint32_t(key) << 8), MMSYSERR_NOERROR);
+        EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+    }
+    client->WaitForCount(kRounds, 5s);
+    std::vector<int> keys;
+    for (const Received& r : client->Take()) keys.push_back(r.bytes.at(1));
+    std::vector<int> missing;
+    for (int key = 0; key < kRounds; ++key)
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) missing.push_back(key);
+    EXPECT_TRUE(missing.empty()) << "lost: " << testing::PrintToString(missing);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << testing::PrintToString(keys);
+    EXPECT_EQ(keys.size(), size_t(kRounds));
+}
+
 TEST_F(JackMidi, DirectSongArrivesWithItsTimesAndStillSoundsAfterAClose)
 {
     static const DirectSongEvent song[] = {{0, 0x703890},   {100, 0x3890}, {100, 0x603290}, {250, 0x3290},

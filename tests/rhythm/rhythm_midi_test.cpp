@@ -90,7 +90,6 @@ TEST_F(RhythmOnJack, DirectSongArrivesAtItsTimesAndStopsAtClose)
     for (size_t i = 0; i < song_.size(); ++i) g_song[i] = {song_[i].dwTime, song_[i].dwMsg};
     QuilmoSetOutputDevice(midi_test::OutputDeviceOf(receiver_->PortName()));  // fresh: ports come and go
     ASSERT_EQ(MIDIOutDirectOpen(nullptr, 0x30000), 0u) << QuilmoLastError();
-    std::this_thread::sleep_for(milliseconds(100));  // the new JACK connection takes effect
     MIDIOutDirectSong(g_song);
     std::vector<Received> all = CollectNotes(*receiver_, 10);
     MIDIOutDirectClose(0x30000);
@@ -114,17 +113,14 @@ TEST_F(RhythmOnJack, ASongAfterACloseStillSounds)
     std::vector<Received> notes = NoteOns(CollectNotes(*receiver_, 8));
     MIDIOutDirectClose(0x30000);
     QuilmoSetOutputDevice(-1);
+    // Every beat from the first, in order: the output's open returns only once the new
+    // JACK connection carries messages, so the first beat, sent at once, is not lost.
+    // (Timing is the other test's business.)
     ASSERT_GE(notes.size(), 8u);
-    // The reopened JACK connection takes effect a period or two late, so on a busy
-    // server the first beat can be lost (reported); from the first note heard on,
-    // every beat comes in order.
-    size_t first = 0;
-    while (first < 2 && notes[0].bytes[1] != uint8_t(song_[2 * first].dwMsg >> 8)) ++first;
-    ASSERT_LT(first, 2u) << "more than the first beat lost";
-    for (size_t i = 0; i + first < 8 && i < notes.size(); ++i) {
-        uint32_t msg = song_[2 * (i + first)].dwMsg;
+    for (size_t i = 0; i < 8; ++i) {
+        uint32_t msg = song_[2 * i].dwMsg;
         EXPECT_EQ(notes[i].bytes, (std::vector<uint8_t>{uint8_t(msg), uint8_t(msg >> 8), uint8_t(msg >> 16)}))
-            << "beat " << i + first;
+            << "beat " << i;
     }
 }
 

@@ -158,6 +158,30 @@ TEST_F(ViewOnJack, PlayTwiceStopsAndTheLateNotificationChangesNothing)
     EXPECT_EQ(NoteOns(heard).size(), 1u) << "only the first note before the stop";
 }
 
+// The program ends (each test runs in a process of its own).
+TEST_F(ViewOnJack, ExitWhilePlayingStopsTheSong)
+{
+    ASSERT_TRUE(OpenFile(ThreeNotes("exit.mid")));
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    std::vector<Received> heard;
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+            return !NoteOns(heard).empty();
+        },
+        seconds(5)));
+    // The view goes while its song plays: the song stops with it, so its end is never
+    // posted to a view that no longer exists.
+    PostCommand(ID_APP_EXIT);
+    ProcessEvents(milliseconds(50));
+    ASSERT_EQ(Frame(), nullptr);
+    std::this_thread::sleep_for(milliseconds(1500));  // past the song's end
+    ProcessEvents(milliseconds(50));
+    for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+    EXPECT_EQ(NoteOns(heard).size(), 1u) << "the song went on after the window closed";
+}
+
 TEST_F(ViewOnJack, AChangedSongPlaysAsShownNotAsItsFile)
 {
     const std::string path = ThreeNotes("changed.mid");
@@ -192,7 +216,6 @@ protected:
     {
         dlg->Show();
         EXPECT_TRUE(dlg->OutputOpened()) << QuilmoLastError();
-        ProcessEvents(milliseconds(150));  // a user's Start never follows the open within a JACK period
         m_receiver.Take();
         wxCommandEvent start(wxEVT_BUTTON, CRhythmDlg::IDC_START);
         dlg->FindWindow(CRhythmDlg::IDC_START)->GetEventHandler()->ProcessEvent(start);

@@ -1,0 +1,139 @@
+// The keyboard window playing through the real quilmo on the JACK dummy server: a click
+// on a key (a real pointer press through XTest) sends its note on, the release its note
+// off, to a test client's port chosen as the output device.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/uiaction.h>
+
+#include "interfaces/quilmo.h"
+#include "interfaces/tomvalek.h"
+#include "tests/rhythm/jack_receiver.h"
+#include "tomvalek/keyboard_geometry.h"
+#include "tomvalek/keyboard_panel.h"
+#include "tomvalek/tomvalek_testing.h"
+#include "x11_screen.h"
+
+using namespace std::chrono;
+using midi_test::JackReceiver;
+using midi_test::Received;
+
+namespace {
+
+// Handles events until done holds or the time is up.
+bool WaitFor(const std::function<bool()>& done, milliseconds timeout = seconds(5))
+{
+    const auto end = steady_clock::now() + timeout;
+    while (true) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        if (done()) return true;
+        if (steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+// KORVANEL_SCREENSHOT=path.png keeps a picture of the screen for a person to look at.
+void MaybeScreenshot(const wxRect& area)
+{
+    const char* path = std::getenv("KORVANEL_SCREENSHOT");
+    if (!path || !*path) return;
+    std::vector<uint8_t> rgb = ReadScreen(area.x, area.y, area.width, area.height);
+    if (rgb.empty()) return;
+    wxImage image(area.width, area.height, rgb.data(), true);
+    image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
+}
+
+class KeyboardOnJack : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wxInitAllImageHandlers();
+        receiver = std::make_unique<JackReceiver>("korvanel-keyboard-test-" + std::to_string(getpid()));
+        ASSERT_TRUE(receiver->ok()) << "no JACK server: " << receiver->error();
+        int device = -1;
+        for (int i = 0; i < 100 && device < 0; ++i) {
+            device = midi_test::OutputDeviceOf(receiver->PortName());
+            if (device < 0) std::this_thread::sleep_for(milliseconds(20));
+        }
+        ASSERT_GT(device, 0) << "the test port is not among the output devices";
+        QuilmoSetOutputDevice(device);
+        owner = new wxFrame(nullptr, wxID_ANY, "song", wxPoint(0, 0), wxSize(640, 360));
+        view = new wxPanel(owner);
+        owner->Show();
+        ASSERT_TRUE(WaitFor([this] { return owner->IsShownOnScreen(); }));
+        InitTomvalek();
+        TomvalekTestSetHandler(nullptr);  // the library's own handler: quilmo's direct output
+    }
+    void TearDown() override
+    {
+        DispKeyBoard(false, view);
+        MIDIOutDirectClose(0);
+        QuilmoSetOutputDevice(-1);
+        for (wxWindow* window : wxTopLevelWindows) window->Destroy();
+        EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }));
+    }
+
+    // What arrived at the test port until count messages are in, or 5 s.
+    std::vector<Received> Arrived(size_t count)
+    {
+        WaitFor([&] {
+            for (Received& r : receiver->Take()) heard.push_back(std::move(r));
+            return heard.size() >= count;
+        });
+        return heard;
+    }
+
+    std::unique_ptr<JackReceiver> receiver;
+    std::vector<Received> heard;
+    wxFrame* owner = nullptr;
+    wxWindow* view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KeyboardOnJack, AClickOnAKeySendsItsNoteOnAndTheReleaseItsNoteOff)
+{
+    DispKeyBoard(true, view);
+    wxFrame* keyboard = TomvalekTestWindow();
+    ASSERT_NE(keyboard, nullptr);
+    wxWindow* keys = wxWindow::FindWindowByName(KeyboardPanel::kName, keyboard);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_TRUE(WaitFor([keys] { return keys->IsShownOnScreen(); }));
+    WaitFor([] { return false; }, milliseconds(100));  // the final size is laid out
+    const wxSize size = keys->GetClientSize();
+    const KeyboardGeometry g =
+        KeyboardGeometry::Fit(KeyboardGeometry::kDefaultLowest, KeyboardGeometry::kDefaultHighest, size.x, size.y);
+    const KeyRect e4 = g.Rect(64);
+    const wxPoint at(e4.x + e4.width / 2, e4.y + e4.height * 9 / 10);  // the front of the white key
+    receiver->Take();
+
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.MouseMove(keys->ClientToScreen(at)));
+    ASSERT_TRUE(sim.MouseDown());
+    std::vector<Received> got = Arrived(1);
+    ASSERT_EQ(got.size(), 1u) << "no note on reached the port";
+    const uint8_t velocity = static_cast<uint8_t>(g.VelocityAt(64, at.y));
+    EXPECT_EQ(got[0].bytes, (std::vector<uint8_t>{0x90, 64, velocity}));
+    WaitFor([] { return false; }, milliseconds(100));
+    MaybeScreenshot(keyboard->GetScreenRect().Union(owner->GetScreenRect()));
+
+    ASSERT_TRUE(sim.MouseUp());
+    got = Arrived(2);
+    ASSERT_EQ(got.size(), 2u) << "no note off reached the port";
+    EXPECT_EQ(got[1].bytes, (std::vector<uint8_t>{0x80, 64, 0}));
+    WaitFor([] { return false; }, milliseconds(200));
+    for (Received& r : receiver->Take()) heard.push_back(std::move(r));
+    EXPECT_EQ(heard.size(), 2u) << "nothing else was sent";
+}
