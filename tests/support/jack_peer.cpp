@@ -1,5 +1,8 @@
 #include "tests/support/jack_peer.h"
 
+#include <chrono>
+#include <thread>
+
 #include <rtmidi/RtMidi.h>
 
 namespace korvanel::test {
@@ -32,6 +35,14 @@ JackPeer::JackPeer(const std::string& name)
 JackPeer::~JackPeer()
 {
     if (m_in) m_in->cancelCallback();
+    if (m_out) {
+        // RtMidi's JACK output frees its ring buffer before it stops its client, while
+        // the process callback may still read it: close the port first (the callbacks
+        // of later cycles leave the buffer alone) and let a cycle under way end.
+        m_out->closePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        m_out.reset();
+    }
     if (m_probe) jack_client_close(m_probe);
 }
 
