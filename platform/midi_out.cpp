@@ -3,6 +3,8 @@
 //
 // Threads: any thread may send; sends are serialised (RtMidi's JACK output is a
 // single-writer ring buffer) by the lock that also keeps a closing device alive.
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -56,6 +58,48 @@ struct SynthDevice final : MidiOutDevice {
     }
 };
 
+// JACK outputs whose port is closed, kept for later opens instead of destroyed.
+// RtMidi's JACK output frees its ring buffer before it stops its client, and nothing
+// tells when a process callback that was under way at the close has left the buffer:
+// on a busy machine its thread can stall for cycles while the server's frame count
+// runs on, so no wait is long enough. Kept, the buffer outlives every callback (later
+// ones find no port and return at once). An open takes one closed at least
+// kJackReuseAfter ago, so that a callback still stalled at the close does not hold up
+// the new output's first messages; otherwise it makes a new client. So there are never
+// more of them than outputs opened within such a span; like the probe client they stay
+// until the process ends, and the holder is never destroyed (destroying them at the
+// exit would free a buffer under a callback just the same).
+constexpr std::chrono::seconds kJackReuseAfter{1};
+
+struct IdleJackOutput {
+    std::chrono::steady_clock::time_point closed;
+    std::unique_ptr<RtOut> port;
+};
+
+std::mutex g_idleMutex;
+std::deque<IdleJackOutput>& IdleJackOutputs()  // oldest first
+{
+    static auto* const idle = new std::deque<IdleJackOutput>();
+    return *idle;
+}
+
+// A JACK output for an open: a kept one if one has been closed long enough, else a
+// new client.
+std::unique_ptr<RtOut> TakeJackOutput()
+{
+    {
+        std::lock_guard lock(g_idleMutex);
+        auto& idle = IdleJackOutputs();
+        if (!idle.empty() && std::chrono::steady_clock::now() - idle.front().closed >= kJackReuseAfter) {
+            std::unique_ptr<RtOut> port = std::move(idle.front().port);
+            idle.pop_front();
+            port->lastError.clear();
+            return port;
+        }
+    }
+    return NewRtOut();
+}
+
 struct PortDevice final : MidiOutDevice {
     std::unique_ptr<RtOut> port;
     bool jack = false;
@@ -67,15 +111,16 @@ struct PortDevice final : MidiOutDevice {
         if (!jack || !port) return;
         // What was sent last (the silencing before a close) must arrive before the port goes.
         if (sent) JackWaitCycles(lastSentFrame, kJackCloseTimeout);
-        // RtMidi frees its JACK output's ring buffer before it stops the client, while the
-        // process callback may still be reading it. Closed first, the port keeps the
-        // callbacks of the following cycles away from the buffer; the wait outlasts one
-        // that was already under way.
         try {
             port->rt->closePort();
         } catch (const RtMidiError&) {
         }
+        // The server drops the port's connections from the graph it runs from the next
+        // cycle: an open right after this one must not still see them there.
         JackWaitCycles(JackCycleFrame(), kJackCloseTimeout);
+        // Not destroyed: see IdleJackOutputs.
+        std::lock_guard lock(g_idleMutex);
+        IdleJackOutputs().push_back({std::chrono::steady_clock::now(), std::move(port)});
     }
     MMRESULT Send(const uint8_t* data, size_t size) override
     {
@@ -163,7 +208,7 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id)
     if (CurrentBackend() == Backend::Jack) live.emplace(name);
     auto device = std::make_unique<PortDevice>();
     device->jack = live.has_value();
-    device->port = NewRtOut();
+    device->port = device->jack ? TakeJackOutput() : NewRtOut();
     if (!device->port) return MMSYSERR_NODRIVER;
     RtMidiOut& rt = *device->port->rt;
     const int rtIndex = FindPort(rt, name);

@@ -23,10 +23,11 @@ JackReceiver::JackReceiver(const std::string& client) : m_client(client)
 
 JackReceiver::~JackReceiver()
 {
-    if (m_in) {
-        m_in->cancelCallback();
-        m_in->closePort();
-    }
+    // Destroyed first, while what the callback writes to still lives: RtMidi's JACK input
+    // stops its client (and so its process thread) as it goes. cancelCallback would not
+    // do: the process thread reads the callback and its argument unguarded, and could
+    // call a null function or pass a null receiver.
+    m_in.reset();
 }
 
 void JackReceiver::OnMessage(double, std::vector<unsigned char>* message, void* self)

@@ -34,7 +34,10 @@ JackPeer::JackPeer(const std::string& name)
 
 JackPeer::~JackPeer()
 {
-    if (m_in) m_in->cancelCallback();
+    // The input goes first, while what its callback writes to still lives: it stops its
+    // client (and so its process thread) as it goes. cancelCallback would race with the
+    // process thread, which reads the callback and its argument unguarded.
+    m_in.reset();
     if (m_out) {
         // RtMidi's JACK output frees its ring buffer before it stops its client, while
         // the process callback may still read it: close the port first (the callbacks
