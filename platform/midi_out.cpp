@@ -63,35 +63,26 @@ struct SynthDevice final : MidiOutDevice {
 // tells when a process callback that was under way at the close has left the buffer:
 // on a busy machine its thread can stall for cycles while the server's frame count
 // runs on, so no wait is long enough. Kept, the buffer outlives every callback (later
-// ones find no port and return at once). An open takes one closed at least
-// kJackReuseAfter ago, so that a callback still stalled at the close does not hold up
-// the new output's first messages; otherwise it makes a new client. So there are never
-// more of them than outputs opened within such a span; like the probe client they stay
+// ones find no port and return at once). An open takes a kept one before it makes a
+// client, so there are never more clients than outputs open at once (every client
+// costs the server a thread to run in each cycle). Like the probe client they stay
 // until the process ends, and the holder is never destroyed (destroying them at the
 // exit would free a buffer under a callback just the same).
-constexpr std::chrono::seconds kJackReuseAfter{1};
-
-struct IdleJackOutput {
-    std::chrono::steady_clock::time_point closed;
-    std::unique_ptr<RtOut> port;
-};
-
 std::mutex g_idleMutex;
-std::deque<IdleJackOutput>& IdleJackOutputs()  // oldest first
+std::deque<std::unique_ptr<RtOut>>& IdleJackOutputs()  // longest closed first
 {
-    static auto* const idle = new std::deque<IdleJackOutput>();
+    static auto* const idle = new std::deque<std::unique_ptr<RtOut>>();
     return *idle;
 }
 
-// A JACK output for an open: a kept one if one has been closed long enough, else a
-// new client.
+// A JACK output for an open: a kept one if there is, else a new client.
 std::unique_ptr<RtOut> TakeJackOutput()
 {
     {
         std::lock_guard lock(g_idleMutex);
         auto& idle = IdleJackOutputs();
-        if (!idle.empty() && std::chrono::steady_clock::now() - idle.front().closed >= kJackReuseAfter) {
-            std::unique_ptr<RtOut> port = std::move(idle.front().port);
+        if (!idle.empty()) {
+            std::unique_ptr<RtOut> port = std::move(idle.front());
             idle.pop_front();
             port->lastError.clear();
             return port;
@@ -120,7 +111,7 @@ struct PortDevice final : MidiOutDevice {
         JackWaitCycles(JackCycleFrame(), kJackCloseTimeout);
         // Not destroyed: see IdleJackOutputs.
         std::lock_guard lock(g_idleMutex);
-        IdleJackOutputs().push_back({std::chrono::steady_clock::now(), std::move(port)});
+        IdleJackOutputs().push_back(std::move(port));
     }
     MMRESULT Send(const uint8_t* data, size_t size) override
     {
