@@ -3,8 +3,6 @@
 //
 // Threads: any thread may send; sends are serialised (RtMidi's JACK output is a
 // single-writer ring buffer) by the lock that also keeps a closing device alive.
-#include <chrono>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -58,39 +56,6 @@ struct SynthDevice final : MidiOutDevice {
     }
 };
 
-// JACK outputs whose port is closed, kept for later opens instead of destroyed.
-// RtMidi's JACK output frees its ring buffer before it stops its client, and nothing
-// tells when a process callback that was under way at the close has left the buffer:
-// on a busy machine its thread can stall for cycles while the server's frame count
-// runs on, so no wait is long enough. Kept, the buffer outlives every callback (later
-// ones find no port and return at once). An open takes a kept one before it makes a
-// client, so there are never more clients than outputs open at once (every client
-// costs the server a thread to run in each cycle). Like the probe client they stay
-// until the process ends, and the holder is never destroyed (destroying them at the
-// exit would free a buffer under a callback just the same).
-std::mutex g_idleMutex;
-std::deque<std::unique_ptr<RtOut>>& IdleJackOutputs()  // longest closed first
-{
-    static auto* const idle = new std::deque<std::unique_ptr<RtOut>>();
-    return *idle;
-}
-
-// A JACK output for an open: a kept one if there is, else a new client.
-std::unique_ptr<RtOut> TakeJackOutput()
-{
-    {
-        std::lock_guard lock(g_idleMutex);
-        auto& idle = IdleJackOutputs();
-        if (!idle.empty()) {
-            std::unique_ptr<RtOut> port = std::move(idle.front());
-            idle.pop_front();
-            port->lastError.clear();
-            return port;
-        }
-    }
-    return NewRtOut();
-}
-
 struct PortDevice final : MidiOutDevice {
     std::unique_ptr<RtOut> port;
     bool jack = false;
@@ -102,16 +67,15 @@ struct PortDevice final : MidiOutDevice {
         if (!jack || !port) return;
         // What was sent last (the silencing before a close) must arrive before the port goes.
         if (sent) JackWaitCycles(lastSentFrame, kJackCloseTimeout);
+        // RtMidi frees its JACK output's ring buffer before it stops the client, while the
+        // process callback may still be reading it. Closed first, the port keeps the
+        // callbacks of the following cycles away from the buffer; the wait outlasts one
+        // that was already under way.
         try {
             port->rt->closePort();
         } catch (const RtMidiError&) {
         }
-        // The server drops the port's connections from the graph it runs from the next
-        // cycle: an open right after this one must not still see them there.
         JackWaitCycles(JackCycleFrame(), kJackCloseTimeout);
-        // Not destroyed: see IdleJackOutputs.
-        std::lock_guard lock(g_idleMutex);
-        IdleJackOutputs().push_back(std::move(port));
     }
     MMRESULT Send(const uint8_t* data, size_t size) override
     {
@@ -199,7 +163,7 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id)
     if (CurrentBackend() == Backend::Jack) live.emplace(name);
     auto device = std::make_unique<PortDevice>();
     device->jack = live.has_value();
-    device->port = device->jack ? TakeJackOutput() : NewRtOut();
+    device->port = NewRtOut();
     if (!device->port) return MMSYSERR_NODRIVER;
     RtMidiOut& rt = *device->port->rt;
     const int rtIndex = FindPort(rt, name);
