@@ -14,6 +14,7 @@
 #include <wx/log.h>
 
 #include "app/KorvanelApp.h"
+#include "bench/paint/million_song.h"
 #include "app/MainFrame.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
@@ -22,44 +23,9 @@
 
 namespace {
 
-// As bench/paint/paint_bench.cpp: 16 tracks of eighth notes with controllers and
-// pitch bends, 62,500 events a track.
 std::vector<uint8_t> SongBytes()
 {
-    CSong s;
-    s.m_wFormat = 1;
-    s.m_wDivision = 480;
-    s.m_wTrackCount = 16;
-    for (int t = 0; t < 16; ++t) {
-        auto track = std::make_unique<CMIDITrack>();
-        for (int i = 0; track->m_arrEvents.size() < 62500; ++i) {
-            CMIDIEvent on;
-            on.m_bStatus = uint8_t(0x90 | t);
-            on.m_bData1 = uint8_t(36 + (i * 7 + t * 5) % 48);
-            on.m_arrData.push_back(80);
-            CMIDIEvent off = on;
-            off.m_arrData[0] = 0;
-            off.m_lDelta = 240;
-            track->m_arrEvents.push_back(on);
-            track->m_arrEvents.push_back(off);
-            if (i % 8 == 0) {
-                CMIDIEvent cc;
-                cc.m_bStatus = uint8_t(0xB0 | t);
-                cc.m_bData1 = 7;
-                cc.m_arrData.push_back(100);
-                track->m_arrEvents.push_back(cc);
-            }
-            if (i % 2 == 0) {
-                CMIDIEvent bend;
-                bend.m_bStatus = uint8_t(0xE0 | t);
-                bend.m_arrData.push_back(64);
-                track->m_arrEvents.push_back(bend);
-            }
-        }
-        track->m_arrEvents.resize(62500);
-        s.m_arrTracks.push_back(std::move(track));
-    }
-    return korvanel::WriteSong(s);
+    return korvanel::WriteSong(MakeMillionEventSong());
 }
 
 void Pump()
