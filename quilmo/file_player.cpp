@@ -33,9 +33,16 @@ void Play(Playback& p)
     DeviceSink sink(p.out);
     korvanel::seq::SteadyClock clock;
     if (korvanel::seq::RunSong(cursor, sink, clock, p.stop)) sink.ReleaseSounding();
-    else midiOutReset(p.out);
+    else if (!sink.Failed()) midiOutReset(p.out);
     midiOutClose(p.out);
-    p.window->Post(new wxThreadEvent(EVT_MCINOTIFY));
+    auto* event = new wxThreadEvent(EVT_MCINOTIFY);
+    if (sink.Failed()) {
+        // The device went away: playback ends here, and the window says why.
+        SetLastError(MMSYSERR_NODRIVER, "Playback stopped: " + sink.Lost());
+        event->SetInt(MCI_NOTIFY_FAILURE);
+        event->SetString(wxString::FromUTF8(sink.Lost()));
+    }
+    p.window->Post(event);
 }
 
 class FilePlayer {

@@ -52,12 +52,20 @@ void DeviceSink::Short(uint32_t msg)
     const uint8_t velocity = (msg >> 16) & 0x7F;
     if ((status & 0xF0) == 0x90 && velocity) m_sounding.set(key);
     else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) m_sounding.reset(key);
-    midiOutShortMsg(m_out, msg);
+    Check(m_due ? midiOutShortMsgAt(m_out, msg, m_due) : midiOutShortMsg(m_out, msg));
 }
 
 void DeviceSink::Long(const uint8_t* data, size_t size)
 {
-    midiOutLongMsg(m_out, data, size);
+    Check(m_due ? midiOutLongMsgAt(m_out, data, size, m_due) : midiOutLongMsg(m_out, data, size));
+}
+
+void DeviceSink::Check(MMRESULT result)
+{
+    if (result == MMSYSERR_NODRIVER && m_lost.empty()) {
+        m_lost = midiLastErrorDetail();
+        if (m_lost.empty()) midiGetErrorText(result, m_lost);
+    }
 }
 
 void DeviceSink::ReleaseSounding()

@@ -23,14 +23,25 @@ MMRESULT SetLastError(MMRESULT code, std::string text);
 // releases what the song left on and a stop silences everything.
 class DeviceSink final : public korvanel::seq::MessageSink {
 public:
-    explicit DeviceSink(HMIDIOUT out) : m_out(out) {}
+    // Timed messages go ahead of their time with their deadline to a device that plays
+    // them at their own frames (JACK).
+    explicit DeviceSink(HMIDIOUT out) : m_out(out), m_lead(midiOutGetLeadTime(out)) {}
     void Short(uint32_t msg) override;
     void Long(const uint8_t* data, size_t size) override;
+    int64_t LeadUs() const override { return m_lead; }
+    void DueAt(int64_t dueUs) override { m_due = dueUs; }
+    // The reason the device was lost (a send failed with MMSYSERR_NODRIVER), or empty.
+    const std::string& Lost() const { return m_lost; }
+    bool Failed() const override { return !m_lost.empty(); }
     // All notes off on each channel that still has a note on.
     void ReleaseSounding();
 
 private:
+    void Check(MMRESULT result);
     HMIDIOUT m_out;
+    int64_t m_lead;
+    int64_t m_due = 0;
+    std::string m_lost;
     std::bitset<16 * 128> m_sounding;
 };
 
