@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "interfaces/quilmo.h"
-#include "platform/profile.h"
+#include "platform/stored_device.h"
 #include "quilmo/quilmo_internal.h"
 
 namespace quilmo {
@@ -24,12 +24,17 @@ MMRESULT SetLastError(MMRESULT code, std::string text)
 
 MMRESULT OpenOutput(HMIDIOUT* out)
 {
-    const uint32_t count = midiOutGetNumDevs();
     long device = g_override.load();
     if (device < 0) {
-        device = korvanel::ProfileReadInt("Korvanel", "OutDevNum", 0);
-        if (device < 0 || device >= static_cast<long>(count)) device = 0;
-    } else if (device >= static_cast<long>(count)) {
+        const korvanel::StoredDevice stored = korvanel::ReadStoredDevice(true);
+        // Never another device in place of the one chosen: it may be another program.
+        if (stored.missing)
+            return SetLastError(MMSYSERR_BADDEVICEID,
+                                "The MIDI output \"" + stored.name +
+                                    "\" chosen in the MIDI settings is not there (unplugged, or its program has "
+                                    "ended). Start it again or choose another output in the MIDI settings.");
+        device = stored.number;
+    } else if (const uint32_t count = midiOutGetNumDevs(); device >= static_cast<long>(count)) {
         return SetLastError(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(device) +
                                                       " (there are " + std::to_string(count) + ").");
     }

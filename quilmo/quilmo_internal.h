@@ -14,7 +14,8 @@
 namespace quilmo {
 
 // Opens the output device: QuilmoSetOutputDevice's choice, else the profile's
-// "Korvanel"/"OutDevNum" (a number no device has becomes 0, as in the view).
+// "Korvanel"/"OutDevName" or "OutDevNum" (platform/stored_device.h); a stored name that
+// no device has now is refused with a plain message, never replaced by another device.
 MMRESULT OpenOutput(HMIDIOUT* out);
 
 MMRESULT SetLastError(MMRESULT code, std::string text);
