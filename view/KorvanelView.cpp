@@ -74,6 +74,7 @@ void CKorvanelView::DestroyWindow()
 void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
 {
     if (hint == InitialUpdateHint()) {
+        m_paintIndex.Reset();
         OnInitialUpdate();
         return;
     }

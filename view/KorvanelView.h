@@ -125,4 +125,7 @@ private:
 
     wxScrolledCanvas* m_canvas = nullptr;  // owned by the frame
     std::optional<korvanel::PaintRect> m_paintClip;
+    // Where the document's events fall on the time axis; reset with each new or opened
+    // document, brought up to date by every paint.
+    korvanel::SongPaintIndex m_paintIndex;
 };
