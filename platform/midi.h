@@ -109,6 +109,8 @@ KORVANEL_MIDI_API MMRESULT midiOutLongMsgAt(HMIDIOUT handle, const uint8_t* data
 // Microseconds ahead of its time a timed message should be handed over (0 for a
 // device that sends at once, or a closed handle).
 KORVANEL_MIDI_API int64_t midiOutGetLeadTime(HMIDIOUT handle);
+// Drops the timed messages not yet sent (and waits until they are gone).
+KORVANEL_MIDI_API MMRESULT midiOutDropTimed(HMIDIOUT handle);
 // Drops the timed messages not yet sent, then silences the device: all notes off and
 // all sound off on every channel.
 KORVANEL_MIDI_API MMRESULT midiOutReset(HMIDIOUT handle);

@@ -181,6 +181,14 @@ int64_t midiOutGetLeadTime(HMIDIOUT handle)
     return handle->LeadUs();
 }
 
+MMRESULT midiOutDropTimed(HMIDIOUT handle)
+{
+    std::lock_guard lock(g_openMutex);
+    if (!handle || g_open.count(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+    handle->DropPending();
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT midiOutReset(HMIDIOUT handle)
 {
     {

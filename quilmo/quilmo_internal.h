@@ -31,6 +31,7 @@ public:
     void Long(const uint8_t* data, size_t size) override;
     int64_t LeadUs() const override { return m_lead; }
     void DueAt(int64_t dueUs) override { m_due = dueUs; }
+    void DropPending() override { midiOutDropTimed(m_out); }
     // The reason the device was lost (a send failed with MMSYSERR_NODRIVER), or empty.
     const std::string& Lost() const { return m_lost; }
     bool Failed() const override { return !m_lost.empty(); }

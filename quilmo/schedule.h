@@ -26,9 +26,11 @@ public:
     // How long before its time a message is to be given (a device that plays messages
     // at their own times wants them early); 0: at its time.
     virtual int64_t LeadUs() const { return 0; }
-    // The clock time the messages given next are due at; called before them when the
-    // sink has a lead.
+    // The clock time the messages given next are due at, called before them when the
+    // sink has a lead; 0: at once.
     virtual void DueAt(int64_t) {}
+    // Drops the messages given ahead of their time that have not yet gone out.
+    virtual void DropPending() {}
     // True once the device is gone: the song stops as after a stop request.
     virtual bool Failed() const { return false; }
 };
