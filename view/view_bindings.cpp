@@ -2,6 +2,7 @@
 #include <wx/event.h>
 
 #include "app/ids.h"
+#include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "view/KorvanelView.h"
 
@@ -22,5 +23,10 @@ void CKorvanelView::BindHandlers()
     command(ID_ZOOM_OUT_Y, &CKorvanelView::OnZoomOutY);
     command(ID_ZOOM_IN_Y, &CKorvanelView::OnZoomInY);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
-    Bind(EVT_MCINOTIFY, [this](wxThreadEvent&) { OnMciNotify(); });
+    Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
+        OnMciNotify();
+        // Playback stopped because the output went away (its port, or the MIDI server).
+        if (event.GetInt() == MCI_NOTIFY_FAILURE)
+            ShowError("演奏を止めました: " + event.GetString().utf8_string());
+    });
 }
