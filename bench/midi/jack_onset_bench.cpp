@@ -91,9 +91,11 @@ Bytes MakeSong(int notes, std::vector<double>& expectedUs)
     return file;
 }
 
-// The peer: an input that notes note-on frames, an output that sends test notes.
+// The peer: an input that notes note-on frames (a synthesizer), and an output that
+// sends test notes (a keyboard) on a client of its own, as two programs would.
 struct Peer {
     jack_client_t* client = nullptr;
+    jack_client_t* keyboard = nullptr;
     jack_port_t* in = nullptr;
     jack_port_t* out = nullptr;
     std::vector<uint32_t> onsets = std::vector<uint32_t>(100000);  // note-on frames (channel 1)
@@ -126,6 +128,13 @@ struct Peer {
                 count.store(k + 1);
             }
         }
+        return 0;
+    }
+
+    static int ProcessKeyboard(jack_nframes_t frames, void* arg)
+    {
+        auto* p = static_cast<Peer*>(arg);
+        const jack_nframes_t start = jack_last_frame_time(p->keyboard);
         void* outBuf = jack_port_get_buffer(p->out, frames);
         jack_midi_clear_buffer(outBuf);
         // One test note every 7 cycles, at an offset that walks through the period.
@@ -202,10 +211,14 @@ int main(int argc, char** argv)
         return 2;
     }
     peer.in = jack_port_register(peer.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    peer.out = jack_port_register(peer.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    peer.keyboard = jack_client_open((name + "-kbd").c_str(), JackNoStartServer, nullptr);
+    if (!peer.keyboard) return 2;
+    peer.out = jack_port_register(peer.keyboard, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(peer.client, &Peer::Process, &peer);
+    jack_set_process_callback(peer.keyboard, &Peer::ProcessKeyboard, &peer);
     jack_set_xrun_callback(peer.client, &Peer::Xrun, &peer);
     jack_activate(peer.client);
+    jack_activate(peer.keyboard);
     const double rate = jack_get_sample_rate(peer.client);
     const unsigned period = jack_get_buffer_size(peer.client);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -255,7 +268,7 @@ int main(int argc, char** argv)
     }
 
     // 2. Through.
-    const int input = FindDevice(false, name + ":out");
+    const int input = FindDevice(false, name + "-kbd:out");
     HMIDIIN in = nullptr;
     if (through > 0 && input >= 0 && midiInOpen(&in, uint32_t(input), Echo, 0, CALLBACK_FUNCTION) == 0 &&
         MIDIOutDirectOpen(nullptr, 0) == 0) {
@@ -276,7 +289,9 @@ int main(int argc, char** argv)
                         through, s.median, s.p99, s.max);
         }
     }
+    jack_deactivate(peer.keyboard);
     jack_deactivate(peer.client);
+    jack_client_close(peer.keyboard);
     jack_client_close(peer.client);
     return 0;
 }
