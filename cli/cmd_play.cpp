@@ -1,5 +1,7 @@
-// korvanel-cli play FILE [--out N]: plays a file on the output device (the profile's
-// "OutDevNum", or N) and waits for its end; Ctrl-C stops it and silences every note.
+// korvanel-cli play FILE [--out DEVICE]: plays a file on the output device (the one of
+// the MIDI settings, or DEVICE: a number, a port name or the start of one) and waits for
+// its end; Ctrl-C stops it and silences every note. When the device goes away (its
+// port, or the JACK server) playback stops with a message and exit status 2.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -10,13 +12,14 @@
 #include <wx/init.h>
 
 #include "cli/command.h"
+#include "cli/device_option.h"
 #include "cli/help_text.h"
 #include "interfaces/quilmo.h"
 
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "play FILE [--out N]";
+constexpr const char* kUsage = "play FILE [--out DEVICE]";
 
 std::atomic<bool> g_interrupted{false};
 
@@ -30,29 +33,19 @@ void OnPlayInterrupt(int)
 class EndWatcher final : public wxEvtHandler {
 public:
     std::atomic<bool> ended{false};
+    std::atomic<bool> lost{false};  // the device went away (why: QuilmoLastError)
     void QueueEvent(wxEvent* event) override
     {
-        if (event->GetEventType() == EVT_MCINOTIFY) ended.store(true);
+        if (event->GetEventType() == EVT_MCINOTIFY) {
+            if (static_cast<wxThreadEvent*>(event)->GetInt() == MCI_NOTIFY_FAILURE) lost.store(true);
+            ended.store(true);
+        }
         delete event;
     }
 };
 
-bool ParseDevice(const std::string& text, int& device)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 0 || value > 9999) return false;
-    device = static_cast<int>(value);
-    return true;
-}
-
 int Play(const ParsedArgs& args)
 {
-    int device = -1;
-    if (const std::string* out = args.Value("out"); out && !ParseDevice(*out, device)) {
-        std::fprintf(stderr, "korvanel-cli play: --out needs a device number (see korvanel-cli devices)\n");
-        return UsageError(kUsage);
-    }
     if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
     const std::string& path = args.operands[0];
 
@@ -60,6 +53,15 @@ int Play(const ParsedArgs& args)
     if (!base.IsOk()) {
         std::fprintf(stderr, "korvanel-cli: cannot initialise the event system\n");
         return kExitUsage;
+    }
+    int device = -1;
+    if (const std::string* out = args.Value("out")) {
+        std::string error;
+        device = ResolveDeviceOption("out", *out, true, error);
+        if (device < 0) {
+            std::fprintf(stderr, "korvanel-cli play: %s\n", error.c_str());
+            return UsageError(kUsage);
+        }
     }
     QuilmoSetOutputDevice(device);
 
@@ -79,6 +81,10 @@ int Play(const ParsedArgs& args)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::signal(SIGINT, previous);
+    if (window.lost.load()) {
+        std::fprintf(stderr, "korvanel-cli play: %s\n", QuilmoLastError());
+        return kExitUsage;
+    }
     return kExitOk;
 }
 
@@ -90,7 +96,9 @@ KORVANEL_CLI_COMMAND({
     .summary = "play a file on a MIDI output",
     .purpose = "Plays FILE on the output device and waits for its end; Ctrl-C stops it and\n"
                "silences every note.\n",
-    .options = {{"out", "N", "the output device (see devices); default: the one of MIDI settings"}},
+    .options = {{"out", "DEVICE",
+                 "the output device: a number, a port name or the start of one (see devices); default: the one "
+                 "of MIDI settings"}},
     .run = Play,
     .environment = KORVANEL_CLI_ENV_MIDI,
 });
