@@ -79,20 +79,10 @@ bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& e
     return true;
 }
 
-// The input device to use: --in, else the MIDI settings' choice (by name when one is
-// stored; a stored device that is not there is refused rather than replaced).
-bool ChooseInput(const RecordOptions& options, uint32_t& device)
+// The input device of the MIDI settings (by name when one is stored; a stored device
+// that is not there is refused rather than replaced).
+bool ChooseStoredInput(uint32_t& device)
 {
-    if (!options.in.empty()) {
-        std::string error;
-        const int found = ResolveDeviceOption("in", options.in, false, error);
-        if (found < 0) {
-            std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
-            return false;
-        }
-        device = uint32_t(found);
-        return true;
-    }
     const StoredDevice stored = ReadStoredDevice(false);
     if (stored.missing) {
         std::fprintf(stderr,
@@ -129,15 +119,8 @@ int Record(const ParsedArgs& args)
         return UsageError(kUsage);
     }
 
-    const uint32_t count = midiInGetNumDevs();
-    if (count == 0) {
-        std::fprintf(stderr, "korvanel-cli record: MIDI入力デバイスがありません. (no MIDI input device)\n");
-        const std::string detail = midiLastErrorDetail();
-        if (!detail.empty()) std::fprintf(stderr, "korvanel-cli record: %s\n", detail.c_str());
-        return kExitUsage;
-    }
-    uint32_t device = 0;
-    if (!ChooseInput(options, device)) return kExitUsage;
+    // Devices given by name are looked up first: an unknown or ambiguous one is a usage
+    // error that lists the candidates.
     int outDevice = -1;
     if (!options.outDevice.empty()) {
         outDevice = ResolveDeviceOption("out", options.outDevice, true, error);
@@ -145,6 +128,23 @@ int Record(const ParsedArgs& args)
             std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
             return UsageError(kUsage);
         }
+    }
+    uint32_t device = 0;
+    if (!options.in.empty()) {
+        const int found = ResolveDeviceOption("in", options.in, false, error);
+        if (found < 0) {
+            std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+            return UsageError(kUsage);
+        }
+        device = uint32_t(found);
+    } else {
+        if (midiInGetNumDevs() == 0) {
+            std::fprintf(stderr, "korvanel-cli record: MIDI入力デバイスがありません. (no MIDI input device)\n");
+            const std::string detail = midiLastErrorDetail();
+            if (!detail.empty()) std::fprintf(stderr, "korvanel-cli record: %s\n", detail.c_str());
+            return kExitUsage;
+        }
+        if (!ChooseStoredInput(device)) return kExitUsage;
     }
 
     if (options.through) {
