@@ -71,6 +71,7 @@ public:
     void OnRecord();
     void StartRecording();
     void StopRecording();
+    void OnInputLost();
     void AppendFixedEvent(const uint8_t* bytes, int count);
     int OnMidiInData(MidiInDataEvent& event);
 
