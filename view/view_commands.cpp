@@ -133,6 +133,7 @@ void CKorvanelView::OnPlay()
     if (m_bPlaying) {
         m_bPlaying = false;
         MCIStopMIDIFile();
+        StopCursor();
         text = PlayText();
     } else {
         wxBusyCursor wait;
@@ -151,12 +152,17 @@ void CKorvanelView::OnPlay()
             g_playTemp.Keep(path);
         }
         m_bPlaying = true;
-        if (MCIPlayMIDIFile(path.utf8_string().c_str(), this) != 0) {
+        // From the start point the user set on the picture, if any.
+        m_songTime = korvanel::MakeSongTime(*doc);
+        const uint32_t startMs = StartMs();
+        const std::string file = path.utf8_string();
+        if ((startMs ? MCIPlayMIDIFileFrom(file.c_str(), this, startMs) : MCIPlayMIDIFile(file.c_str(), this)) != 0) {
             m_bPlaying = false;
             ShowError(std::string("演奏できません: ") + QuilmoLastError());
             return;
         }
         text = StopText();
+        StartCursor();
     }
     if (frame) korvanel::SetMenuCommandText(frame, ID_PLAY, text);
 }
@@ -164,6 +170,7 @@ void CKorvanelView::OnPlay()
 int CKorvanelView::OnMciNotify()
 {
     m_bPlaying = false;
+    StopCursor();
     if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) korvanel::SetMenuCommandText(frame, ID_PLAY, PlayText());
     return 0;
 }
