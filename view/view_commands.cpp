@@ -6,6 +6,7 @@
 // failures give the defaults and write failures are ignored. Playback that cannot
 // start, or an unsaved song that cannot be written for it, is reported with
 // ShowError and leaves the play item as it was.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -154,9 +155,9 @@ void CKorvanelView::OnPlay()
         m_bPlaying = true;
         // From the start point the user set on the picture, if any.
         m_songTime = korvanel::MakeSongTime(*doc);
-        const uint32_t startMs = StartMs();
+        const uint32_t startTick = uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX));
         const std::string file = path.utf8_string();
-        if ((startMs ? MCIPlayMIDIFileFrom(file.c_str(), this, startMs) : MCIPlayMIDIFile(file.c_str(), this)) != 0) {
+        if ((startTick ? MCIPlayMIDIFileFromTick(file.c_str(), this, startTick) : MCIPlayMIDIFile(file.c_str(), this)) != 0) {
             m_bPlaying = false;
             ShowError(std::string("演奏できません: ") + QuilmoLastError());
             return;

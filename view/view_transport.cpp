@@ -161,7 +161,7 @@ void CKorvanelView::OnCanvasClick(int x, int y)
     m_startTick = std::min(offset + korvanel::TickOfX(x, doc->m_wDivision, m_nZoomX), m_songTime.endTick);
     MoveMark(m_marks.startX, m_startTick ? korvanel::TickX(m_startTick - offset, doc->m_wDivision, m_nZoomX) : -1);
     if (m_bPlaying) {
-        MCISeekMIDIFile(StartMs());
+        MCISeekMIDIFileTick(uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX)));
         OnCursorTimer();
     }
 }
