@@ -73,7 +73,8 @@ class FilePlayer {
 public:
     ~FilePlayer() { Stop(); }
 
-    MMRESULT Start(const char* path, wxEvtHandler* window, uint32_t startMs)
+    // The start is a time in ms, or with atTick a tick of the song.
+    MMRESULT Start(const char* path, wxEvtHandler* window, uint32_t start, bool atTick)
     {
         std::lock_guard lock(m_mutex);
         StopLocked();
@@ -84,7 +85,8 @@ public:
         auto p = std::make_unique<Playback>(out);
         p->sequence = std::move(sequence);
         p->window = std::make_unique<WindowRef>(window);
-        p->transport.Start(int64_t{startMs} * 1000, p->clock.NowUs());
+        const int64_t startUs = atTick ? p->sequence.tempo.TimeUs(start) : int64_t{start} * 1000;
+        p->transport.Start(startUs, p->clock.NowUs());
         p->thread = std::thread(Play, std::ref(*p));
         m_playback = std::move(p);
         return MMSYSERR_NOERROR;
@@ -156,12 +158,24 @@ using korvanel::seq::Transport;
 
 uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window)
 {
-    return quilmo::Player().Start(path, window, 0);
+    return quilmo::Player().Start(path, window, 0, false);
 }
 
 uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs)
 {
-    return quilmo::Player().Start(path, window, startMs);
+    return quilmo::Player().Start(path, window, startMs, false);
+}
+
+uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick)
+{
+    return quilmo::Player().Start(path, window, tick, true);
+}
+
+uint32_t MCISeekMIDIFileTick(uint32_t tick)
+{
+    return quilmo::Player().Control([tick](quilmo::Transport& t, int64_t now, const quilmo::Sequence& s) {
+        t.Seek(s.tempo.TimeUs(tick), now);
+    });
 }
 
 uint32_t MCIStopMIDIFile()

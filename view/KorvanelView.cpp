@@ -63,6 +63,7 @@ void CKorvanelView::DestroyWindow()
     // the end of a song.
     MCIStopMIDIFile();
     if (m_bPlaying) OnMciNotify();
+    if (m_cursorTimer) m_cursorTimer->Stop();
     SaveSettings();
     if (m_bKeyboard) DispKeyBoard(false, m_canvas);
     CloseRecording();
@@ -115,6 +116,11 @@ void CKorvanelView::OnInitialUpdate()
     }
     // 3-6. Device counts and the nine settings.
     LoadSettings();
+    // The new song's clock and length; its start point is its beginning.
+    m_songTime = korvanel::MakeSongTime(*GetDocument());
+    m_startTick = 0;
+    m_marks = {};
+    UpdateTimePane();
     // 7. The framework's initial update: the menu rule and a full repaint.
     OnUpdate(nullptr, nullptr);
 }

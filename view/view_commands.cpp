@@ -6,6 +6,7 @@
 // failures give the defaults and write failures are ignored. Playback that cannot
 // start, or an unsaved song that cannot be written for it, is reported with
 // ShowError and leaves the play item as it was.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -133,6 +134,7 @@ void CKorvanelView::OnPlay()
     if (m_bPlaying) {
         m_bPlaying = false;
         MCIStopMIDIFile();
+        StopCursor();
         text = PlayText();
     } else {
         wxBusyCursor wait;
@@ -151,12 +153,17 @@ void CKorvanelView::OnPlay()
             g_playTemp.Keep(path);
         }
         m_bPlaying = true;
-        if (MCIPlayMIDIFile(path.utf8_string().c_str(), this) != 0) {
+        // From the start point the user set on the picture, if any.
+        m_songTime = korvanel::MakeSongTime(*doc);
+        const uint32_t startTick = uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX));
+        const std::string file = path.utf8_string();
+        if ((startTick ? MCIPlayMIDIFileFromTick(file.c_str(), this, startTick) : MCIPlayMIDIFile(file.c_str(), this)) != 0) {
             m_bPlaying = false;
             ShowError(std::string("演奏できません: ") + QuilmoLastError());
             return;
         }
         text = StopText();
+        StartCursor();
     }
     if (frame) korvanel::SetMenuCommandText(frame, ID_PLAY, text);
 }
@@ -164,6 +171,7 @@ void CKorvanelView::OnPlay()
 int CKorvanelView::OnMciNotify()
 {
     m_bPlaying = false;
+    StopCursor();
     if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) korvanel::SetMenuCommandText(frame, ID_PLAY, PlayText());
     return 0;
 }

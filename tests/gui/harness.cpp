@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -134,6 +136,22 @@ void PaintNow()
         canvas->Update();
     }
     ProcessEvents();
+}
+
+wxImage CanvasPixels()
+{
+    wxWindow* canvas = View()->Canvas();
+    canvas->Update();
+    ProcessEvents();
+    const wxSize size = canvas->GetClientSize();
+    const wxPoint origin = canvas->ClientToScreen(wxPoint(0, 0));
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        wxScreenDC screen;
+        memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    }
+    return bitmap.ConvertToImage();
 }
 
 bool OpenFile(const std::string& path)

@@ -51,6 +51,9 @@ void SendCommand(int id);
 void ProcessEvents(std::chrono::milliseconds minimum = std::chrono::milliseconds(0));
 // Repaints the view's window now (a paint event through the real canvas).
 void PaintNow();
+// What the view's window shows now, read back from the screen (the canvas's client
+// area), after handling what is pending.
+wxImage CanvasPixels();
 // Opens path as File Open does, with no dialog. Returns whether the open succeeded.
 // A message box it shows must be answered by the caller's wxTEST_DIALOG.
 bool OpenFile(const std::string& path);
