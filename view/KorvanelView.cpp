@@ -119,6 +119,12 @@ void CKorvanelView::OnInitialUpdate()
     OnUpdate(nullptr, nullptr);
 }
 
+void CKorvanelView::FinishBeforeSongReplaced()
+{
+    if (m_bPlaying) OnPlay();  // the stop: the item reads "演奏(&P)" again
+    if (m_nRecState == 1) OnRecord();
+}
+
 void CKorvanelView::UpdateMenuState()
 {
     auto* frame = wxDynamicCast(GetFrame(), wxFrame);
