@@ -4,6 +4,7 @@
 // I/O error.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,19 +23,28 @@ bool Write(const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, stdout) == size;
 }
 
+// A buffer for a chunk's UTF-8, kept for the next chunk and never zero-filled.
+struct Utf8Buffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+};
+
 // Each chunk of the listing as it is made: the whole listing is never held.
-bool WriteChunk(const Listing& chunk, bool cp932, std::string& utf8)
+bool WriteChunk(const Listing& chunk, bool cp932, Utf8Buffer& utf8)
 {
-    if (cp932) {
-        const auto bytes = chunk.LogBytes();
-        return Write(bytes.data(), bytes.size());
+    const auto bytes = chunk.LogBytes();
+    if (cp932) return Write(bytes.data(), bytes.size());
+    // At most 3 UTF-8 bytes for each CP932 byte; LF for CR LF.
+    if (utf8.size < 3 * bytes.size() + 1) {
+        utf8.size = 3 * bytes.size() + 1;
+        utf8.bytes = std::make_unique_for_overwrite<char[]>(utf8.size);
     }
-    utf8.clear();
+    char* p = utf8.bytes.get();
     for (size_t i = 0; i < chunk.LineCount(); ++i) {
-        AppendCp932AsUtf8(chunk.Line(i), utf8);
-        utf8.push_back('\n');
+        p = PutCp932AsUtf8(chunk.Line(i), p);
+        *p++ = '\n';
     }
-    return Write(utf8.data(), utf8.size());
+    return Write(utf8.bytes.get(), size_t(p - utf8.bytes.get()));
 }
 
 int List(const ParsedArgs& args)
@@ -45,7 +55,7 @@ int List(const ParsedArgs& args)
 
     const auto loaded = LoadSongFile(path);
     if (!loaded) return kExitUsage;
-    std::string utf8;
+    Utf8Buffer utf8;
     bool written = false;
     try {
         written = StreamListing(path, loaded->song,
