@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "platform/wx_checks.h"
 
 namespace korvanel::cli {
 namespace {
@@ -43,6 +44,7 @@ int UsageError(const char* usage)
 int main(int argc, char** argv)
 {
     using namespace korvanel::cli;
+    korvanel::RouteWxChecksToLog("korvanel-cli", true);
     if (argc < 2) return Help(stderr);
     std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help") return Help(stdout);
