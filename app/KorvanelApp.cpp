@@ -5,6 +5,7 @@
 #include <wx/config.h>
 #include <wx/dnd.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "app/AboutDlg.h"
@@ -17,6 +18,7 @@
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
 #include "platform/profile.h"
+#include "platform/wx_checks.h"
 #include "view/KorvanelView.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CKorvanelApp);
@@ -74,6 +76,7 @@ bool CKorvanelApp::OnInit()
 
 bool CKorvanelApp::StartUp(const std::string& commandTail)
 {
+    korvanel::RouteWxChecksToLog("korvanel", false);
     korvanel::app::UseJapaneseWxTexts();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
@@ -161,6 +164,13 @@ int CKorvanelApp::OnExit()
             config->Flush();
         }
     }
+    // Stored now, while a failure can still be shown: after this function wx deletes
+    // the application object, and nothing of the profile may be left for its end.
+    korvanel::CloseProfile();
+    // The same for wx's own log: what it still holds is shown now, and anything logged
+    // later goes to standard error instead of a window that can no longer exist.
+    wxLog::FlushActive();
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     korvanel::SetErrorReporter(nullptr);
     m_docManager.reset();
     return wxApp::OnExit();
