@@ -4,12 +4,14 @@
 // thread); the player thread sends the messages and, at the end or after a stop, posts
 // EVT_MCINOTIFY to the window. A stop joins the player, so when MCIStopMIDIFile returns
 // every note has been silenced and the notification is queued.
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "document/file_io.h"
+#include "document/shown_name.h"
 
 #include "interfaces/quilmo.h"
 #include "quilmo/quilmo_internal.h"
@@ -65,13 +67,14 @@ private:
     static MMRESULT Load(const char* path, korvanel::seq::Sequence& sequence)
     {
         if (!path || !*path) return SetLastError(MMSYSERR_INVALPARAM, "No MIDI file was given.");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return SetLastError(MCIERR_FILE_NOT_FOUND, std::string("Cannot open ") + path + ": " + std::strerror(errno) + ".");
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return SetLastError(MCIERR_FILE_NOT_FOUND, std::string("Cannot read ") + path + ".");
+        // The document's reader of files: only a regular file is opened, so a named pipe
+        // or an endless device is refused at once, and bytes that are no song stop early.
+        std::vector<uint8_t> bytes;
+        std::string readError;
+        if (!korvanel::ReadSongFileBytes(path, bytes, readError)) return SetLastError(MCIERR_FILE_NOT_FOUND, readError);
         std::string error;
         if (!korvanel::seq::ReadSequence(bytes.data(), bytes.size(), sequence, error))
-            return SetLastError(MCIERR_INVALID_FILE, std::string(path) + ": " + error);
+            return SetLastError(MCIERR_INVALID_FILE, korvanel::ShownName(path) + ": " + error);
         return MMSYSERR_NOERROR;
     }
 
