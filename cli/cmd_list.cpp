@@ -37,20 +37,11 @@ bool WriteChunk(const Listing& chunk, bool cp932, std::string& utf8)
     return Write(utf8.data(), utf8.size());
 }
 
-int List(const std::vector<std::string>& args)
+int List(const ParsedArgs& args)
 {
-    bool cp932 = false;
-    std::string path;
-    for (const std::string& arg : args) {
-        if (arg == "--cp932" && !cp932) {
-            cp932 = true;
-        } else if (path.empty() && !arg.empty() && arg[0] != '-') {  // "./-x.mid" names a file "-x.mid"
-            path = arg;
-        } else {
-            return UsageError(kUsage);
-        }
-    }
-    if (path.empty()) return UsageError(kUsage);
+    const bool cp932 = args.Has("cp932");
+    if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
+    const std::string& path = args.operands[0];
 
     const auto loaded = LoadSongFile(path);
     if (!loaded) return kExitUsage;
@@ -72,6 +63,14 @@ int List(const std::vector<std::string>& args)
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("list", kUsage, List);
+KORVANEL_CLI_COMMAND({
+    .name = "list",
+    .usage = kUsage,
+    .summary = "print the detail listing",
+    .purpose = "Prints the detail listing of FILE, a line per entry (header, then each track and\n"
+               "event), as UTF-8 with LF; what loaded is listed even after a structural error.\n",
+    .options = {{"cp932", nullptr, "exactly the bytes \"SMF.log\" would hold (CP932, CR LF)"}},
+    .run = List,
+});
 
 }  // namespace korvanel::cli

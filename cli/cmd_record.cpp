@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/help_text.h"
 #include "cli/record_queue.h"
 #include "document/file_io.h"
 #include "document/report.h"
@@ -63,38 +64,29 @@ bool ParseSeconds(const std::string& text, double& value)
     return errno == 0 && end && *end == '\0' && std::isfinite(value) && value > 0 && value <= kMaxSeconds;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, RecordOptions& options, std::string& error)
+bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& error)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--through") {
-            options.through = true;
-        } else if (arg == "--seconds") {
-            if (!hasValue || !ParseSeconds(args[++i], options.seconds)) {
-                error = "--seconds needs a number of seconds above 0";
-                return false;
-            }
-        } else if (arg == "--in" || arg == "--out") {
-            long& device = arg == "--in" ? options.in : options.outDevice;
-            if (!hasValue || !ParseDevice(args[++i], device)) {
-                error = arg + " needs a device number (see korvanel-cli devices)";
-                return false;
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else if (options.out.empty()) {
-            options.out = arg;
-        } else {
-            error = "only one output file can be given";
+    options.through = args.Has("through");
+    if (const std::string* value = args.Value("seconds"); value && !ParseSeconds(*value, options.seconds)) {
+        error = "--seconds needs a number of seconds above 0";
+        return false;
+    }
+    for (const char* name : {"in", "out"}) {
+        long& device = name[0] == 'i' ? options.in : options.outDevice;
+        if (const std::string* value = args.Value(name); value && !ParseDevice(*value, device)) {
+            error = std::string("--") + name + " needs a device number (see korvanel-cli devices)";
             return false;
         }
     }
-    if (options.out.empty()) {
+    if (args.operands.size() > 1) {
+        error = "only one output file can be given";
+        return false;
+    }
+    if (args.operands.empty() || args.operands[0].empty()) {
         error = "the output file is missing";
         return false;
     }
+    options.out = args.operands[0];
     return true;
 }
 
@@ -131,7 +123,7 @@ void Store(Recorder& recorder, const std::vector<ReceivedBlock>& blocks)
     for (const ReceivedBlock& block : blocks) recorder.Receive(block.time, block.message);
 }
 
-int Record(const std::vector<std::string>& args)
+int Record(const ParsedArgs& args)
 {
     RecordOptions options;
     std::string error;
@@ -218,4 +210,19 @@ int Record(const std::vector<std::string>& args)
 }  // namespace
 }  // namespace korvanel::cli
 
-KORVANEL_CLI_COMMAND("record", korvanel::cli::kUsage, korvanel::cli::Record);
+KORVANEL_CLI_COMMAND({
+    .name = "record",
+    .usage = korvanel::cli::kUsage,
+    .summary = "record a MIDI input into a file",
+    .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
+               "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
+               "when the new file is complete).\n",
+    .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
+                {"seconds", "S", "stop and save after S seconds"},
+                {"in", "N", "the input device (see devices); default: the one of MIDI settings"},
+                {"out", "N", "the output device for --through; default: the one of MIDI settings"}},
+    .run = korvanel::cli::Record,
+    .exits = "  0  the take was saved\n"
+             "  2  a usage error, no or an unusable input device, or OUT cannot be written\n",
+    .environment = KORVANEL_CLI_ENV_MIDI,
+});

@@ -22,6 +22,7 @@ bool CKorvanelDoc::OnNewDocument()
     if (!wxDocument::OnNewDocument()) return false;
     // The framework names a new document after its title; the song has no path.
     SetFilename(wxString(), false);
+    m_confirmedPath.clear();
     ResetSong();
     return true;
 }
@@ -56,7 +57,9 @@ bool CKorvanelDoc::DoOpenDocument(const wxString& file)
         ShowError(error);
         return false;
     }
-    return korvanel::LoadSong(bytes, *this).headerAccepted;
+    if (!korvanel::LoadSong(bytes, *this).headerAccepted) return false;
+    m_confirmedPath = file;
+    return true;
 }
 
 // The bytes go to a temporary file that replaces the target only when complete, so a
@@ -69,5 +72,6 @@ bool CKorvanelDoc::DoSaveDocument(const wxString& file)
         ShowError(error);
         return false;
     }
+    m_confirmedPath = file;
     return true;
 }

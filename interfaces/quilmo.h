@@ -57,6 +57,28 @@ QUILMO_API uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window);
 // Stops playback and silences every sounding note.
 QUILMO_API uint32_t MCIStopMIDIFile();
 
+// Beyond the original interface: the position of the file playing.
+// MCIPlayMIDIFile from startMs milliseconds into the song: the controllers, programs
+// and pitch bends in force there (and the system exclusive messages before it) are
+// sent first, then the song plays on from there.
+QUILMO_API uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs);
+// Pause silences every sounding note; resume goes on from the same tick, at the tempo
+// in force there. MMSYSERR_INVALHANDLE when no file plays.
+QUILMO_API uint32_t MCIPauseMIDIFile();
+QUILMO_API uint32_t MCIResumeMIDIFile();
+// Moves the playing (or paused) file to ms milliseconds into the song, chasing as above.
+QUILMO_API uint32_t MCISeekMIDIFile(uint32_t ms);
+
+struct MCIFilePosition {
+    uint32_t ms = 0;        // song time now sounding
+    uint32_t tick = 0;      // the tick at that time (format 2: counted on across tracks)
+    uint32_t lengthMs = 0;  // the whole song
+    bool paused = false;
+    bool ended = false;     // played to its end (the notification is on its way)
+};
+// Where the file playing is now. MMSYSERR_INVALHANDLE when no file plays.
+QUILMO_API uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position);
+
 // Opens the direct output (the profile's output device). 0 is success; an open of an
 // open output returns 0.
 QUILMO_API uint32_t MIDIOutDirectOpen(wxEvtHandler* window, uint32_t word);

@@ -75,6 +75,7 @@ void CKorvanelView::DestroyWindow()
 void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
 {
     if (hint == InitialUpdateHint()) {
+        m_paintIndex.Reset();
         OnInitialUpdate();
         return;
     }
@@ -114,6 +115,12 @@ void CKorvanelView::OnInitialUpdate()
     LoadSettings();
     // 7. The framework's initial update: the menu rule and a full repaint.
     OnUpdate(nullptr, nullptr);
+}
+
+void CKorvanelView::FinishBeforeSongReplaced()
+{
+    if (m_bPlaying) OnPlay();  // the stop: the item reads "演奏(&P)" again
+    if (m_nRecState == 1) OnRecord();
 }
 
 void CKorvanelView::UpdateMenuState()

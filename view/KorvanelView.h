@@ -47,6 +47,10 @@ public:
     void OnInitialUpdate();
     static wxObject* InitialUpdateHint();
     void UpdateMenuState();
+    // Before the song is replaced (File New, File Open, a recent or dropped file):
+    // playback stops, and a recording stops as the record command stops it, so the
+    // take becomes the song (modified) and is offered for saving.
+    void FinishBeforeSongReplaced();
 
     // Zoom commands (view_zoom.cpp).
     void OnZoomInX();
@@ -125,4 +129,7 @@ private:
 
     wxScrolledCanvas* m_canvas = nullptr;  // owned by the frame
     std::optional<korvanel::PaintRect> m_paintClip;
+    // Where the document's events fall on the time axis; reset with each new or opened
+    // document, brought up to date by every paint.
+    korvanel::SongPaintIndex m_paintIndex;
 };
