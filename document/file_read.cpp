@@ -100,6 +100,9 @@ bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std:
                     out.clear();
                     return false;
                 }
+                // Grown by doubling, but never past the limit.
+                if (out.capacity() - done < size_t(n))
+                    out.reserve(std::min(std::max(out.capacity() * 2, done + size_t(n)), request.limit));
                 out.insert(out.end(), probe.begin(), probe.begin() + n);
                 done += size_t(n);
             }
