@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/song_file.h"
+#include "document/shown_name.h"
 #include "view/picture_export.h"
 
 namespace korvanel::cli {
@@ -42,7 +43,7 @@ int Render(const ParsedArgs& args)
     if (paths.size() != 2) return UsageError(kUsage);
     PictureFormat format;
     if (!PictureFormatFromPath(paths[1], format)) {
-        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", paths[1].c_str());
+        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", ShownName(paths[1]).c_str());
         return UsageError(kUsage);
     }
 

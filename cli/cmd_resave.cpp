@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/song_file.h"
 #include "document/file_io.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 
 namespace korvanel::cli {
@@ -22,7 +23,7 @@ int Resave(const ParsedArgs& parsed)
     const auto loaded = LoadSongFile(args[0]);
     if (!loaded) return kExitUsage;
     if (loaded->exitCode != kExitOk) {
-        std::fprintf(stderr, "korvanel-cli: %s was not written.\n", args[1].c_str());
+        std::fprintf(stderr, "korvanel-cli: %s was not written.\n", ShownName(args[1]).c_str());
         return loaded->exitCode;
     }
     std::string error;

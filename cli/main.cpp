@@ -1,6 +1,7 @@
 // korvanel-cli: runs the program's own code for scripts and checks, with no display.
 // Error policy: each command reports its own failures and returns an exit code (command.h);
 // only running out of memory is caught here, once for every command.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -85,6 +86,9 @@ int UsageError(const char* usage)
 int main(int argc, char** argv)
 {
     using namespace korvanel::cli;
+    // A write past the file size limit (ulimit -f) then fails with EFBIG, which the
+    // command reports, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) return Help(stderr);
     const std::string name = argv[1];
     // The MIDI and picture commands come from modules, opened only for them.

@@ -1,10 +1,11 @@
 // The view's life: construction, its window in the main frame, updates, the menu rule.
 #include "view/KorvanelView.h"
 
-#include <cstdio>
+#include <climits>
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
+#include "document/file_io.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
 #include "view/menu_commands.h"
@@ -105,14 +106,11 @@ void CKorvanelView::OnInitialUpdate()
     // 2. The file's size, measured now and nowhere else.
     m_lFileSize = 0;
     const std::string path = GetDocument()->PathName();
+    // From the file's status: nothing is opened, so a name that has become a named pipe
+    // meanwhile cannot block the UI thread.
     if (!path.empty()) {
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            if (std::fseek(file, 0, SEEK_END) == 0) {
-                const long size = std::ftell(file);
-                if (size > 0) m_lFileSize = size;
-            }
-            std::fclose(file);
-        }
+        const long long size = korvanel::RegularFileSize(path);
+        if (size > 0) m_lFileSize = size > LONG_MAX ? LONG_MAX : long(size);
     }
     // 3-6. Device counts and the nine settings.
     LoadSettings();

@@ -18,6 +18,7 @@
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
@@ -66,7 +67,7 @@ wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
     if (file && std::fclose(file) != 0) ok = false;
     if (!ok) {
         wxRemoveFile(path);
-        why = "一時ファイル " + path.utf8_string() + " に書き込めません。";
+        why = "一時ファイル " + korvanel::ShownName(path.utf8_string()) + " に書き込めません。";
         return {};
     }
     return path;

@@ -2,6 +2,9 @@
 // command line, recent list, drop), load errors, the menu rule.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -268,6 +271,33 @@ TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
     wxTEST_DIALOG(opened = App().OpenFile(missing), AnyErrorBox());
     EXPECT_FALSE(opened);
     EXPECT_EQ(Doc()->PathName(), good);
+}
+
+// What is not a regular file never reaches a read: a named pipe with no writer (whose
+// open would block the UI thread), a folder, an endless device. Each says so in a plain
+// box, with a newline in the name shown as \n, and the song on screen stays.
+TEST_F(WindowTest, SpecialFilesAreRefusedInAPlainBoxWithoutBlocking)
+{
+    const std::string good = WriteTempFile("kept.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(good));
+    const std::string fifo = TempDir() + "/pipe\nname.mid";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string box;
+    } cases[] = {
+        {fifo, "Cannot read \"" + TempDir() + "/pipe\\nname.mid\": it is a named pipe (FIFO), not a regular file."},
+        {TempDir(), "Cannot read \"" + TempDir() + "\": it is a folder, not a file."},
+        {"/dev/zero", "Cannot read \"/dev/zero\": it is a device, not a regular file."},
+    };
+    for (const auto& c : cases) {
+        bool opened = true;
+        wxTEST_DIALOG(opened = App().OpenFile(c.path), ExpectErrorBox(c.box));
+        EXPECT_FALSE(opened) << c.path;
+        EXPECT_EQ(Doc()->PathName(), good);
+        EXPECT_EQ(Doc()->m_arrTracks.size(), 2u);
+    }
+    ::unlink(fifo.c_str());
 }
 
 // The open and save dialogs: their captions and filters, as the test answers them.

@@ -318,6 +318,53 @@ TEST_F(RecordGui, AnUnsavedRecordingIsOfferedForSavingBeforeTheNextOneEmptiesThe
     Stop();
 }
 
+// 上書き保存 of a take whose file cannot be written: the reason in a box, and the take
+// stays in the document, modified, under its name, for another try.
+TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
+{
+    const struct {
+        const char* what;
+        void (*block)();
+        const char* says;
+    } cases[] = {
+        {"a folder of that name", [] { std::filesystem::create_directory("recorded.mid"); }, "it is a folder"},
+        {"a read-only file", [] {
+             std::FILE* file = std::fopen("recorded.mid", "wb");
+             if (file) std::fclose(file);
+             std::filesystem::permissions("recorded.mid", std::filesystem::perms::owner_read);
+         }, "read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("recorded.mid");
+        Start();
+        Receive(100, Pack(0x90, 0x3C, 0x64));
+        ProcessEvents();
+        Stop();
+        ASSERT_TRUE(Doc()->IsModified());
+        c.block();
+        m_errors.clear();
+        SendCommand(wxID_SAVE);
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_NE(m_errors[0].find("recorded.mid"), std::string::npos) << m_errors[0];
+        EXPECT_NE(m_errors[0].find(c.says), std::string::npos) << m_errors[0];
+        EXPECT_TRUE(Doc()->IsModified());
+        ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+        EXPECT_EQ(Track().size(), 5u);
+        EXPECT_EQ(Track()[3].m_bData1, 0x3C);
+        EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
+        // Freed again, the same command saves the take.
+        std::filesystem::remove_all("recorded.mid");
+        SendCommand(wxID_SAVE);
+        EXPECT_FALSE(Doc()->IsModified());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+        Doc()->Modify(false);
+    }
+    std::filesystem::remove_all("recorded.mid");
+}
+
 }  // namespace
 
 namespace {
