@@ -135,5 +135,7 @@ void CKorvanelView::UpdateMenuState()
     if (!frame || !frame->GetMenuBar()) return;
     const bool hasPath = !GetDocument()->PathName().empty();
     korvanel::EnableMenuCommand(frame, ID_DETAIL_INFO, hasPath);
-    korvanel::EnableMenuCommand(frame, ID_PLAY, hasPath);
+    // Play needs a song to play and no recording under way; while it plays, its
+    // item (reading "停止(&P)") stays available to stop it.
+    korvanel::EnableMenuCommand(frame, ID_PLAY, m_bPlaying || (hasPath && m_nRecState == 0));
 }
