@@ -55,6 +55,7 @@ void Play(Playback& p)
         std::unique_lock lock(p.mutex);
         while (!p.stop) {
             const std::optional<int64_t> next = p.transport.Process(p.clock.NowUs());
+            if (p.sink.Failed()) break;  // the device went away
             if (p.transport.Ended()) {
                 ended = true;
                 break;
@@ -64,9 +65,16 @@ void Play(Playback& p)
         }
     }
     if (ended) p.sink.ReleaseSounding();
-    else midiOutReset(p.out);
+    else if (!p.sink.Failed()) midiOutReset(p.out);
     midiOutClose(p.out);
-    p.window->Post(new wxThreadEvent(EVT_MCINOTIFY));
+    auto* event = new wxThreadEvent(EVT_MCINOTIFY);
+    if (p.sink.Failed()) {
+        // The device went away: playback ends here, and the window says why.
+        SetLastError(MMSYSERR_NODRIVER, "Playback stopped: " + p.sink.Lost());
+        event->SetInt(MCI_NOTIFY_FAILURE);
+        event->SetString(wxString::FromUTF8(p.sink.Lost()));
+    }
+    p.window->Post(event);
 }
 
 uint32_t ToMs(int64_t us) { return static_cast<uint32_t>(std::min<int64_t>(us / 1000, UINT32_MAX)); }

@@ -120,6 +120,15 @@ public:
     int m_nInDevNum = 0;
     unsigned int m_nOutDevCount = 0;
     int m_nOutDevNum = 0;
+    // The stored device names ("InDevName"/"OutDevName"); a fallback device number is
+    // a stand-in for this run (the stored device is missing, or its number is out of
+    // range) and is never written back over the user's choice.
+    std::string m_strInDevName;
+    std::string m_strOutDevName;
+    bool m_bInDevMissing = false;
+    bool m_bOutDevMissing = false;
+    bool m_bInDevFallback = false;
+    bool m_bOutDevFallback = false;
     bool m_bThrough = true;
     int m_nRecState = 0;
     uint32_t m_dwPrevTime = 0;

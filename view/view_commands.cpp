@@ -25,6 +25,7 @@
 #include "midiset/MIDISetDlg.h"
 #include "platform/midi.h"
 #include "platform/profile.h"
+#include "platform/stored_device.h"
 #include "rhythm/RhythmDlg.h"
 #include "view/KorvanelView.h"
 #include "view/menu_commands.h"
@@ -81,14 +82,6 @@ wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
     return path;
 }
 
-// A device number read from the profile: one that is not below the device count,
-// compared as an unsigned number (so a negative one too), becomes 0.
-int DeviceSetting(const char* key, unsigned int count)
-{
-    long stored = korvanel::ProfileReadInt(kSection, key, 0);
-    return stored < 0 || static_cast<unsigned long>(stored) >= count ? 0 : static_cast<int>(stored);
-}
-
 }  // namespace
 
 void CKorvanelView::OnKeyboard()
@@ -128,12 +121,21 @@ void CKorvanelView::OnMidiSet()
     dlg.m_nInDevNum = m_nInDevNum;
     dlg.m_nOutDevNum = m_nOutDevNum;
     dlg.m_bThrough = m_bThrough ? 1 : 0;
+    // A stored device that is not there now is shown, marked, and kept unless another is picked.
+    if (m_bInDevMissing) dlg.m_strInMissing = m_strInDevName;
+    if (m_bOutDevMissing) dlg.m_strOutMissing = m_strOutDevName;
     if (dlg.ShowModal() != CMIDISetDlg::kEndOk) return;  // Cancel changes nothing
+    const bool outChanged = dlg.m_nOutDevNum != m_nOutDevNum || m_bOutDevFallback != !dlg.m_strOutMissing.empty();
     m_nInDevNum = dlg.m_nInDevNum;
     m_nOutDevNum = dlg.m_nOutDevNum;
     m_bThrough = dlg.m_bThrough != 0;
+    if (dlg.m_strInMissing.empty()) m_bInDevMissing = m_bInDevFallback = false;
+    if (dlg.m_strOutMissing.empty()) m_bOutDevMissing = m_bOutDevFallback = false;
     // Stored at once: quilmo plays through the output device the profile names.
     SaveSettings();
+    // The shared direct output was opened on the old device: closed, its next open
+    // (or a recording's next through message) takes the new one.
+    if (outChanged) MIDIOutDirectClose(0x30000);
 }
 
 void CKorvanelView::OnPlay()
@@ -196,8 +198,18 @@ void CKorvanelView::LoadSettings()
     m_nInDevCount = midiInGetNumDevs();
     m_nOutDevCount = midiOutGetNumDevs();
     m_bThrough = korvanel::ProfileReadInt(kSection, "THROUTH", 1) != 0;
-    m_nInDevNum = DeviceSetting("InDevNum", m_nInDevCount);
-    m_nOutDevNum = DeviceSetting("OutDevNum", m_nOutDevCount);
+    // By name when one is stored; otherwise a stored number that is not below the
+    // device count, compared as an unsigned number (so a negative one too), becomes 0.
+    const korvanel::StoredDevice in = korvanel::ReadStoredDevice(false);
+    const korvanel::StoredDevice out = korvanel::ReadStoredDevice(true);
+    m_nInDevNum = in.number;
+    m_strInDevName = in.name;
+    m_bInDevMissing = in.missing;
+    m_bInDevFallback = in.fallback;
+    m_nOutDevNum = out.number;
+    m_strOutDevName = out.name;
+    m_bOutDevMissing = out.missing;
+    m_bOutDevFallback = out.fallback;
     m_strCh1 = ProfileReadString(kSection, "nCh1", "1");
     m_strCh2 = ProfileReadString(kSection, "nCh2", "1");
     m_strPitch1 = ProfileReadString(kSection, "nPitch1", "56");
@@ -211,8 +223,9 @@ void CKorvanelView::SaveSettings()
     using korvanel::ProfileWriteInt;
     using korvanel::ProfileWriteString;
     ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
-    ProfileWriteInt(kSection, "InDevNum", m_nInDevNum);
-    ProfileWriteInt(kSection, "OutDevNum", m_nOutDevNum);
+    // A device the program picked in place of the user's choice is not stored.
+    if (!m_bInDevFallback) korvanel::WriteStoredDevice(false, m_nInDevNum);
+    if (!m_bOutDevFallback) korvanel::WriteStoredDevice(true, m_nOutDevNum);
     ProfileWriteString(kSection, "nCh1", m_strCh1);
     ProfileWriteString(kSection, "nCh2", m_strCh2);
     ProfileWriteString(kSection, "nPitch1", m_strPitch1);
