@@ -3,6 +3,7 @@
 #include <wx/defs.h>
 
 #include "app/ids.h"
+#include "document/shown_name.h"
 
 namespace korvanel::app {
 namespace {
@@ -61,7 +62,7 @@ const char* Find(int id)
 
 std::string MissingRecentFileText(const std::string& path)
 {
-    return "ファイル \"" + path + "\" が見つからないため開けませんでした.\n最近使ったファイルの一覧から外しました.";
+    return "ファイル \"" + ShownName(path) + "\" が見つからないため開けませんでした.\n最近使ったファイルの一覧から外しました.";
 }
 
 std::string CommandPrompt(int id)

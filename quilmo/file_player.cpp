@@ -8,15 +8,17 @@
 // the position, and the player's wait is woken by each of them. A stop joins the
 // player, so when MCIStopMIDIFile returns every note has been silenced and the
 // notification is queued.
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "document/file_io.h"
+#include "document/shown_name.h"
 
 #include "interfaces/quilmo.h"
 #include "quilmo/quilmo_internal.h"
@@ -53,6 +55,7 @@ void Play(Playback& p)
         std::unique_lock lock(p.mutex);
         while (!p.stop) {
             const std::optional<int64_t> next = p.transport.Process(p.clock.NowUs());
+            if (p.sink.Failed()) break;  // the device went away
             if (p.transport.Ended()) {
                 ended = true;
                 break;
@@ -62,9 +65,16 @@ void Play(Playback& p)
         }
     }
     if (ended) p.sink.ReleaseSounding();
-    else midiOutReset(p.out);
+    else if (!p.sink.Failed()) midiOutReset(p.out);
     midiOutClose(p.out);
-    p.window->Post(new wxThreadEvent(EVT_MCINOTIFY));
+    auto* event = new wxThreadEvent(EVT_MCINOTIFY);
+    if (p.sink.Failed()) {
+        // The device went away: playback ends here, and the window says why.
+        SetLastError(MMSYSERR_NODRIVER, "Playback stopped: " + p.sink.Lost());
+        event->SetInt(MCI_NOTIFY_FAILURE);
+        event->SetString(wxString::FromUTF8(p.sink.Lost()));
+    }
+    p.window->Post(event);
 }
 
 uint32_t ToMs(int64_t us) { return static_cast<uint32_t>(std::min<int64_t>(us / 1000, UINT32_MAX)); }
@@ -117,13 +127,14 @@ private:
     static MMRESULT Load(const char* path, korvanel::seq::Sequence& sequence)
     {
         if (!path || !*path) return SetLastError(MMSYSERR_INVALPARAM, "No MIDI file was given.");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return SetLastError(MCIERR_FILE_NOT_FOUND, std::string("Cannot open ") + path + ": " + std::strerror(errno) + ".");
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return SetLastError(MCIERR_FILE_NOT_FOUND, std::string("Cannot read ") + path + ".");
+        // Only a regular file is opened, so a named pipe or an endless device is refused
+        // at once. Read whole: a RIFF "RMID" file holds its song further in.
+        std::vector<uint8_t> bytes;
+        std::string readError;
+        if (!korvanel::ReadFileBytes(path, bytes, readError)) return SetLastError(MCIERR_FILE_NOT_FOUND, readError);
         std::string error;
         if (!korvanel::seq::ReadSequence(bytes.data(), bytes.size(), sequence, error))
-            return SetLastError(MCIERR_INVALID_FILE, std::string(path) + ": " + error);
+            return SetLastError(MCIERR_INVALID_FILE, korvanel::ShownName(path) + ": " + error);
         return MMSYSERR_NOERROR;
     }
 

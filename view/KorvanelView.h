@@ -50,6 +50,10 @@ public:
     void OnInitialUpdate();
     static wxObject* InitialUpdateHint();
     void UpdateMenuState();
+    // Before the song is replaced (File New, File Open, a recent or dropped file):
+    // playback stops, and a recording stops as the record command stops it, so the
+    // take becomes the song (modified) and is offered for saving.
+    void FinishBeforeSongReplaced();
 
     // Zoom commands (view_zoom.cpp).
     void OnZoomInX();
@@ -116,6 +120,15 @@ public:
     int m_nInDevNum = 0;
     unsigned int m_nOutDevCount = 0;
     int m_nOutDevNum = 0;
+    // The stored device names ("InDevName"/"OutDevName"); a fallback device number is
+    // a stand-in for this run (the stored device is missing, or its number is out of
+    // range) and is never written back over the user's choice.
+    std::string m_strInDevName;
+    std::string m_strOutDevName;
+    bool m_bInDevMissing = false;
+    bool m_bOutDevMissing = false;
+    bool m_bInDevFallback = false;
+    bool m_bOutDevFallback = false;
     bool m_bThrough = true;
     int m_nRecState = 0;
     uint32_t m_dwPrevTime = 0;
@@ -164,6 +177,9 @@ private:
 
     wxScrolledCanvas* m_canvas = nullptr;  // owned by the frame
     std::optional<korvanel::PaintRect> m_paintClip;
+    // Where the document's events fall on the time axis; reset with each new or opened
+    // document, brought up to date by every paint.
+    korvanel::SongPaintIndex m_paintIndex;
     korvanel::SongTime m_songTime;       // of the song shown (and played)
     korvanel::PlayMarks m_marks;
     uint64_t m_startTick = 0;            // in the song's clock; 0: from the beginning

@@ -2,6 +2,7 @@
 #include <wx/event.h>
 
 #include "app/ids.h"
+#include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "view/KorvanelView.h"
 
@@ -25,5 +26,10 @@ void CKorvanelView::BindHandlers()
     Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdatePause, this, ID_PAUSE);
     command(ID_START_HOME, &CKorvanelView::OnStartHome);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
-    Bind(EVT_MCINOTIFY, [this](wxThreadEvent&) { OnMciNotify(); });
+    Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
+        OnMciNotify();
+        // Playback stopped because the output went away (its port, or the MIDI server).
+        if (event.GetInt() == MCI_NOTIFY_FAILURE)
+            ShowError("演奏を止めました: " + event.GetString().utf8_string());
+    });
 }

@@ -33,6 +33,7 @@ void CKorvanelView::PaintPicture(korvanel::PaintDC& device, const CSong& song, c
     in.zoomX = m_nZoomX;
     in.zoomY = m_nZoomY;
     in.clip = m_paintClip;
+    in.index = &m_paintIndex;
     korvanel::SongPaintState state{m_nLine, m_nLineHeight, m_lTime, m_nMaxX, m_nMaxY, 0};
     korvanel::PaintSong(device, in, state);
     m_nLine = state.nLine;

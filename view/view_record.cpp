@@ -96,10 +96,21 @@ void CKorvanelView::OnRecord()
         }
     } else if (m_nRecState == 1) {
         SetRecordItemText(frame, "録音(&R)");
-        // A start that found no input device made no track: nothing to stop.
-        m_nRecState = m_pRecTrack ? 2 : 0;
+        if (!m_pRecTrack) {
+            // A start that found no input device made no track: nothing to stop. The
+            // song emptied at the start is an untitled one, and the title says so.
+            m_nRecState = 0;
+            if (wxDocManager* manager = doc->GetDocumentManager()) {
+                doc->SetTitle(manager->MakeNewDocumentName());
+                if (frame) frame->SetTitle(manager->MakeFrameTitle(doc));
+            }
+            UpdateMenuState();
+            return;
+        }
+        m_nRecState = 2;
     }
     SetFrameTitle(frame, FormatFrameTitle(docTitle, m_nRecState));
+    UpdateMenuState();  // no play while recording
 
     if (m_nRecState == 1) {
         const char* text =

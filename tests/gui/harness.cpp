@@ -23,6 +23,7 @@ namespace {
 
 bool g_running = false;
 std::string g_tempDir;
+std::function<void(wxDialog*)> g_realModalBody;
 
 // The last word on modal dialogs: one that no wxTEST_DIALOG expectation answered
 // fails the test and is cancelled instead of waiting for a user.
@@ -30,6 +31,11 @@ class UnansweredDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (g_realModalBody) {
+            dialog->CallAfter([dialog, body = std::move(g_realModalBody)] { body(dialog); });
+            g_realModalBody = nullptr;
+            return wxID_NONE;  // shown for real
+        }
         ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_string()
                       << "\" shown without an expectation; cancelled";
         return wxID_CANCEL;
@@ -165,6 +171,11 @@ bool OpenFile(const std::string& path)
     const bool opened = App().OpenFile(path);
     ProcessEvents();
     return opened;
+}
+
+void ShowNextModalForReal(std::function<void(wxDialog*)> body)
+{
+    g_realModalBody = std::move(body);
 }
 
 std::string TempDir()

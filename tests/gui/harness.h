@@ -15,6 +15,7 @@
 // test never hangs on one.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ wxImage CanvasPixels();
 // Opens path as File Open does, with no dialog. Returns whether the open succeeded.
 // A message box it shows must be answered by the caller's wxTEST_DIALOG.
 bool OpenFile(const std::string& path);
+
+// Lets the next modal dialog that no wxTEST_DIALOG expectation answers really show,
+// and runs body inside its modal loop (for tests that act while a dialog is open);
+// body must end the dialog.
+void ShowNextModalForReal(std::function<void(wxDialog*)> body);
 
 // A folder of this test process, removed at exit.
 std::string TempDir();
