@@ -16,6 +16,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/jack_peer.h"
 #include "tests/support/midi_devices.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -74,4 +75,10 @@ TEST(PlayCli, StartPlaysFromThereWithTheChasedStateFirst)
         EXPECT_NEAR(ms(5), 1000.0, 15.0);
     }
     EXPECT_TRUE(heard) << "the song never arrived at the test client";
+    // Standard output not a terminal: no progress line.
+    const auto run = korvanel::test::RunCommand("'" KORVANEL_CLI_PATH "' play '" + file + "' --start 2.2 --out " +
+                                                    std::to_string(korvanel::test::FindOutput(peer.InPortName())),
+                                                dir.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
 }
