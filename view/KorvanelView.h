@@ -94,6 +94,9 @@ public:
     void UpdateTimePane();
     // Moves the cursor to the position of the song playing now (the timer's step).
     void OnCursorTimer();
+    // Shows a position: the time pane, and the cursor at the tick of the song's clock
+    // (repainting the strip it leaves and the strip it enters), in sight.
+    void ShowPosition(uint32_t ms, uint32_t lengthMs, uint64_t tick);
 
     wxScrolledCanvas* Canvas() const { return m_canvas; }
 

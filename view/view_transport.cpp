@@ -111,9 +111,13 @@ void CKorvanelView::OnCursorTimer()
     if (!m_bPlaying) return;
     MCIFilePosition position;
     if (MCIGetMIDIFilePosition(&position) != 0) return;
-    SetTimePane(*this, korvanel::FormatSongClock(int64_t{position.ms} * 1000) + " / " +
-                           korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000));
-    const int x = SongTickX(position.tick);
+    ShowPosition(position.ms, position.lengthMs, position.tick);
+}
+
+void CKorvanelView::ShowPosition(uint32_t ms, uint32_t lengthMs, uint64_t tick)
+{
+    SetTimePane(*this, korvanel::FormatSongClock(int64_t{ms} * 1000) + " / " + korvanel::FormatSongClock(int64_t{lengthMs} * 1000));
+    const int x = SongTickX(tick);
     if (x == m_marks.cursorX) return;
     MoveMark(m_marks.cursorX, x);
     FollowX(x);
