@@ -123,6 +123,7 @@ void CKorvanelView::OnRecord()
         StartRecording();
         // The song being recorded is shown from now on, as it grows.
         if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
+        UpdateTimePane();
     } else if (m_nRecState == 2) {
         StopRecording();
         if (wxWindow* canvas = Canvas()) {

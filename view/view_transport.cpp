@@ -57,8 +57,9 @@ uint32_t CKorvanelView::StartMs() const
 void CKorvanelView::UpdateTimePane()
 {
     if (m_bPlaying) return;  // the cursor's timer shows the time playing
-    const bool shown = !GetDocument()->PathName().empty() && !LiveRecording();
-    SetTimePane(*this, shown ? korvanel::FormatSongClock(m_songTime.endUs) : std::string());
+    // While recording: the time of the latest event (a recorded tick is a millisecond).
+    if (LiveRecording()) SetTimePane(*this, korvanel::FormatSongClock(int64_t{m_dwPrevTime} * 1000));
+    else SetTimePane(*this, GetDocument()->PathName().empty() ? std::string() : korvanel::FormatSongClock(m_songTime.endUs));
 }
 
 void CKorvanelView::MoveMark(int& markX, int x)
