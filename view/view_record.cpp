@@ -139,7 +139,7 @@ void CKorvanelView::OnRecord()
         // Its clock and length, and a start point at its beginning.
         m_songTime = korvanel::MakeSongTime(*doc);
         m_startTick = 0;
-        m_marks = {};
+        m_marks = Marks();
         UpdateTimePane();
     }
 }

@@ -404,6 +404,12 @@ TEST_F(ViewOnJack, AClickOnALaneSetsTheStartPointTheNextPlayStartsThere)
     const int dashes = DarkInColumn(marked, 32, lanes.top, lanes.bottom);
     EXPECT_GT(dashes, (lanes.bottom - lanes.top) / 3) << "a dashed line";
     EXPECT_LT(dashes, lanes.bottom - lanes.top) << "dashed, not solid";
+    // The mark keeps its quarter note through a zoom.
+    PostCommand(ID_ZOOM_OUT_X);
+    EXPECT_EQ(View()->Marks().startX, 16);
+    EXPECT_GT(DarkInColumn(CanvasPixels(), 16, lanes.top, lanes.bottom), (lanes.bottom - lanes.top) / 3);
+    PostCommand(ID_ZOOM_IN_X);
+    EXPECT_EQ(View()->Marks().startX, 32);
 
     receiver_->Take();
     PostCommand(ID_PLAY);
