@@ -16,6 +16,8 @@
 #include "app/wx_language.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
+#include "platform/midi.h"
+#include "platform/soundfont_choice.h"
 #include "platform/profile.h"
 #include "view/KorvanelView.h"
 
@@ -78,6 +80,7 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
     korvanel::Profile();  // the one profile of the process, recent files included
+    midiSetSoundFont(korvanel::ChooseSoundFont("").path);  // KORVANEL_SOUNDFONT, the setting or TimGM6mb
 
     m_docManager = std::make_unique<CKorvanelDocManager>();
     new wxDocTemplate(m_docManager.get(), "MIDI Files", "*.mid", wxString(), "mid", "Korvanel.Document",

@@ -7,6 +7,8 @@
 // Errors: usage errors and a missing or unopenable input device exit 2 before anything
 // is recorded; a failed close is reported and the song is saved all the same; a failed
 // save exits 2 and leaves any previous OUT as it was.
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -19,6 +21,8 @@
 
 #include "cli/command.h"
 #include "cli/help_text.h"
+#include "cli/song_file.h"
+#include "cli/soundfont_option.h"
 #include "cli/record_queue.h"
 #include "document/file_io.h"
 #include "document/report.h"
@@ -31,7 +35,7 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in N] [--out N]";
+constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in N] [--out N] [--soundfont FILE]";
 constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit milliseconds
 
 struct RecordOptions {
@@ -87,6 +91,10 @@ bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& e
         return false;
     }
     options.out = args.operands[0];
+    if (options.out == "-" && ::isatty(STDOUT_FILENO)) {  // found now, not after the take
+        error = "standard output is a terminal: redirect it to a file or a pipe";
+        return false;
+    }
     return true;
 }
 
@@ -143,6 +151,7 @@ int Record(const ParsedArgs& args)
     if (!ChooseInput(options, count, device)) return kExitUsage;
 
     if (options.through) {
+        if (!ApplySoundFont(args, "record")) return kExitUsage;
         if (options.outDevice >= 0) QuilmoSetOutputDevice(int(options.outDevice));
         if (MIDIOutDirectOpen(nullptr, 0) != 0)
             std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
@@ -199,11 +208,12 @@ int Record(const ParsedArgs& args)
 
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
     song.m_arrTracks.push_back(recorder.Finish());
-    if (!WriteFileAtomic(options.out, WriteSong(song), error)) {
+    if (!WriteOutputBytes(options.out, WriteSong(song), false, error)) {
         std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
         return kExitUsage;
     }
-    std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, options.out.c_str());
+    std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages,
+                 options.out == "-" ? "standard output" : options.out.c_str());
     return kExitOk;
 }
 
@@ -216,11 +226,12 @@ KORVANEL_CLI_COMMAND({
     .summary = "record a MIDI input into a file",
     .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
                "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
-               "when the new file is complete).\n",
+               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
                 {"seconds", "S", "stop and save after S seconds"},
                 {"in", "N", "the input device (see devices); default: the one of MIDI settings"},
-                {"out", "N", "the output device for --through; default: the one of MIDI settings"}},
+                {"out", "N", "the output device for --through; default: the one of MIDI settings"},
+                korvanel::cli::kSoundFontOption},
     .run = korvanel::cli::Record,
     .exits = "  0  the take was saved\n"
              "  2  a usage error, no or an unusable input device, or OUT cannot be written\n",

@@ -101,10 +101,16 @@ std::string OpsText(const SongPaintInput& in)
 bool ExportPicture(const SongPaintInput& in, PictureFormat format, const std::string& path, std::string& error)
 {
     std::vector<uint8_t> bytes;
+    return PictureBytes(in, format, bytes, error) && WriteFileAtomic(path, bytes, error);
+}
+
+bool PictureBytes(const SongPaintInput& in, PictureFormat format, std::vector<uint8_t>& bytes, std::string& error)
+{
+    bytes.clear();
     if (format == PictureFormat::kOps) {
         const std::string text = OpsText(in);
         bytes.assign(text.begin(), text.end());
-        return WriteFileAtomic(path, bytes, error);
+        return true;
     }
     const CSize extent = MeasurePaint(in);
     const int width = std::max(1, int(extent.cx)), height = std::max(1, int(extent.cy));
@@ -132,7 +138,7 @@ bool ExportPicture(const SongPaintInput& in, PictureFormat format, const std::st
         error = std::string("The picture could not be made: ") + cairo_status_to_string(status) + ".";
         return false;
     }
-    return WriteFileAtomic(path, bytes, error);
+    return true;
 }
 
 }  // namespace korvanel
