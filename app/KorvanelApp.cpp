@@ -22,6 +22,8 @@
 #include "app/wx_language.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
+#include "platform/midi.h"
+#include "platform/soundfont_choice.h"
 #include "platform/profile.h"
 #include "platform/wx_checks.h"
 #include "view/KorvanelView.h"
@@ -141,6 +143,7 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     korvanel::SetErrorReporter(ShowErrorBox);
     korvanel::Profile();  // the one profile of the process, recent files included
     m_modalCounter = std::make_unique<ModalCounter>(*this);
+    midiSetSoundFont(korvanel::ChooseSoundFont("").path);  // KORVANEL_SOUNDFONT, the setting or TimGM6mb
 
     m_docManager = std::make_unique<CKorvanelDocManager>();
     new wxDocTemplate(m_docManager.get(), "MIDI Files", "*.mid", wxString(), "mid", "Korvanel.Document",

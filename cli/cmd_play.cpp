@@ -20,12 +20,13 @@
 #include "document/song_time.h"
 #include "cli/command.h"
 #include "cli/help_text.h"
+#include "cli/soundfont_option.h"
 #include "interfaces/quilmo.h"
 
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "play FILE [--start SECONDS] [--out N]";
+constexpr const char* kUsage = "play FILE [--start SECONDS] [--out N] [--soundfont FILE]";
 // Start points are milliseconds in 32 bits.
 constexpr double kMaxStartSeconds = 4'000'000.0;
 
@@ -94,13 +95,15 @@ int Play(const ParsedArgs& args)
         return UsageError(kUsage);
     }
     if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
-    const std::string& path = args.operands[0];
+    // Standard input is read by the player as a file: a pipe is read to its end first.
+    const std::string path = args.operands[0] == "-" ? "/dev/stdin" : args.operands[0];
 
     wxInitializer base;  // wxBase only: events and the profile, no GUI toolkit
     if (!base.IsOk()) {
         std::fprintf(stderr, "korvanel-cli: cannot initialise the event system\n");
         return kExitUsage;
     }
+    if (!ApplySoundFont(args, "play")) return kExitUsage;
     QuilmoSetOutputDevice(device);
 
     EndWatcher window;
@@ -144,11 +147,13 @@ KORVANEL_CLI_COMMAND({
     .usage = kUsage,
     .summary = "play a file on a MIDI output",
     .purpose = "Plays FILE on the output device and waits for its end; Ctrl-C stops it and\n"
-               "silences every note. With --start it begins SECONDS into the song, after the\n"
-               "controllers, programs and pitch bends in force there. On a terminal it shows\n"
-               "the time played and the song's length on one line, rewritten in place.\n",
+               "silences every note. FILE \"-\" is standard input. With --start it begins\n"
+               "SECONDS into the song, after the controllers, programs and pitch bends in force\n"
+               "there. On a terminal it shows the time played and the song's length on one\n"
+               "line, rewritten in place.\n",
     .options = {{"start", "SECONDS", "start this far into the song (default: 0)"},
-                {"out", "N", "the output device (see devices); default: the one of MIDI settings"}},
+                {"out", "N", "the output device (see devices); default: the one of MIDI settings"},
+                kSoundFontOption},
     .run = Play,
     .environment = KORVANEL_CLI_ENV_MIDI,
 });
