@@ -2,15 +2,15 @@
 // LF by default; with --cp932 exactly the bytes that "SMF.log" would hold (CP932, CR LF).
 // Exit 0, 1 after a structural error (what loaded is still listed), 2 on a usage or
 // I/O error.
+#include <cerrno>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/song_file.h"
-#include "sarbelin/cp932.h"
+#include "cli/utf8_listing_writer.h"
 #include "sarbelin/listing.h"
 
 namespace korvanel::cli {
@@ -23,30 +23,6 @@ bool Write(const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, stdout) == size;
 }
 
-// A buffer for a chunk's UTF-8, kept for the next chunk and never zero-filled.
-struct Utf8Buffer {
-    std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-};
-
-// Each chunk of the listing as it is made: the whole listing is never held.
-bool WriteChunk(const Listing& chunk, bool cp932, Utf8Buffer& utf8)
-{
-    const auto bytes = chunk.LogBytes();
-    if (cp932) return Write(bytes.data(), bytes.size());
-    // At most 3 UTF-8 bytes for each CP932 byte; LF for CR LF.
-    if (utf8.size < 3 * bytes.size() + 1) {
-        utf8.size = 3 * bytes.size() + 1;
-        utf8.bytes = std::make_unique_for_overwrite<char[]>(utf8.size);
-    }
-    char* p = utf8.bytes.get();
-    for (size_t i = 0; i < chunk.LineCount(); ++i) {
-        p = PutCp932AsUtf8(chunk.Line(i), p);
-        *p++ = '\n';
-    }
-    return Write(utf8.bytes.get(), size_t(p - utf8.bytes.get()));
-}
-
 int List(const ParsedArgs& args)
 {
     const bool cp932 = args.Has("cp932");
@@ -55,16 +31,31 @@ int List(const ParsedArgs& args)
 
     const auto loaded = LoadSongFile(path);
     if (!loaded) return kExitUsage;
-    Utf8Buffer utf8;
     bool written = false;
+    int error = 0;
     try {
-        written = StreamListing(path, loaded->song,
-                                [&](const Listing& chunk) { return WriteChunk(chunk, cp932, utf8); });
+        if (cp932) {
+            written = StreamListing(path, loaded->song, [](const Listing& chunk) {
+                const auto bytes = chunk.LogBytes();
+                return Write(bytes.data(), bytes.size());
+            });
+            error = errno;
+        } else {
+            Utf8ListingWriter utf8(stdout);
+            written = StreamListing(path, loaded->song, [&](const Listing& chunk) { return utf8.Add(chunk); });
+            written = utf8.Finish() && written;
+            error = utf8.Error();
+        }
     } catch (const std::exception& e) {  // no memory, or no CP932 converter
         std::fprintf(stderr, "korvanel-cli: the listing could not be made: %s\n", e.what());
         return kExitUsage;
     }
-    if (!written || std::fflush(stdout) != 0) {
+    if (written && std::fflush(stdout) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        errno = error;
         std::perror("korvanel-cli: cannot write the listing");
         return kExitUsage;
     }
