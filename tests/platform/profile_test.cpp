@@ -91,7 +91,7 @@ TEST(Clean, SettingsAreReadAsTheLibraryReadsThem)
     EXPECT_EQ(clean.settings[0].value, "/a b\\c\t.mid");
     EXPECT_EQ(clean.settings[1].value, "xy") << "an unknown escape drops its character";
     // Found by fuzzing: the library drops the whole escaped character, not one byte of it.
-    EXPECT_EQ(CleanProfileText("k=a\\\xEF\xBB\xBFb\n").settings.at(0).value, "ab");
+    EXPECT_EQ(CleanProfileText("k=a\\\xEF\xBB\xBF" "b\n").settings.at(0).value, "ab");
 }
 
 TEST(Clean, TheUserIsToldTheFirstLinesAndHowManyMore)
