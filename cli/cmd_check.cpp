@@ -12,15 +12,23 @@ namespace {
 
 constexpr const char* kUsage = "check FILE";
 
-int Check(const std::vector<std::string>& args)
+int Check(const ParsedArgs& args)
 {
-    if (args.size() != 1) return UsageError(kUsage);
-    const auto loaded = LoadSongFile(args[0]);
+    if (args.operands.size() != 1) return UsageError(kUsage);
+    const auto loaded = LoadSongFile(args.operands[0]);
     return loaded ? loaded->exitCode : kExitUsage;
 }
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("check", kUsage, Check);
+KORVANEL_CLI_COMMAND({
+    .name = "check",
+    .usage = kUsage,
+    .summary = "load a file and report its structural error",
+    .purpose = "Loads FILE as the program's File Open does and reports the load's message\n"
+               "(the one the window's error box shows) on standard error.\n",
+    .options = {},
+    .run = Check,
+});
 
 }  // namespace korvanel::cli

@@ -2,14 +2,15 @@
 #include <cstdio>
 
 #include "cli/command.h"
+#include "cli/help_text.h"
 #include "platform/midi.h"
 
 namespace korvanel::cli {
 namespace {
 
-int Devices(const std::vector<std::string>& args)
+int Devices(const ParsedArgs& args)
 {
-    if (!args.empty()) return UsageError("devices");
+    if (!args.operands.empty()) return UsageError("devices");
     std::string name;
     const uint32_t inputs = midiInGetNumDevs();
     for (uint32_t i = 0; i < inputs; ++i) {
@@ -28,6 +29,16 @@ int Devices(const std::vector<std::string>& args)
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("devices", "devices", Devices);
+KORVANEL_CLI_COMMAND({
+    .name = "devices",
+    .usage = "devices",
+    .summary = "list the MIDI devices",
+    .purpose = "Lists the MIDI devices as the MIDI settings dialog numbers them, \"in N NAME\" and\n"
+               "\"out N NAME\" a line each (output 0 is the built-in synthesizer).\n",
+    .options = {},
+    .run = Devices,
+    .exits = "  0  the devices were listed (none found is said on standard error)\n  2  a usage error\n",
+    .environment = KORVANEL_CLI_ENV_MIDI_API,
+});
 
 }  // namespace korvanel::cli

@@ -4,6 +4,7 @@
 // I/O error.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,39 +23,39 @@ bool Write(const void* data, size_t size)
     return size == 0 || std::fwrite(data, 1, size, stdout) == size;
 }
 
+// A buffer for a chunk's UTF-8, kept for the next chunk and never zero-filled.
+struct Utf8Buffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+};
+
 // Each chunk of the listing as it is made: the whole listing is never held.
-bool WriteChunk(const Listing& chunk, bool cp932, std::string& utf8)
+bool WriteChunk(const Listing& chunk, bool cp932, Utf8Buffer& utf8)
 {
-    if (cp932) {
-        const auto bytes = chunk.LogBytes();
-        return Write(bytes.data(), bytes.size());
+    const auto bytes = chunk.LogBytes();
+    if (cp932) return Write(bytes.data(), bytes.size());
+    // At most 3 UTF-8 bytes for each CP932 byte; LF for CR LF.
+    if (utf8.size < 3 * bytes.size() + 1) {
+        utf8.size = 3 * bytes.size() + 1;
+        utf8.bytes = std::make_unique_for_overwrite<char[]>(utf8.size);
     }
-    utf8.clear();
+    char* p = utf8.bytes.get();
     for (size_t i = 0; i < chunk.LineCount(); ++i) {
-        AppendCp932AsUtf8(chunk.Line(i), utf8);
-        utf8.push_back('\n');
+        p = PutCp932AsUtf8(chunk.Line(i), p);
+        *p++ = '\n';
     }
-    return Write(utf8.data(), utf8.size());
+    return Write(utf8.bytes.get(), size_t(p - utf8.bytes.get()));
 }
 
-int List(const std::vector<std::string>& args)
+int List(const ParsedArgs& args)
 {
-    bool cp932 = false;
-    std::string path;
-    for (const std::string& arg : args) {
-        if (arg == "--cp932" && !cp932) {
-            cp932 = true;
-        } else if (path.empty() && !arg.empty() && arg[0] != '-') {  // "./-x.mid" names a file "-x.mid"
-            path = arg;
-        } else {
-            return UsageError(kUsage);
-        }
-    }
-    if (path.empty()) return UsageError(kUsage);
+    const bool cp932 = args.Has("cp932");
+    if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
+    const std::string& path = args.operands[0];
 
     const auto loaded = LoadSongFile(path);
     if (!loaded) return kExitUsage;
-    std::string utf8;
+    Utf8Buffer utf8;
     bool written = false;
     try {
         written = StreamListing(path, loaded->song,
@@ -72,6 +73,14 @@ int List(const std::vector<std::string>& args)
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("list", kUsage, List);
+KORVANEL_CLI_COMMAND({
+    .name = "list",
+    .usage = kUsage,
+    .summary = "print the detail listing",
+    .purpose = "Prints the detail listing of FILE, a line per entry (header, then each track and\n"
+               "event), as UTF-8 with LF; what loaded is listed even after a structural error.\n",
+    .options = {{"cp932", nullptr, "exactly the bytes \"SMF.log\" would hold (CP932, CR LF)"}},
+    .run = List,
+});
 
 }  // namespace korvanel::cli

@@ -16,14 +16,15 @@ namespace {
 
 constexpr const char* kUsage = "log FILE";
 
-int Log(const std::vector<std::string>& args)
+int Log(const ParsedArgs& args)
 {
-    if (args.size() != 1 || args[0].empty()) return UsageError(kUsage);
-    const auto loaded = LoadSongFile(args[0]);
+    if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
+    const std::string& path = args.operands[0];
+    const auto loaded = LoadSongFile(path);
     if (!loaded) return kExitUsage;
     std::string error;
     try {
-        if (WriteListingLog(BuildListing(args[0], loaded->song), kListingLogName, error)) return loaded->exitCode;
+        if (WriteListingLog(BuildListing(path, loaded->song), kListingLogName, error)) return loaded->exitCode;
     } catch (const std::exception& e) {  // no memory, or no CP932 converter
         error = std::string("the listing could not be made: ") + e.what();
     }
@@ -33,6 +34,15 @@ int Log(const std::vector<std::string>& args)
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("log", kUsage, Log);
+KORVANEL_CLI_COMMAND({
+    .name = "log",
+    .usage = kUsage,
+    .summary = "write the detail listing to SMF.log",
+    .purpose = "Writes the detail listing of FILE to \"SMF.log\" in the current folder, as the\n"
+               "detail dialog's \"Log\" button does (CP932, CR LF; replaced only when complete,\n"
+               "a read-only log is left alone).\n",
+    .options = {},
+    .run = Log,
+});
 
 }  // namespace korvanel::cli

@@ -10,6 +10,7 @@
 #include <wx/init.h>
 
 #include "cli/command.h"
+#include "cli/help_text.h"
 #include "interfaces/quilmo.h"
 
 namespace korvanel::cli {
@@ -45,21 +46,15 @@ bool ParseDevice(const std::string& text, int& device)
     return true;
 }
 
-int Play(const std::vector<std::string>& args)
+int Play(const ParsedArgs& args)
 {
-    std::string path;
     int device = -1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--out") {
-            if (i + 1 >= args.size() || !ParseDevice(args[i + 1], device)) return UsageError(kUsage);
-            ++i;
-        } else if (path.empty() && !args[i].empty() && args[i][0] != '-') {
-            path = args[i];
-        } else {
-            return UsageError(kUsage);
-        }
+    if (const std::string* out = args.Value("out"); out && !ParseDevice(*out, device)) {
+        std::fprintf(stderr, "korvanel-cli play: --out needs a device number (see korvanel-cli devices)\n");
+        return UsageError(kUsage);
     }
-    if (path.empty()) return UsageError(kUsage);
+    if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
+    const std::string& path = args.operands[0];
 
     wxInitializer base;  // wxBase only: events and the profile, no GUI toolkit
     if (!base.IsOk()) {
@@ -89,6 +84,15 @@ int Play(const std::vector<std::string>& args)
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("play", kUsage, Play);
+KORVANEL_CLI_COMMAND({
+    .name = "play",
+    .usage = kUsage,
+    .summary = "play a file on a MIDI output",
+    .purpose = "Plays FILE on the output device and waits for its end; Ctrl-C stops it and\n"
+               "silences every note.\n",
+    .options = {{"out", "N", "the output device (see devices); default: the one of MIDI settings"}},
+    .run = Play,
+    .environment = KORVANEL_CLI_ENV_MIDI,
+});
 
 }  // namespace korvanel::cli

@@ -4,9 +4,11 @@
 //
 // Threads: the input callback queues blocks and, with through on, passes each message on
 // (record_queue.h); storing and saving run on the main thread.
-// Errors: usage errors and a missing or unopenable input device exit 2 before anything
-// is recorded; a failed close is reported and the song is saved all the same; a failed
-// save exits 2 and leaves any previous OUT as it was.
+// Errors: usage errors, an OUT that cannot be written (checked as the save would) and a
+// missing or unopenable input device exit 2 before anything is recorded; a failed close
+// is reported and the song is saved all the same; a save that still fails leaves any
+// previous OUT as it was, saves the take under a new name beside OUT or in the data
+// folder (save_elsewhere.h), says where, and exits 2.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,10 +19,15 @@
 #include <string>
 #include <vector>
 
+#include <wx/init.h>
+
 #include "cli/command.h"
+#include "cli/help_text.h"
 #include "cli/record_queue.h"
 #include "document/file_io.h"
 #include "document/report.h"
+#include "document/save_elsewhere.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
@@ -63,38 +70,29 @@ bool ParseSeconds(const std::string& text, double& value)
     return errno == 0 && end && *end == '\0' && std::isfinite(value) && value > 0 && value <= kMaxSeconds;
 }
 
-bool ParseOptions(const std::vector<std::string>& args, RecordOptions& options, std::string& error)
+bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& error)
 {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--through") {
-            options.through = true;
-        } else if (arg == "--seconds") {
-            if (!hasValue || !ParseSeconds(args[++i], options.seconds)) {
-                error = "--seconds needs a number of seconds above 0";
-                return false;
-            }
-        } else if (arg == "--in" || arg == "--out") {
-            long& device = arg == "--in" ? options.in : options.outDevice;
-            if (!hasValue || !ParseDevice(args[++i], device)) {
-                error = arg + " needs a device number (see korvanel-cli devices)";
-                return false;
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            error = "unknown option " + arg;
-            return false;
-        } else if (options.out.empty()) {
-            options.out = arg;
-        } else {
-            error = "only one output file can be given";
+    options.through = args.Has("through");
+    if (const std::string* value = args.Value("seconds"); value && !ParseSeconds(*value, options.seconds)) {
+        error = "--seconds needs a number of seconds above 0";
+        return false;
+    }
+    for (const char* name : {"in", "out"}) {
+        long& device = name[0] == 'i' ? options.in : options.outDevice;
+        if (const std::string* value = args.Value(name); value && !ParseDevice(*value, device)) {
+            error = std::string("--") + name + " needs a device number (see korvanel-cli devices)";
             return false;
         }
     }
-    if (options.out.empty()) {
+    if (args.operands.size() > 1) {
+        error = "only one output file can be given";
+        return false;
+    }
+    if (args.operands.empty() || args.operands[0].empty()) {
         error = "the output file is missing";
         return false;
     }
+    options.out = args.operands[0];
     return true;
 }
 
@@ -131,13 +129,24 @@ void Store(Recorder& recorder, const std::vector<ReceivedBlock>& blocks)
     for (const ReceivedBlock& block : blocks) recorder.Receive(block.time, block.message);
 }
 
-int Record(const std::vector<std::string>& args)
+int Record(const ParsedArgs& args)
 {
     RecordOptions options;
     std::string error;
     if (!ParseOptions(args, options, error)) {
         std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
         return UsageError(kUsage);
+    }
+    // The take exists nowhere else: a file that cannot be written is found out before
+    // anything is recorded.
+    if (!CheckWritable(options.out, error)) {
+        std::fprintf(stderr, "korvanel-cli record: %s Nothing was recorded.\n", error.c_str());
+        return kExitUsage;
+    }
+    wxInitializer base;  // wxBase only: the profile names the devices; no GUI toolkit
+    if (!base.IsOk()) {
+        std::fprintf(stderr, "korvanel-cli record: cannot initialise the event system\n");
+        return kExitUsage;
     }
 
     const uint32_t count = midiInGetNumDevs();
@@ -190,7 +199,7 @@ int Record(const std::vector<std::string>& args)
         through = "through to the output of the MIDI settings";
     }
     std::fprintf(stderr, "korvanel-cli record: recording from input %u (%s), %s; %s stops and saves.\n",
-                 unsigned(device), inName.c_str(), through.c_str(),
+                 unsigned(device), ShownName(inName).c_str(), ShownName(through).c_str(),
                  options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
 
     std::vector<ReceivedBlock> blocks;
@@ -207,15 +216,42 @@ int Record(const std::vector<std::string>& args)
 
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
     song.m_arrTracks.push_back(recorder.Finish());
-    if (!WriteFileAtomic(options.out, WriteSong(song), error)) {
-        std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
-        return kExitUsage;
+    const std::vector<uint8_t> bytes = WriteSong(song);
+    const std::string shownOut = ShownName(options.out);
+    if (WriteFileAtomic(options.out, bytes, error)) {
+        std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, shownOut.c_str());
+        return kExitOk;
     }
-    std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, options.out.c_str());
-    return kExitOk;
+    std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+    std::string where;
+    if (SaveElsewhere(options.out, bytes, where, error)) {
+        std::fprintf(stderr, "korvanel-cli record: the take (%zu messages) is saved as \"%s\" instead.\n", messages,
+                     ShownName(where).c_str());
+    } else {
+        std::fprintf(stderr, "korvanel-cli record: the take is lost: it could not be saved elsewhere either. %s\n",
+                     error.c_str());
+    }
+    return kExitUsage;
 }
 
 }  // namespace
 }  // namespace korvanel::cli
 
-KORVANEL_CLI_COMMAND("record", korvanel::cli::kUsage, korvanel::cli::Record);
+KORVANEL_CLI_COMMAND({
+    .name = "record",
+    .usage = korvanel::cli::kUsage,
+    .summary = "record a MIDI input into a file",
+    .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
+               "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
+               "when the new file is complete).\n",
+    .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
+                {"seconds", "S", "stop and save after S seconds"},
+                {"in", "N", "the input device (see devices); default: the one of MIDI settings"},
+                {"out", "N", "the output device for --through; default: the one of MIDI settings"}},
+    .run = korvanel::cli::Record,
+    .exits = "  0  the take was saved\n"
+             "  2  a usage error, no or an unusable input device, or OUT cannot be written (checked\n"
+             "     before recording; when the final save fails, the take is saved as a new file\n"
+             "     beside OUT or in $XDG_DATA_HOME/korvanel/, and the message says where)\n",
+    .environment = KORVANEL_CLI_ENV_MIDI,
+});

@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/song_file.h"
+#include "document/shown_name.h"
 #include "view/picture_export.h"
 
 namespace korvanel::cli {
@@ -28,29 +29,21 @@ bool ParseZoom(const std::string& text, unsigned int& zoom)
     return true;
 }
 
-int Render(const std::vector<std::string>& args)
+int Render(const ParsedArgs& args)
 {
-    std::vector<std::string> paths;
+    const std::vector<std::string>& paths = args.operands;
     unsigned int zoomX = 1, zoomY = 1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--zoom-x" || arg == "--zoom-y") {
-            if (i + 1 >= args.size() || !ParseZoom(args[i + 1], arg == "--zoom-x" ? zoomX : zoomY)) {
-                std::fprintf(stderr, "korvanel-cli: %s needs a whole number from 1 to 20\n", arg.c_str());
-                return UsageError(kUsage);
-            }
-            ++i;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "korvanel-cli: unknown option '%s'\n", arg.c_str());
+    for (const char* name : {"zoom-x", "zoom-y"}) {
+        const std::string* value = args.Value(name);
+        if (value && !ParseZoom(*value, name[5] == 'x' ? zoomX : zoomY)) {
+            std::fprintf(stderr, "korvanel-cli render: --%s needs a whole number from 1 to 20\n", name);
             return UsageError(kUsage);
-        } else {
-            paths.push_back(arg);
         }
     }
     if (paths.size() != 2) return UsageError(kUsage);
     PictureFormat format;
     if (!PictureFormatFromPath(paths[1], format)) {
-        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", paths[1].c_str());
+        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", ShownName(paths[1]).c_str());
         return UsageError(kUsage);
     }
 
@@ -75,6 +68,17 @@ int Render(const std::vector<std::string>& args)
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("render", kUsage, Render);
+KORVANEL_CLI_COMMAND({
+    .name = "render",
+    .usage = kUsage,
+    .summary = "draw the song view into a picture",
+    .purpose = "Draws the song view's picture of FILE as the window paints it into OUT, with no\n"
+               "display: .png, .svg, .pdf, or .ops (every drawing call as a line, text measured\n"
+               "in fixed 8 x 16 cells). A PNG is at most 32767 pixels a side. After a structural\n"
+               "error what loaded is still drawn.\n",
+    .options = {{"zoom-x", "N", "the horizontal zoom factor, 1 to 20 (default 1)"},
+                {"zoom-y", "N", "the vertical zoom factor, 1 to 20 (default 1)"}},
+    .run = Render,
+});
 
 }  // namespace korvanel::cli

@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/song_file.h"
 #include "document/file_io.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 
 namespace korvanel::cli {
@@ -15,13 +16,14 @@ namespace {
 
 constexpr const char* kUsage = "resave IN OUT";
 
-int Resave(const std::vector<std::string>& args)
+int Resave(const ParsedArgs& parsed)
 {
+    const std::vector<std::string>& args = parsed.operands;
     if (args.size() != 2) return UsageError(kUsage);
     const auto loaded = LoadSongFile(args[0]);
     if (!loaded) return kExitUsage;
     if (loaded->exitCode != kExitOk) {
-        std::fprintf(stderr, "korvanel-cli: %s was not written.\n", args[1].c_str());
+        std::fprintf(stderr, "korvanel-cli: %s was not written.\n", ShownName(args[1]).c_str());
         return loaded->exitCode;
     }
     std::string error;
@@ -34,6 +36,15 @@ int Resave(const std::vector<std::string>& args)
 
 }  // namespace
 
-KORVANEL_CLI_COMMAND("resave", kUsage, Resave);
+KORVANEL_CLI_COMMAND({
+    .name = "resave",
+    .usage = kUsage,
+    .summary = "load a file and save it again",
+    .purpose = "Loads IN and, only when all of it loaded, writes the song to OUT as the window's\n"
+               "save does (every event with its own status byte), replacing OUT only when the\n"
+               "new file is complete. After a structural error nothing is written.\n",
+    .options = {},
+    .run = Resave,
+});
 
 }  // namespace korvanel::cli

@@ -11,6 +11,7 @@
 #include <wx/init.h>
 
 #include "cli/command.h"
+#include "cli/help_text.h"
 #include "cli/rhythm_options.h"
 #include "interfaces/quilmo.h"
 #include "rhythm/rhythm_song.h"
@@ -21,11 +22,11 @@ namespace {
 constexpr const char* kSongUsage =
     "rhythm-song [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P]";
 
-int RunRhythmSong(const std::vector<std::string>& args)
+int RunRhythmSong(const ParsedArgs& args)
 {
     RhythmOptions options;
     std::string error;
-    if (!ParseRhythmOptions(args, false, options, error)) {
+    if (!ParseRhythmOptions(args, options, error)) {
         std::fprintf(stderr, "korvanel-cli rhythm-song: %s\n", error.c_str());
         return UsageError(kSongUsage);
     }
@@ -52,11 +53,11 @@ DirectSongEvent g_directSong[kRhythmSongEntries];
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
-int RunRhythm(const std::vector<std::string>& args)
+int RunRhythm(const ParsedArgs& args)
 {
     RhythmOptions options;
     std::string error;
-    if (!ParseRhythmOptions(args, true, options, error)) {
+    if (!ParseRhythmOptions(args, options, error)) {
         std::fprintf(stderr, "korvanel-cli rhythm: %s\n", error.c_str());
         return UsageError(kPlayUsage);
     }
@@ -93,5 +94,24 @@ int RunRhythm(const std::vector<std::string>& args)
 }  // namespace
 }  // namespace korvanel::cli
 
-KORVANEL_CLI_COMMAND("rhythm-song", korvanel::cli::kSongUsage, korvanel::cli::RunRhythmSong);
-KORVANEL_CLI_COMMAND("rhythm", korvanel::cli::kPlayUsage, korvanel::cli::RunRhythm);
+KORVANEL_CLI_COMMAND({
+    .name = "rhythm-song",
+    .usage = korvanel::cli::kSongUsage,
+    .summary = "print the metronome song",
+    .purpose = "Prints the rhythm machine's metronome song (100 beats), \"TIME_MS MESSAGE\" a line\n"
+               "(the time in milliseconds, the short message in hex).\n",
+    .options = korvanel::cli::RhythmSongOptionTable(),
+    .run = korvanel::cli::RunRhythmSong,
+    .exits = "  0  the song was printed\n  2  a usage error, or the output could not be written\n",
+});
+KORVANEL_CLI_COMMAND({
+    .name = "rhythm",
+    .usage = korvanel::cli::kPlayUsage,
+    .summary = "play the metronome",
+    .purpose = "Plays the metronome on the output device, as the rhythm machine's Start does;\n"
+               "Ctrl-C stops it.\n",
+    .options = korvanel::cli::RhythmPlayOptionTable(),
+    .run = korvanel::cli::RunRhythm,
+    .exits = "  0  the metronome played\n  2  a usage error, or the output device cannot be opened\n",
+    .environment = KORVANEL_CLI_ENV_MIDI,
+});

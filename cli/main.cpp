@@ -1,6 +1,7 @@
 // korvanel-cli: runs the program's own code for scripts and checks, with no display.
 // Error policy: each command reports its own failures and returns an exit code (command.h);
 // only running out of memory is caught here, once for every command.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "platform/wx_checks.h"
+#include "cli/help_text.h"
+#include "cli/module_loader.h"
+#include "korvanel_version.h"
 
 namespace korvanel::cli {
 namespace {
@@ -21,9 +24,45 @@ std::map<std::string, Command>& Commands()
 
 int Help(FILE* out)
 {
-    std::fprintf(out, "usage: korvanel-cli COMMAND [ARGS]\n\ncommands:\n");
-    for (const auto& [name, command] : Commands()) std::fprintf(out, "  korvanel-cli %s\n", command.usage);
+    LoadAllModules();  // a module that cannot be opened has said so; its commands are left out
+    std::fprintf(out,
+                 "usage: korvanel-cli COMMAND [OPTIONS] [ARGS]\n"
+                 "       korvanel-cli COMMAND --help\n"
+                 "       korvanel-cli --version\n\n"
+                 "Runs Korvanel's own code on Standard MIDI Files and MIDI devices, with no display.\n"
+                 "A FILE of \"-\" is standard input; \"--\" ends the options.\n\n"
+                 "Commands:\n");
+    for (const auto& [name, command] : Commands())
+        std::fprintf(out, "  %-12s %s\n", name.c_str(), command.summary);
+    std::fprintf(out, "\nExit status:\n%s\nEnvironment:\n%s%s%s\n", kCommonExits, kEnvProfile, kEnvMidiApi,
+                 kEnvSoundFont);
+    std::fprintf(out, "'korvanel-cli COMMAND --help' gives a command's options.\n");
     return out == stdout ? kExitOk : kExitUsage;
+}
+
+int Version()
+{
+    std::printf("korvanel-cli (Korvanel) %s\n%s\n%s\n%s\n", KORVANEL_VERSION, KORVANEL_COPYRIGHT, KORVANEL_LICENCE,
+                KORVANEL_NO_WARRANTY);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+}
+
+int CommandHelp(const Command& command)
+{
+    const std::string text = CommandHelpText(command);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+}
+
+int Run(const Command& command, const std::vector<std::string>& words)
+{
+    const ParseOutcome parsed = ParseOptions(command.options, words);
+    if (parsed.kind == ParseOutcome::kHelp) return CommandHelp(command);
+    if (parsed.kind == ParseOutcome::kError) {
+        std::fprintf(stderr, "korvanel-cli %s: %s\n", command.name, parsed.error.c_str());
+        return UsageError(command.usage);
+    }
+    return command.run(parsed.args);
 }
 }  // namespace
 
@@ -35,7 +74,10 @@ bool RegisterCommand(const Command& command)
 
 int UsageError(const char* usage)
 {
-    std::fprintf(stderr, "usage: korvanel-cli %s\n", usage);
+    std::string name = usage;
+    name.resize(name.find(' ') == std::string::npos ? name.size() : name.find(' '));
+    std::fprintf(stderr, "usage: korvanel-cli %s\nTry 'korvanel-cli %s --help' for more information.\n", usage,
+                 name.c_str());
     return kExitUsage;
 }
 
@@ -44,19 +86,30 @@ int UsageError(const char* usage)
 int main(int argc, char** argv)
 {
     using namespace korvanel::cli;
-    korvanel::RouteWxChecksToLog("korvanel-cli", true);
+    // A write past the file size limit (ulimit -f) then fails with EFBIG, which the
+    // command reports, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) return Help(stderr);
-    std::string name = argv[1];
-    if (name == "-h" || name == "--help" || name == "help") return Help(stdout);
+    const std::string name = argv[1];
+    // The MIDI and picture commands come from modules, opened only for them.
+    const char* module = ModuleOfCommand(name == "help" && argc == 3 ? argv[2] : name);
+    if (module && !LoadModule(module)) return kExitUsage;
+    if (name == "-h" || name == "--help" || name == "help") {
+        if (argc == 3 && name == "help" && Commands().count(argv[2])) return CommandHelp(Commands().at(argv[2]));
+        if (argc == 2) return Help(stdout);
+    }
+    if (name == "--version" && argc == 2) return Version();
     auto it = Commands().find(name);
     if (it == Commands().end()) {
-        std::fprintf(stderr, "korvanel-cli: unknown command '%s'\n", name.c_str());
+        if (name.size() > 1 && name[0] == '-')
+            std::fprintf(stderr, "korvanel-cli: unknown option %s\n", name.c_str());
+        else
+            std::fprintf(stderr, "korvanel-cli: unknown command '%s'\n", name.c_str());
         return Help(stderr);
     }
     // A song too large for the memory there is ends any command with a message, not a crash.
     try {
-        const std::vector<std::string> args(argv + 2, argv + argc);
-        return it->second.run(args);
+        return Run(it->second, std::vector<std::string>(argv + 2, argv + argc));
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "korvanel-cli: there is not enough memory for this song.\n");
         return kExitUsage;

@@ -38,37 +38,51 @@ struct IntOption {
 
 }  // namespace
 
-bool ParseRhythmOptions(const std::vector<std::string>& args, bool allowPlayback,
-                        RhythmOptions& options, std::string& error)
+const std::vector<OptionSpec>& RhythmSongOptionTable()
+{
+    static const std::vector<OptionSpec> table = {
+        {"pattern", "N", "the pattern, 1 (march) to 5 (4/4); default 1"},
+        {"tempo", "T", "beats per minute, 1 to 60000; default 120"},
+        {"ch1", "C", "the channel of the first beat, 1 to 16; default 1"},
+        {"ch2", "C", "the channel of the other beats, 1 to 16; default 1"},
+        {"pitch1", "P", "the note of the first beat, 0 to 127; default 56"},
+        {"pitch2", "P", "the note of the other beats, 0 to 127; default 50"},
+    };
+    return table;
+}
+
+const std::vector<OptionSpec>& RhythmPlayOptionTable()
+{
+    static const std::vector<OptionSpec> table = [] {
+        std::vector<OptionSpec> all = RhythmSongOptionTable();
+        all.push_back({"out", "N", "the output device (see devices); default: the one of MIDI settings"});
+        all.push_back({"seconds", "S", "stop after S seconds (default: at the song's end)"});
+        return all;
+    }();
+    return table;
+}
+
+bool ParseRhythmOptions(const ParsedArgs& args, RhythmOptions& options, std::string& error)
 {
     RhythmParams& p = options.params;
     const struct {
         IntOption option;
         int* target;
     } ints[] = {
-        {{"--pattern", 1, kRhythmPatternCount, "a pattern number from 1 to 5"}, &options.pattern},
-        {{"--tempo", 1, 60000, "a tempo from 1 to 60000 beats per minute"}, &p.tempo},
-        {{"--ch1", 1, 16, "a channel from 1 to 16"}, &p.ch1},
-        {{"--ch2", 1, 16, "a channel from 1 to 16"}, &p.ch2},
-        {{"--pitch1", 0, 127, "a note number from 0 to 127"}, &p.pitch1},
-        {{"--pitch2", 0, 127, "a note number from 0 to 127"}, &p.pitch2},
-        {{"--out", 0, 0x7fffffff, "an output device number (0 or more)"}, &options.outDevice},
+        {{"pattern", 1, kRhythmPatternCount, "a pattern number from 1 to 5"}, &options.pattern},
+        {{"tempo", 1, 60000, "a tempo from 1 to 60000 beats per minute"}, &p.tempo},
+        {{"ch1", 1, 16, "a channel from 1 to 16"}, &p.ch1},
+        {{"ch2", 1, 16, "a channel from 1 to 16"}, &p.ch2},
+        {{"pitch1", 0, 127, "a note number from 0 to 127"}, &p.pitch1},
+        {{"pitch2", 0, 127, "a note number from 0 to 127"}, &p.pitch2},
+        {{"out", 0, 0x7fffffff, "an output device number (0 or more)"}, &options.outDevice},
     };
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& name = args[i];
-        const bool playbackOnly = name == "--seconds" || name == "--out";
-        bool known = playbackOnly && allowPlayback;
-        for (const auto& entry : ints) known = known || (name == entry.option.name && !playbackOnly);
-        if (!known) {
-            error = "unknown option '" + name + "'";
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            error = "option " + name + " needs a value";
-            return false;
-        }
-        const std::string& value = args[++i];
-        if (name == "--seconds") {
+    if (!args.operands.empty()) {
+        error = "takes no file, not '" + args.operands[0] + "'";
+        return false;
+    }
+    for (const auto& [name, value] : args.options) {
+        if (name == "seconds") {
             if (!ParseSeconds(value, options.seconds)) {
                 error = "--seconds needs a number of seconds (0 or more), not '" + value + "'";
                 return false;
@@ -78,7 +92,7 @@ bool ParseRhythmOptions(const std::vector<std::string>& args, bool allowPlayback
         for (const auto& entry : ints) {
             if (name != entry.option.name) continue;
             if (!ParseInt(value, entry.option.low, entry.option.high, *entry.target)) {
-                error = name + " needs " + entry.option.what + ", not '" + value + "'";
+                error = "--" + name + " needs " + entry.option.what + ", not '" + value + "'";
                 return false;
             }
         }

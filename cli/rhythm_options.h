@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "rhythm/rhythm_song.h"
 
 namespace korvanel::cli {
@@ -15,9 +16,12 @@ struct RhythmOptions {
     int outDevice = -1;      // --out; -1 = the profile's "OutDevNum"
 };
 
-// Parses args; on a bad or unknown option writes the reason to error and returns
-// false. allowPlayback admits --seconds and --out.
-bool ParseRhythmOptions(const std::vector<std::string>& args, bool allowPlayback,
-                        RhythmOptions& options, std::string& error);
+// The option tables: the song's options, and those with --out and --seconds for playing.
+const std::vector<OptionSpec>& RhythmSongOptionTable();
+const std::vector<OptionSpec>& RhythmPlayOptionTable();
+
+// Checks the values of the parsed options; on a bad one writes the reason to error and
+// returns false. No operands are taken.
+bool ParseRhythmOptions(const ParsedArgs& args, RhythmOptions& options, std::string& error);
 
 }  // namespace korvanel::cli

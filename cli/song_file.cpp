@@ -1,5 +1,7 @@
 #include "cli/song_file.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -13,7 +15,11 @@ std::optional<LoadedSong> LoadSongFile(const std::string& path)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadFileBytes(path, bytes, error)) {
+    // "-" is standard input, read no further than kSongStreamLimit; a name is read only
+    // when it is a regular file, so a FIFO or a device is refused at once.
+    const bool read = path == "-" ? ReadSongStream(STDIN_FILENO, "standard input", bytes, error)
+                                  : ReadSongFileBytes(path, bytes, error);
+    if (!read) {
         std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
         return std::nullopt;
     }

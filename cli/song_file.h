@@ -17,7 +17,8 @@ struct LoadedSong {
     int exitCode = 0;  // kExitOk, or kExitStructure when the load stopped early
 };
 
-// Reads and loads path. A structural error is reported as the program reports it (the
+// Reads and loads path ("-": standard input, at most kSongStreamLimit bytes; a name
+// only when it is a regular file). A structural error is reported as the program reports it (the
 // load's message through ShowError, standard error here) and the song holds what was
 // loaded. Returns nothing when the file cannot be read ("korvanel-cli: <reason>" on
 // standard error). std::bad_alloc passes to main().

@@ -105,7 +105,7 @@ TEST_F(ListCli, UsageAndIoErrors)
     for (const Case& c : cases) {
         const CliResult r = Cli(m_tmp.Path(), c.args);
         EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart) << c.args;
+        EXPECT_NE(r.err.find(c.errStart), std::string::npos) << c.args << ": " << r.err;
         EXPECT_EQ(r.out, "") << c.args;
     }
     struct stat st;
