@@ -326,13 +326,14 @@ TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
         const char* what;
         void (*block)();
         const char* says;
+        bool asksFirst;  // an existing file the take was never written to: the overwrite question
     } cases[] = {
-        {"a folder of that name", [] { std::filesystem::create_directory("recorded.mid"); }, "it is a folder"},
+        {"a folder of that name", [] { std::filesystem::create_directory("recorded.mid"); }, "it is a folder", false},
         {"a read-only file", [] {
              std::FILE* file = std::fopen("recorded.mid", "wb");
              if (file) std::fclose(file);
              std::filesystem::permissions("recorded.mid", std::filesystem::perms::owner_read);
-         }, "read-only"},
+         }, "read-only", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -344,7 +345,11 @@ TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
         ASSERT_TRUE(Doc()->IsModified());
         c.block();
         m_errors.clear();
-        SendCommand(wxID_SAVE);
+        if (c.asksFirst) {
+            wxTEST_DIALOG(SendCommand(wxID_SAVE), wxExpectModal<wxMessageDialog>(wxID_YES));
+        } else {
+            SendCommand(wxID_SAVE);
+        }
         ASSERT_EQ(m_errors.size(), 1u);
         EXPECT_NE(m_errors[0].find("recorded.mid"), std::string::npos) << m_errors[0];
         EXPECT_NE(m_errors[0].find(c.says), std::string::npos) << m_errors[0];
