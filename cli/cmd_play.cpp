@@ -11,12 +11,13 @@
 
 #include "cli/command.h"
 #include "cli/help_text.h"
+#include "cli/soundfont_option.h"
 #include "interfaces/quilmo.h"
 
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "play FILE [--out N]";
+constexpr const char* kUsage = "play FILE [--out N] [--soundfont FILE]";
 
 std::atomic<bool> g_interrupted{false};
 
@@ -54,13 +55,15 @@ int Play(const ParsedArgs& args)
         return UsageError(kUsage);
     }
     if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
-    const std::string& path = args.operands[0];
+    // Standard input is read by the player as a file: a pipe is read to its end first.
+    const std::string path = args.operands[0] == "-" ? "/dev/stdin" : args.operands[0];
 
     wxInitializer base;  // wxBase only: events and the profile, no GUI toolkit
     if (!base.IsOk()) {
         std::fprintf(stderr, "korvanel-cli: cannot initialise the event system\n");
         return kExitUsage;
     }
+    if (!ApplySoundFont(args, "play")) return kExitUsage;
     QuilmoSetOutputDevice(device);
 
     EndWatcher window;
@@ -89,8 +92,9 @@ KORVANEL_CLI_COMMAND({
     .usage = kUsage,
     .summary = "play a file on a MIDI output",
     .purpose = "Plays FILE on the output device and waits for its end; Ctrl-C stops it and\n"
-               "silences every note.\n",
-    .options = {{"out", "N", "the output device (see devices); default: the one of MIDI settings"}},
+               "silences every note. FILE \"-\" is standard input.\n",
+    .options = {{"out", "N", "the output device (see devices); default: the one of MIDI settings"},
+                kSoundFontOption},
     .run = Play,
     .environment = KORVANEL_CLI_ENV_MIDI,
 });

@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/help_text.h"
+#include "cli/module_loader.h"
 #include "korvanel_version.h"
 
 namespace korvanel::cli {
@@ -23,6 +24,7 @@ std::map<std::string, Command>& Commands()
 
 int Help(FILE* out)
 {
+    LoadAllModules();  // a module that cannot be opened has said so; its commands are left out
     std::fprintf(out,
                  "usage: korvanel-cli COMMAND [OPTIONS] [ARGS]\n"
                  "       korvanel-cli COMMAND --help\n"
@@ -89,6 +91,9 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) return Help(stderr);
     const std::string name = argv[1];
+    // The MIDI and picture commands come from modules, opened only for them.
+    const char* module = ModuleOfCommand(name == "help" && argc == 3 ? argv[2] : name);
+    if (module && !LoadModule(module)) return kExitUsage;
     if (name == "-h" || name == "--help" || name == "help") {
         if (argc == 3 && name == "help" && Commands().count(argv[2])) return CommandHelp(Commands().at(argv[2]));
         if (argc == 2) return Help(stdout);

@@ -55,6 +55,7 @@ void Play(Playback& p)
         std::unique_lock lock(p.mutex);
         while (!p.stop) {
             const std::optional<int64_t> next = p.transport.Process(p.clock.NowUs());
+            if (p.sink.Failed()) break;  // the device went away
             if (p.transport.Ended()) {
                 ended = true;
                 break;
@@ -64,9 +65,16 @@ void Play(Playback& p)
         }
     }
     if (ended) p.sink.ReleaseSounding();
-    else midiOutReset(p.out);
+    else if (!p.sink.Failed()) midiOutReset(p.out);
     midiOutClose(p.out);
-    p.window->Post(new wxThreadEvent(EVT_MCINOTIFY));
+    auto* event = new wxThreadEvent(EVT_MCINOTIFY);
+    if (p.sink.Failed()) {
+        // The device went away: playback ends here, and the window says why.
+        SetLastError(MMSYSERR_NODRIVER, "Playback stopped: " + p.sink.Lost());
+        event->SetInt(MCI_NOTIFY_FAILURE);
+        event->SetString(wxString::FromUTF8(p.sink.Lost()));
+    }
+    p.window->Post(event);
 }
 
 uint32_t ToMs(int64_t us) { return static_cast<uint32_t>(std::min<int64_t>(us / 1000, UINT32_MAX)); }
@@ -75,7 +83,8 @@ class FilePlayer {
 public:
     ~FilePlayer() { Stop(); }
 
-    MMRESULT Start(const char* path, wxEvtHandler* window, uint32_t startMs)
+    // The start is a time in ms, or with atTick a tick of the song.
+    MMRESULT Start(const char* path, wxEvtHandler* window, uint32_t start, bool atTick)
     {
         std::lock_guard lock(m_mutex);
         StopLocked();
@@ -86,7 +95,8 @@ public:
         auto p = std::make_unique<Playback>(out);
         p->sequence = std::move(sequence);
         p->window = std::make_unique<WindowRef>(window);
-        p->transport.Start(int64_t{startMs} * 1000, p->clock.NowUs());
+        const int64_t startUs = atTick ? p->sequence.tempo.TimeUs(start) : int64_t{start} * 1000;
+        p->transport.Start(startUs, p->clock.NowUs());
         p->thread = std::thread(Play, std::ref(*p));
         m_playback = std::move(p);
         return MMSYSERR_NOERROR;
@@ -159,12 +169,24 @@ using korvanel::seq::Transport;
 
 uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window)
 {
-    return quilmo::Player().Start(path, window, 0);
+    return quilmo::Player().Start(path, window, 0, false);
 }
 
 uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs)
 {
-    return quilmo::Player().Start(path, window, startMs);
+    return quilmo::Player().Start(path, window, startMs, false);
+}
+
+uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick)
+{
+    return quilmo::Player().Start(path, window, tick, true);
+}
+
+uint32_t MCISeekMIDIFileTick(uint32_t tick)
+{
+    return quilmo::Player().Control([tick](quilmo::Transport& t, int64_t now, const quilmo::Sequence& s) {
+        t.Seek(s.tempo.TimeUs(tick), now);
+    });
 }
 
 uint32_t MCIStopMIDIFile()

@@ -41,6 +41,18 @@ void Transport::Send(const TimedEvent& e)
     m_sink.Short(msg);
 }
 
+void Transport::DropAhead(int64_t songUs)
+{
+    // What went to the sink ahead of its time and has not sounded yet is taken back,
+    // so that a resume sends it again.
+    if (m_sink.LeadUs() <= 0) return;
+    m_sink.DropPending();
+    const auto& events = m_sequence.events;
+    const auto first = std::upper_bound(events.begin(), events.end(), songUs,
+                                        [](int64_t t, const TimedEvent& e) { return t < e.timeUs; });
+    m_next = std::min(m_next, size_t(first - events.begin()));
+}
+
 void Transport::ReleaseSounding()
 {
     for (unsigned i = 0; i < 16 * 128; ++i)
@@ -102,8 +114,14 @@ std::optional<int64_t> Transport::Process(int64_t nowUs)
     if (m_paused || m_ended) return std::nullopt;
     const int64_t songNow = nowUs - m_originUs;
     const auto& events = m_sequence.events;
-    while (m_next < events.size() && events[m_next].timeUs <= songNow) Send(events[m_next++]);
-    if (m_next < events.size()) return m_originUs + events[m_next].timeUs;
+    // A sink with a lead takes messages that much early, each with its due time.
+    const int64_t lead = m_sink.LeadUs();
+    while (m_next < events.size() && events[m_next].timeUs <= songNow + lead) {
+        if (lead > 0) m_sink.DueAt(m_originUs + events[m_next].timeUs);
+        Send(events[m_next++]);
+    }
+    if (lead > 0) m_sink.DueAt(0);
+    if (m_next < events.size()) return m_originUs + events[m_next].timeUs - lead;
     // After the last message the song still lasts until its end of track.
     if (songNow < m_sequence.endUs) return m_originUs + m_sequence.endUs;
     m_ended = true;
@@ -115,6 +133,7 @@ void Transport::Pause(int64_t nowUs)
     if (m_paused || m_ended) return;
     m_pausedUs = PositionUs(nowUs);
     m_paused = true;
+    DropAhead(m_pausedUs);
     ReleaseSounding();
 }
 
@@ -130,6 +149,7 @@ void Transport::Resume(int64_t nowUs)
 void Transport::Seek(int64_t songUs, int64_t nowUs)
 {
     const bool paused = m_paused;
+    m_sink.DropPending();
     ReleaseSounding();
     Start(songUs, nowUs);
     if (paused) {

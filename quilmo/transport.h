@@ -48,6 +48,7 @@ private:
     void Send(const TimedEvent& e);
     void Chase(int64_t songUs);
     void ReleaseSounding();
+    void DropAhead(int64_t songUs);
 
     const Sequence& m_sequence;
     MessageSink& m_sink;

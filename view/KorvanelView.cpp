@@ -64,6 +64,7 @@ void CKorvanelView::DestroyWindow()
     // the end of a song.
     MCIStopMIDIFile();
     if (m_bPlaying) OnMciNotify();
+    if (m_cursorTimer) m_cursorTimer->Stop();
     SaveSettings();
     if (m_bKeyboard) DispKeyBoard(false, m_canvas);
     CloseRecording();
@@ -113,6 +114,11 @@ void CKorvanelView::OnInitialUpdate()
     }
     // 3-6. Device counts and the nine settings.
     LoadSettings();
+    // The new song's clock and length; its start point is its beginning.
+    m_songTime = korvanel::MakeSongTime(*GetDocument());
+    m_startTick = 0;
+    m_marks = {};
+    UpdateTimePane();
     // 7. The framework's initial update: the menu rule and a full repaint.
     OnUpdate(nullptr, nullptr);
 }
@@ -129,5 +135,7 @@ void CKorvanelView::UpdateMenuState()
     if (!frame || !frame->GetMenuBar()) return;
     const bool hasPath = !GetDocument()->PathName().empty();
     korvanel::EnableMenuCommand(frame, ID_DETAIL_INFO, hasPath);
-    korvanel::EnableMenuCommand(frame, ID_PLAY, hasPath);
+    // Play needs a song to play and no recording under way; while it plays, its
+    // item (reading "停止(&P)") stays available to stop it.
+    korvanel::EnableMenuCommand(frame, ID_PLAY, m_bPlaying || (hasPath && m_nRecState == 0));
 }

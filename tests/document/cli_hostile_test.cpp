@@ -106,7 +106,7 @@ TEST_F(CliHostile, StandardInputIsReadMarkFirstAndNoFurtherThanItsLimit)
     // Endless bytes that are no song: four are read, and the header is refused.
     CommandResult r = RunCommand("cat /dev/zero | { " + Guard() + Sh(KORVANEL_CLI) + " check -; }", m_tmp.Path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ファイルヘッダマーク(MThd)が不正です.\n");
+    EXPECT_EQ(r.err, "(standard input): ファイルヘッダマーク(MThd)が不正です.\n");
     // An endless song: read up to the limit (or the memory cap), then refused.
     r = RunCommand("{ printf MThd; cat /dev/zero; } | { " + Guard() + Sh(KORVANEL_CLI) + " check -; }", m_tmp.Path());
     EXPECT_EQ(r.status, 2);

@@ -252,6 +252,35 @@ TEST_F(WindowTest, DroppedFileOpensLikeFileOpen)
     ASSERT_NE(View()->Canvas()->GetDropTarget(), nullptr) << "the song's area takes drops too";
 }
 
+// Dropped and shell-opened files wait while a modal dialog is open: nothing opens
+// behind the detail dialog, and the latest file opens once it has closed.
+TEST_F(WindowTest, FilesDroppedWhileADialogIsOpenOpenWhenItCloses)
+{
+    const std::string shown = WriteTempFile("shown.mid", kTwoTracks);
+    const std::string first = WriteTempFile("dropped first.mid", MakeSong(96, {{60}}));
+    const std::string latest = WriteTempFile("opened latest.mid", MakeSong(96, {{62}}));
+    ASSERT_TRUE(OpenFile(shown));
+    bool whileOpen = false;
+    ShowNextModalForReal([&](wxDialog* dialog) {
+        EXPECT_EQ(App().OpenModalDialogs(), 1);
+        auto* target = dynamic_cast<wxFileDropTarget*>(Frame()->GetDropTarget());
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(first));
+        EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+        ProcessEvents(std::chrono::milliseconds(50));
+        App().OpenFromShell(latest);
+        ProcessEvents(std::chrono::milliseconds(50));
+        EXPECT_EQ(Doc()->PathName(), shown) << "a file opened behind the dialog";
+        whileOpen = true;
+        dialog->EndModal(wxID_CANCEL);
+    });
+    SendCommand(ID_DETAIL_INFO);
+    EXPECT_TRUE(whileOpen);
+    ProcessEvents();
+    EXPECT_EQ(App().OpenModalDialogs(), 0);
+    EXPECT_EQ(Doc()->PathName(), latest);
+}
+
 TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
 {
     const std::string good = WriteTempFile("stay.mid", kTwoTracks);

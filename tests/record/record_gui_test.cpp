@@ -140,6 +140,7 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_EQ(Doc()->m_wDivision, 1024);
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
     EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_FALSE(korvanel::test::MenuEnabled(ID_PLAY)) << "no play while recording";
     g_fake.calls.clear();
 
     Receive(400, Pack(0x90, 0x3C, 0x64));
@@ -215,7 +216,8 @@ TEST_F(RecordGui, WithNoInputDeviceTheNextCommandReturnsToReadyWithoutASong)
     Stop();
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
     EXPECT_EQ(View()->m_nRecState, 0);
-    EXPECT_EQ(Title(), U8("shown.mid - Korvanel 録音準備"));
+    // The song emptied at the start is untitled now; no state text is left behind.
+    EXPECT_EQ(Title(), U8("無題 - Korvanel"));
     EXPECT_TRUE(g_fake.calls.empty());
     EXPECT_TRUE(m_errors.empty());
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
