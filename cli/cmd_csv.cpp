@@ -27,7 +27,7 @@ int CsvOne(const std::string& path, FileOutput& out)
     const CsvOutcome outcome = WriteSmfCsv(bytes, [&](std::string_view text) { return out.Out(text); });
     if (outcome.sinkStopped) return kExitUsage;  // standard output failed: RunFiles says so
     if (outcome.code != kLoadHeaderOk) {
-        out.Err(DisplayName(path) + ": " + LoadCodeMessage(outcome.code) + "\n");
+        out.Err(MessageName(path) + ": " + LoadCodeMessage(outcome.code) + "\n");
         return kExitStructure;
     }
     return kExitOk;

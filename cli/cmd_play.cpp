@@ -3,23 +3,28 @@
 // end; Ctrl-C stops it and silences every note. On a terminal a progress line (elapsed
 // and total time) is rewritten in place; nothing is added when standard output is not
 // a terminal.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
-
-#include <unistd.h>
+#include <vector>
 
 #include <wx/init.h>
 
 #include "document/song_time.h"
 #include "cli/command.h"
 #include "cli/help_text.h"
+#include "cli/song_file.h"
 #include "cli/soundfont_option.h"
 #include "interfaces/quilmo.h"
 
@@ -82,6 +87,42 @@ bool PrintProgress()
     return true;
 }
 
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Standard input's bytes in a file of their own with no name; path names it in /proc.
+bool StdinAsFile(Descriptor& held, std::string& path, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadInputBytes("-", bytes, error)) return false;
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    held.fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (held.fd < 0) {  // no unnamed files there: a named one, removed at once
+        std::string name = folder + "/korvanel-play-XXXXXX";
+        held.fd = ::mkstemp(name.data());
+        if (held.fd >= 0) ::unlink(name.c_str());
+    }
+    size_t done = 0;
+    while (held.fd >= 0 && done < bytes.size()) {
+        const ssize_t n = ::write(held.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    if (held.fd < 0 || done < bytes.size()) {
+        error = "Cannot keep standard input in a temporary file in " + folder + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    path = "/proc/self/fd/" + std::to_string(held.fd);
+    return true;
+}
+
 int Play(const ParsedArgs& args)
 {
     int device = -1;
@@ -95,8 +136,18 @@ int Play(const ParsedArgs& args)
         return UsageError(kUsage);
     }
     if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
-    // Standard input is read by the player as a file: a pipe is read to its end first.
-    const std::string path = args.operands[0] == "-" ? "/dev/stdin" : args.operands[0];
+    // The player reads files by name, and only regular ones: standard input (a pipe, say)
+    // is read first, as any FILE "-" is, into an unnamed file that the player reaches
+    // through /proc and that vanishes with the process.
+    std::string path = args.operands[0];
+    Descriptor held;
+    if (path == "-") {
+        std::string error;
+        if (!StdinAsFile(held, path, error)) {
+            std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
+            return kExitUsage;
+        }
+    }
 
     wxInitializer base;  // wxBase only: events and the profile, no GUI toolkit
     if (!base.IsOk()) {
@@ -110,7 +161,9 @@ int Play(const ParsedArgs& args)
 
     const uint32_t result = startMs ? MCIPlayMIDIFileFrom(path.c_str(), &window, startMs) : MCIPlayMIDIFile(path.c_str(), &window);
     if (result != 0) {
-        std::fprintf(stderr, "korvanel-cli: %s\n", QuilmoLastError());
+        std::string why = QuilmoLastError();
+        if (held.fd >= 0 && why.rfind(path, 0) == 0) why = DisplayName("-") + why.substr(path.size());
+        std::fprintf(stderr, "korvanel-cli: %s\n", why.c_str());
         return result == MCIERR_INVALID_FILE ? kExitStructure : kExitUsage;
     }
     if (MCIFilePosition position; startMs && MCIGetMIDIFilePosition(&position) == 0 && startMs > position.lengthMs) {

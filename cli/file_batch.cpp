@@ -96,7 +96,7 @@ int RunOne(const std::string& path, bool headings, const FileJob& job, FileOutpu
         return status;
     } catch (const std::bad_alloc&) {
         if (!several) throw;  // main() says it, as for every command
-        out.Err(DisplayName(path) + ": there is not enough memory for this song.\n");
+        out.Err(MessageName(path) + ": there is not enough memory for this song.\n");
         return kExitUsage;
     }
 }

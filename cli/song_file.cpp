@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/file_batch.h"
 #include "document/file_io.h"
+#include "document/shown_name.h"
 
 namespace korvanel::cli {
 namespace {
@@ -26,6 +27,11 @@ public:
 std::string DisplayName(const std::string& path)
 {
     return path == "-" ? "(standard input)" : path;
+}
+
+std::string MessageName(const std::string& path)
+{
+    return ShownName(DisplayName(path));
 }
 
 bool ReadInputBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
@@ -62,7 +68,7 @@ std::optional<LoadedSong> LoadSongFile(const std::string& path, FileOutput& repo
     out->outcome = ReadSong(bytes, out->song);
     if (out->outcome.code != kLoadHeaderOk) {
         out->exitCode = kExitStructure;
-        report.Err(DisplayName(path) + ": " + LoadCodeMessage(out->outcome.code) + "\n");
+        report.Err(MessageName(path) + ": " + LoadCodeMessage(out->outcome.code) + "\n");
     }
     return out;
 }

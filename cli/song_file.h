@@ -23,8 +23,10 @@ struct LoadedSong {
     int exitCode = 0;  // kExitOk, or kExitStructure when the load stopped early
 };
 
-// The name of path in messages: "(standard input)" for "-".
+// The name of path in listings: "(standard input)" for "-".
 std::string DisplayName(const std::string& path);
+// DisplayName for messages on standard error: control characters escaped (shown_name.h).
+std::string MessageName(const std::string& path);
 
 // The whole file at path (only when it is a regular file, so a FIFO or a device is
 // refused at once), or standard input for "-" (at most kSongStreamLimit bytes, the
