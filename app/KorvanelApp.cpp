@@ -20,6 +20,7 @@
 #include "app/strings.h"
 #include "app/wx_language.h"
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "document/report.h"
 #include "platform/profile.h"
 #include "view/KorvanelView.h"
@@ -40,11 +41,12 @@ public:
 };
 
 // ShowError in the program: a message box with the error icon, one OK button and the
-// application's name as caption.
+// application's name as caption; the lower layers' English worded in Japanese.
 void ShowErrorBox(const std::string& text)
 {
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(korvanel::app::kAppName), wxOK | wxICON_ERROR, parent);
+    wxMessageBox(wxString::FromUTF8(korvanel::JapaneseMessage(text)), wxString::FromUTF8(korvanel::app::kAppName),
+                 wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "document/file_io.h"
+#include "document/report.h"
 
 namespace korvanel::cli {
 
@@ -20,7 +21,11 @@ std::optional<LoadedSong> LoadSongFile(const std::string& path)
     // The file's bytes are freed on return: the song holds everything then.
     std::optional<LoadedSong> out(std::in_place);
     out->fileSize = bytes.size();
+    // A structural error names the file first, as compilers and other tools do.
+    const ErrorReporter previous = SetErrorReporter(
+        [&path](const std::string& text) { std::fprintf(stderr, "%s: %s\n", path.c_str(), text.c_str()); });
     out->outcome = LoadSong(bytes, out->song);
+    SetErrorReporter(previous);
     if (out->outcome.code != kLoadHeaderOk) out->exitCode = kExitStructure;
     return out;
 }

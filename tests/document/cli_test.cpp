@@ -61,10 +61,10 @@ TEST_F(CliTest, CheckExitCodes)
     EXPECT_EQ(r.err, "");
     r = Cli("check " + Path("bad.mid"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ファイルヘッダマーク(MThd)が不正です.\n");
+    EXPECT_EQ(r.err, Path("bad.mid") + ": ファイルヘッダマーク(MThd)が不正です.\n");
     r = Cli("check " + Path("short.mid"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "トラックヘッダマーク(MTrk)が不正です.\n");
+    EXPECT_EQ(r.err, Path("short.mid") + ": トラックヘッダマーク(MTrk)が不正です.\n");
     r = Cli("check " + Path("missing.mid"));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("missing.mid"), std::string::npos) << r.err;

@@ -80,7 +80,7 @@ TEST_F(ListCli, AStructuralErrorIsToldAndWhatLoadedIsStillListed)
 {
     const CliResult list = Cli(kFixtures, "list odd-header.mid");
     EXPECT_EQ(list.status, 1);
-    EXPECT_EQ(list.err, std::string(korvanel::LoadCodeMessage(korvanel::kLoadBadTrackMark)) + "\n");
+    EXPECT_EQ(list.err, "odd-header.mid: " + std::string(korvanel::LoadCodeMessage(korvanel::kLoadBadTrackMark)) + "\n");
     EXPECT_EQ(list.out, Slurp(kFixtures + "/odd-header.listing.txt"));
 
     const CliResult log = Cli(m_tmp.Path(), "log '" + kFixtures + "/odd-header.mid'");
