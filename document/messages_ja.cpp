@@ -183,7 +183,12 @@ std::string Reword(const std::string& text, int depth)
 
 std::string JapaneseMessage(const std::string& text)
 {
-    return Reword(text, 0);
+    std::string worded = Reword(text, 0);
+    // Output 0's name, as the MIDI settings list it.
+    const std::string synth = "Built-in synthesizer (";
+    for (size_t at = worded.find(synth); at != std::string::npos; at = worded.find(synth, at))
+        worded.replace(at, synth.size(), "内蔵シンセサイザー (");
+    return worded;
 }
 
 }  // namespace korvanel

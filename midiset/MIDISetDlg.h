@@ -34,6 +34,8 @@ public:
 
     // The text of a list entry whose device name cannot be read.
     static std::string UnreadableName(uint32_t id);
+    // The name a device is listed under: output 0's in Japanese, the others as given.
+    static std::string ShownName(const std::string& name);
 
     // parent may be null: the application's main window then owns the dialog.
     explicit CMIDISetDlg(wxWindow* parent);
@@ -60,6 +62,7 @@ private:
     void OnCloseWindow(wxCloseEvent& event);
     void End(int result);
     static void Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&));
+    void WidenListsToTheirNames();
 
     wxChoice* m_pIn = nullptr;  // children: owned by the dialog
     wxChoice* m_pOut = nullptr;
