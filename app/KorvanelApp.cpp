@@ -16,6 +16,7 @@
 #include "app/MainFrame.h"
 #include "app/app_icon.h"
 #include "app/ids.h"
+#include "app/message_box_icons.h"
 #include "app/single_instance.h"
 #include "app/strings.h"
 #include "app/wx_language.h"
@@ -136,6 +137,7 @@ bool CKorvanelApp::OnInit()
 bool CKorvanelApp::StartUp(const std::string& commandTail)
 {
     korvanel::app::UseJapaneseWxTexts();
+    korvanel::app::ShowIconsInMessageBoxes();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
     korvanel::Profile();  // the one profile of the process, recent files included

@@ -1,6 +1,7 @@
 // The frame's resources: menu 128's texts and keys, the tool bar, the status bar's
 // prompts, the commands on the bar itself, the about box.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -237,6 +238,37 @@ TEST(FrameExit, ExitClosesTheFrame)
     PostCommand(ID_APP_EXIT);
     ProcessEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(Frame(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// GTK 3 draws no icon in a message box: the program gives error, warning and question
+// boxes the theme's icon for their type, and leaves plain ones alone.
+TEST_F(FrameTest, ErrorBoxesShowTheErrorIcon)
+{
+    const struct {
+        GtkMessageType type;
+        bool icon;
+    } cases[] = {{GTK_MESSAGE_ERROR, true}, {GTK_MESSAGE_WARNING, true}, {GTK_MESSAGE_QUESTION, true},
+                 {GTK_MESSAGE_INFO, false}, {GTK_MESSAGE_OTHER, false}};
+    for (const auto& c : cases) {
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, c.type, GTK_BUTTONS_OK, "%s", "text");
+        gtk_widget_show(box);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkWidget* image = gtk_message_dialog_get_image(GTK_MESSAGE_DIALOG(box));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        EXPECT_EQ(image != nullptr, c.icon) << "type " << int(c.type);
+        if (image) {
+            const gchar* name = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+            if (c.type == GTK_MESSAGE_ERROR) {
+                EXPECT_STREQ(name, "dialog-error");
+            }
+        }
+        gtk_widget_destroy(box);
+    }
 }
 
 }  // namespace
