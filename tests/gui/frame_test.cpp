@@ -167,6 +167,40 @@ TEST_F(FrameTest, StatusBarShowsPromptsWhileHighlightedAndReadyWhenIdle)
     EXPECT_EQ(status->GetStatusText(0).utf8_string(), "ﾚﾃﾞｨ");
 }
 
+// The two commands on the bar itself prompt too while selected: when the keyboard
+// walks the active menu bar onto them (F10, then the arrow keys), or the pointer.
+TEST_F(FrameTest, BarCommandsShowTheirPromptsWhenSelected)
+{
+    wxStatusBar* status = Frame()->GetStatusBar();
+    Frame()->Raise();
+    ProcessEvents(std::chrono::milliseconds(200));
+    wxUIActionSimulator sim;
+    const wxRect frame = Frame()->GetScreenRect();
+    sim.MouseMove(frame.GetLeft() + frame.width / 2, frame.GetTop() + frame.height / 2);
+    ProcessEvents(std::chrono::milliseconds(100));
+    auto waitFor = [status](const char* text) {
+        for (int i = 0; i < 100 && status->GetStatusText(0).utf8_string() != text; ++i)
+            ProcessEvents(std::chrono::milliseconds(20));
+        return status->GetStatusText(0).utf8_string();
+    };
+    sim.KeyDown(WXK_F10);
+    sim.KeyUp(WXK_F10);
+    ProcessEvents(std::chrono::milliseconds(200));
+    sim.Char(WXK_RIGHT);  // from the file menu to 録音
+    EXPECT_EQ(waitFor("録音開始/停止"), "録音開始/停止");
+    sim.Char(WXK_ESCAPE);
+    ProcessEvents(std::chrono::milliseconds(100));
+    sim.Char(WXK_ESCAPE);
+    EXPECT_EQ(waitFor("ﾚﾃﾞｨ"), "ﾚﾃﾞｨ");
+
+    korvanel::EnableMenuCommand(Frame(), ID_PLAY, true);  // GTK selects no greyed item
+    ASSERT_TRUE(korvanel::SelectBarCommand(Frame(), ID_PLAY, true));
+    EXPECT_EQ(waitFor("標準MIDIファイルの再生/停止"), "標準MIDIファイルの再生/停止");
+    korvanel::SelectBarCommand(Frame(), ID_PLAY, false);
+    EXPECT_EQ(waitFor("ﾚﾃﾞｨ"), "ﾚﾃﾞｨ");
+    korvanel::EnableMenuCommand(Frame(), ID_PLAY, false);
+}
+
 TEST_F(FrameTest, ToolBarAndStatusBarCanBeHiddenWithCheckMarks)
 {
     EXPECT_TRUE(MenuChecked(ID_VIEW_TOOLBAR));
