@@ -36,6 +36,12 @@ constexpr Rule kRules[] = {
     {"Could not save \"{}\": {r}. The previous file is unchanged.",
      "\"{0}\" に保存できませんでした: {1}。元のファイルは変わっていません。"},
     {"Could not save \"{}\": {r}.", "\"{0}\" に保存できませんでした: {1}。"},
+    // What a path that is not a regular file is (file_io_common.h), as a reason.
+    {"it is a folder, not a file", "ファイルではなくフォルダです"},
+    {"it is a named pipe (FIFO), not a regular file", "名前付きパイプ (FIFO) で、通常のファイルではありません"},
+    {"it is a device, not a regular file", "デバイスで、通常のファイルではありません"},
+    {"it is a socket, not a regular file", "ソケットで、通常のファイルではありません"},
+    {"it is not a regular file", "通常のファイルではありません"},
     // The player (quilmo).
     {"No MIDI file was given.", "MIDIファイルが指定されていません。"},
     {"This is not a Standard MIDI File (no MThd header).", "標準MIDIファイルではありません (MThd ヘッダがありません)。"},
