@@ -1,7 +1,9 @@
-// korvanel-cli play FILE [--out N]: plays a file on the output device (the profile's
-// "OutDevNum", or N) and waits for its end; Ctrl-C stops it and silences every note.
+// korvanel-cli play FILE [--start SECONDS] [--out N]: plays a file on the output device
+// (the profile's "OutDevNum", or N) from its start or SECONDS into it, and waits for its
+// end; Ctrl-C stops it and silences every note. On a terminal a progress line (elapsed
+// and total time) is rewritten in place; nothing is added when standard output is not
+// a terminal.
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -10,13 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <wx/init.h>
 
+#include "document/song_time.h"
 #include "cli/command.h"
 #include "cli/help_text.h"
 #include "cli/song_file.h"
@@ -26,7 +32,9 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "play FILE [--out N] [--soundfont FILE]";
+constexpr const char* kUsage = "play FILE [--start SECONDS] [--out N] [--soundfont FILE]";
+// Start points are milliseconds in 32 bits.
+constexpr double kMaxStartSeconds = 4'000'000.0;
 
 std::atomic<bool> g_interrupted{false};
 
@@ -92,9 +100,38 @@ bool StdinAsFile(Descriptor& held, std::string& path, std::string& error)
     return true;
 }
 
+bool ParseStart(const std::string& text, uint32_t& ms)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (errno != 0 || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxStartSeconds)
+        return false;
+    ms = static_cast<uint32_t>(std::llround(seconds * 1000));
+    return true;
+}
+
+// "\r0:01.2 / 0:02.9" with the position of the song playing; false when none plays.
+bool PrintProgress()
+{
+    MCIFilePosition position;
+    if (MCIGetMIDIFilePosition(&position) != 0) return false;
+    const std::string line = korvanel::FormatSongClock(int64_t{position.ms} * 1000) + " / " +
+                             korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000);
+    std::printf("\r%s", line.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 int Play(const ParsedArgs& args)
 {
     int device = -1;
+    uint32_t startMs = 0;
+    if (const std::string* start = args.Value("start"); start && !ParseStart(*start, startMs)) {
+        std::fprintf(stderr, "korvanel-cli play: --start needs a number of seconds from 0 on\n");
+        return UsageError(kUsage);
+    }
     if (const std::string* out = args.Value("out"); out && !ParseDevice(*out, device)) {
         std::fprintf(stderr, "korvanel-cli play: --out needs a device number (see korvanel-cli devices)\n");
         return UsageError(kUsage);
@@ -123,22 +160,37 @@ int Play(const ParsedArgs& args)
 
     EndWatcher window;
 
-    const uint32_t result = MCIPlayMIDIFile(path.c_str(), &window);
+    const uint32_t result = startMs ? MCIPlayMIDIFileFrom(path.c_str(), &window, startMs) : MCIPlayMIDIFile(path.c_str(), &window);
     if (result != 0) {
         std::string why = QuilmoLastError();
         if (held.fd >= 0 && why.rfind(path, 0) == 0) why = DisplayName("-") + why.substr(path.size());
         std::fprintf(stderr, "korvanel-cli: %s\n", why.c_str());
         return result == MCIERR_INVALID_FILE ? kExitStructure : kExitUsage;
     }
+    if (MCIFilePosition position; startMs && MCIGetMIDIFilePosition(&position) == 0 && startMs > position.lengthMs) {
+        MCIStopMIDIFile();
+        std::fprintf(stderr, "korvanel-cli play: --start %s s is past the end of the song (%s)\n",
+                     args.Value("start")->c_str(), korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000).c_str());
+        return kExitUsage;
+    }
+    const bool progress = isatty(STDOUT_FILENO) == 1;
+    bool printed = false;
     auto previous = std::signal(SIGINT, OnPlayInterrupt);
-    while (!window.ended.load()) {
+    for (int step = 0; !window.ended.load(); ++step) {
         if (g_interrupted.exchange(false)) {
             MCIStopMIDIFile();  // silences, and posts the end notification
+            if (printed) std::printf("\n");
+            printed = false;
             std::fprintf(stderr, "korvanel-cli: stopped\n");
         }
+        if (progress && step % 10 == 0) printed = PrintProgress() || printed;  // ten times a second
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     std::signal(SIGINT, previous);
+    if (printed) {
+        PrintProgress();  // the last time shown (the end), if the position is still there
+        std::printf("\n");
+    }
     return kExitOk;
 }
 
@@ -149,8 +201,12 @@ KORVANEL_CLI_COMMAND({
     .usage = kUsage,
     .summary = "play a file on a MIDI output",
     .purpose = "Plays FILE on the output device and waits for its end; Ctrl-C stops it and\n"
-               "silences every note. FILE \"-\" is standard input.\n",
-    .options = {{"out", "N", "the output device (see devices); default: the one of MIDI settings"},
+               "silences every note. FILE \"-\" is standard input. With --start it begins\n"
+               "SECONDS into the song, after the controllers, programs and pitch bends in force\n"
+               "there. On a terminal it shows the time played and the song's length on one\n"
+               "line, rewritten in place.\n",
+    .options = {{"start", "SECONDS", "start this far into the song (default: 0)"},
+                {"out", "N", "the output device (see devices); default: the one of MIDI settings"},
                 kSoundFontOption},
     .run = Play,
     .environment = KORVANEL_CLI_ENV_MIDI,

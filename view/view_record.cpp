@@ -123,6 +123,7 @@ void CKorvanelView::OnRecord()
         StartRecording();
         // The song being recorded is shown from now on, as it grows.
         if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
+        UpdateTimePane();
     } else if (m_nRecState == 2) {
         StopRecording();
         if (wxWindow* canvas = Canvas()) {
@@ -138,7 +139,7 @@ void CKorvanelView::OnRecord()
         // Its clock and length, and a start point at its beginning.
         m_songTime = korvanel::MakeSongTime(*doc);
         m_startTick = 0;
-        m_marks = {};
+        m_marks = Marks();
         UpdateTimePane();
     }
 }

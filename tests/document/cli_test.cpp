@@ -72,6 +72,16 @@ TEST_F(CliTest, CheckExitCodes)
     EXPECT_EQ(Cli("check a b").status, 2);
 }
 
+TEST_F(CliTest, PlayStartMustBeSecondsFromZeroOn)
+{
+    // Refused before any file or device is touched.
+    for (const char* start : {"-1", "x", "1.5s", "nan", "inf", "5000000"}) {
+        const CliRun run = Cli(std::string("play missing.mid --start ") + start);
+        EXPECT_EQ(run.status, 2) << start;
+        EXPECT_NE(run.err.find("--start needs a number of seconds from 0 on"), std::string::npos) << start << ": " << run.err;
+    }
+}
+
 TEST_F(CliTest, ResaveWritesOnlyAWholeLoad)
 {
     Put("good.mid", kGood);
