@@ -93,10 +93,27 @@ private:
     std::vector<wxWeakRef<wxDialog>> m_dialogs;
 };
 
+namespace {
+
+// wx's log goes to standard error until the window is up (a start that fails before,
+// say because GTK cannot open the display, or that hands its file to the running
+// window, must leave nothing that wx would show in a box after the application object
+// is gone), and again from the end on (OnExit).
+wxLog* g_startLog = nullptr;
+
+void LogToStandardError()
+{
+    g_startLog = new wxLogStderr;
+    delete wxLog::SetActiveTarget(g_startLog);
+}
+
+}  // namespace
+
 CKorvanelApp::CKorvanelApp()
 {
     SetAppName("korvanel");
     SetAppDisplayName(wxString::FromUTF8(korvanel::app::kAppName));
+    LogToStandardError();
 }
 
 CKorvanelApp::~CKorvanelApp() = default;
@@ -141,6 +158,9 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     korvanel::app::UseJapaneseWxTexts();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
+    // The window is the one of this start: wx's own messages show in its boxes (unless
+    // a test has sent them elsewhere).
+    if (wxLog::GetActiveTarget() == g_startLog) delete wxLog::SetActiveTarget(new wxLogGui);
     korvanel::Profile();  // the one profile of the process, recent files included
     m_modalCounter = std::make_unique<ModalCounter>(*this);
     midiSetSoundFont(korvanel::ChooseSoundFont("").path);  // KORVANEL_SOUNDFONT, the setting or TimGM6mb
@@ -160,6 +180,10 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
         std::fprintf(stderr, "korvanel: %s\n", reason);
         ShowError(reason);
         m_docManager.reset();
+        // No OnExit follows a failed start: the profile and wx's log end here.
+        korvanel::CloseProfile();
+        wxLog::FlushActive();
+        LogToStandardError();
         return false;
     }
     SetTopWindow(frame);
@@ -270,7 +294,7 @@ int CKorvanelApp::OnExit()
     // The same for wx's own log: what it still holds is shown now, and anything logged
     // later goes to standard error instead of a window that can no longer exist.
     wxLog::FlushActive();
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    LogToStandardError();
     korvanel::SetErrorReporter(nullptr);
     m_docManager.reset();
     m_modalCounter.reset();

@@ -4,15 +4,15 @@
 // (what loaded is still listed), 2 on a usage or I/O error (the worst of the files).
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
 #include "cli/file_batch.h"
 #include "cli/song_file.h"
-#include "sarbelin/cp932.h"
+#include "cli/utf8_listing_writer.h"
 #include "sarbelin/listing.h"
 
 namespace korvanel::cli {
@@ -20,39 +20,23 @@ namespace {
 
 constexpr const char* kUsage = "list [--cp932] [--jobs N] FILE...";
 
-// A buffer for a chunk's UTF-8, kept for the next chunk and never zero-filled.
-struct Utf8Buffer {
-    std::unique_ptr<char[]> bytes;
-    size_t size = 0;
-};
-
-// Each chunk of the listing as it is made: the whole listing is never held.
-bool WriteChunk(const Listing& chunk, bool cp932, Utf8Buffer& utf8, FileOutput& out)
-{
-    const auto bytes = chunk.LogBytes();
-    if (cp932) return out.Out(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    // At most 3 UTF-8 bytes for each CP932 byte; LF for CR LF.
-    if (utf8.size < 3 * bytes.size() + 1) {
-        utf8.size = 3 * bytes.size() + 1;
-        utf8.bytes = std::make_unique_for_overwrite<char[]>(utf8.size);
-    }
-    char* p = utf8.bytes.get();
-    for (size_t i = 0; i < chunk.LineCount(); ++i) {
-        p = PutCp932AsUtf8(chunk.Line(i), p);
-        *p++ = '\n';
-    }
-    return out.Out(std::string_view(utf8.bytes.get(), size_t(p - utf8.bytes.get())));
-}
-
+// Each chunk of the listing goes out as it is made: the whole listing is never held.
 int ListOne(const std::string& path, bool cp932, FileOutput& out)
 {
     const auto loaded = LoadSongFile(path, out);
     if (!loaded) return kExitUsage;
-    Utf8Buffer utf8;
     bool written = false;
     try {
-        written = StreamListing(DisplayName(path), loaded->song,
-                                [&](const Listing& chunk) { return WriteChunk(chunk, cp932, utf8, out); });
+        if (cp932) {
+            written = StreamListing(DisplayName(path), loaded->song, [&](const Listing& chunk) {
+                const auto bytes = chunk.LogBytes();
+                return out.Out(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            });
+        } else {
+            Utf8ListingWriter utf8(out);
+            written = StreamListing(DisplayName(path), loaded->song, [&](const Listing& chunk) { return utf8.Add(chunk); });
+            written = utf8.Finish() && written;
+        }
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {  // no CP932 converter

@@ -122,6 +122,9 @@ wxConfigBase& Profile()
     // wxConfig's global object is the one profile of the process, whichever module
     // (program, library, command line) made it first.
     if (wxConfigBase* existing = wxConfigBase::Get(false)) return *existing;
+    // wx never makes a profile of its own (another file, read without the cleaning
+    // below), not even after CloseProfile.
+    wxConfigBase::DontCreateOnDemand();
     const std::string path = ProfilePath();
     const ProfileRead read = ReadProfileFile(path);
     const CleanProfile clean = CleanProfileText(read.bytes);

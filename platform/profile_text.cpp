@@ -87,7 +87,9 @@ bool ReadValue(std::string_view raw, std::string& value)
             case 't': value += '\t'; break;
             case '\\': value += '\\'; break;
             case '"': value += '"'; break;
-            default: break;
+            default:  // the whole character goes (the library works on characters)
+                while (i + 1 < raw.size() && (static_cast<unsigned char>(raw[i + 1]) & 0xC0) == 0x80) ++i;
+                break;
             }
         } else if (c != '"' || !quoted) {
             value += c;
@@ -96,20 +98,6 @@ bool ReadValue(std::string_view raw, std::string& value)
         }
     }
     return true;
-}
-
-// True when text starts with a character that is blank in some locales but not in
-// ASCII (no-break and ideographic spaces...): the library would drop it before a
-// value in one locale and keep it in another.
-bool StartsWithWideBlank(std::string_view text)
-{
-    static constexpr std::string_view kBlanks[] = {
-        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-        "\xE3\x80\x80"};
-    for (const std::string_view blank : kBlanks)
-        if (text.substr(0, blank.size()) == blank) return true;
-    // U+2000 to U+200A
-    return text.size() >= 3 && text[0] == '\xE2' && text[1] == '\x80' && static_cast<unsigned char>(text[2]) <= 0x8A;
 }
 
 struct Line {
@@ -222,8 +210,9 @@ private:
         size_t v = e + 1;
         while (v < text.size() && IsBlank(text[v])) ++v;
         Line line{std::string(text), number, false, true, {}};
-        if (StartsWithWideBlank(text.substr(v)) || !ReadValue(text.substr(v), line.value.value))
-            return Bad(number, ProfileLineFault::kBadValue);
+        // (In some locales the library also drops blanks such as U+3000 before a value;
+        // it writes such a value quoted there, so either way it reads back what it wrote.)
+        if (!ReadValue(text.substr(v), line.value.value)) return Bad(number, ProfileLineFault::kBadValue);
         Section& section = m_sections[size_t(m_current)];
         line.value.group = section.name;
         line.value.key = key;

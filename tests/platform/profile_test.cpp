@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"EscapedSpaceOnlyIsEmpty", "[A]\n\\ =1\n", "[A]\n", {{2, Fault::kEmptyKey}}},
         CleanCase{"KeysNoSettingHas", "[A]\n!k=1\na/b=2\n..=3\nkey\xC3\xA9=4\n", "[A]\n",
                   {{2, Fault::kBadKey}, {3, Fault::kBadKey}, {4, Fault::kBadKey}, {5, Fault::kBadKey}}},
-        CleanCase{"BadValues", "[A]\na=\"x\"y\"\nb=x\\\nc=\"quoted\"\nd=\xE3\x80\x80x\n", "[A]\nc=\"quoted\"\n",
-                  {{2, Fault::kBadValue}, {3, Fault::kBadValue}, {5, Fault::kBadValue}}},
+        CleanCase{"BadValues", "[A]\na=\"x\"y\"\nb=x\\\nc=\"quoted\"\nd=\xE3\x80\x80x\n",
+                  "[A]\nc=\"quoted\"\nd=\xE3\x80\x80x\n", {{2, Fault::kBadValue}, {3, Fault::kBadValue}}},
         CleanCase{"NotText", std::string("[A]\na=\xFF\nb=\0x\nc=1\n", 17), "[A]\nc=1\n", {{2, Fault::kNotText}, {3, Fault::kNotText}}},
         CleanCase{"BadHeaderTakesItsLinesAlong", "[A\nk=1\n# c\n[B]\nk=2\n", "[B]\nk=2\n",
                   {{1, Fault::kBadGroup}, {2, Fault::kInBadGroup}}},
@@ -90,6 +90,8 @@ TEST(Clean, SettingsAreReadAsTheLibraryReadsThem)
     EXPECT_EQ(clean.settings[0].key, "file1");
     EXPECT_EQ(clean.settings[0].value, "/a b\\c\t.mid");
     EXPECT_EQ(clean.settings[1].value, "xy") << "an unknown escape drops its character";
+    // Found by fuzzing: the library drops the whole escaped character, not one byte of it.
+    EXPECT_EQ(CleanProfileText("k=a\\\xEF\xBB\xBF" "b\n").settings.at(0).value, "ab");
 }
 
 TEST(Clean, TheUserIsToldTheFirstLinesAndHowManyMore)

@@ -195,3 +195,24 @@ TEST_F(SettingsTest, BrokenSettingsLinesAreToldOnceAndLeftOut)
 }
 
 }  // namespace
+
+namespace {
+
+// The same care when the start fails: GTK that cannot open its display (here: a back
+// end that is not there) used to leave wx's message for a box after the application
+// object was gone (a failed GtkMessageDialog, or a trap).
+TEST(WindowEnd, FailedStartLeavesNothingForWxToShow)
+{
+    korvanel::test::ScratchDir dir;
+    setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
+    setenv("GDK_BACKEND", "wayland", 1);
+    Child child({KORVANEL_PROGRAM});
+    const int status = child.Wait(std::chrono::seconds(60));
+    unsetenv("GDK_BACKEND");
+    EXPECT_EQ(status, 1) << child.Stderr();
+    EXPECT_NE(child.Stderr().find("Unable to initialize GTK+"), std::string::npos) << child.Stderr();
+    EXPECT_EQ(child.Stderr().find("assert"), std::string::npos) << child.Stderr();
+    EXPECT_EQ(child.Stderr().find("GtkMessageDialog"), std::string::npos) << child.Stderr();
+}
+
+}  // namespace
