@@ -4,6 +4,7 @@
 // and total time) is rewritten in place; nothing is added when standard output is not
 // a terminal.
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,8 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include <wx/init.h>
 
@@ -64,6 +63,30 @@ bool ParseDevice(const std::string& text, int& device)
     return true;
 }
 
+bool ParseStart(const std::string& text, uint32_t& ms)
+{
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (errno != 0 || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxStartSeconds)
+        return false;
+    ms = static_cast<uint32_t>(std::llround(seconds * 1000));
+    return true;
+}
+
+// "\r0:01.2 / 0:02.9" with the position of the song playing; false when none plays.
+bool PrintProgress()
+{
+    MCIFilePosition position;
+    if (MCIGetMIDIFilePosition(&position) != 0) return false;
+    const std::string line = korvanel::FormatSongClock(int64_t{position.ms} * 1000) + " / " +
+                             korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000);
+    std::printf("\r%s", line.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
 struct Descriptor {
     int fd = -1;
     ~Descriptor()
@@ -97,30 +120,6 @@ bool StdinAsFile(Descriptor& held, std::string& path, std::string& error)
         return false;
     }
     path = "/proc/self/fd/" + std::to_string(held.fd);
-    return true;
-}
-
-bool ParseStart(const std::string& text, uint32_t& ms)
-{
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (errno != 0 || !end || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > kMaxStartSeconds)
-        return false;
-    ms = static_cast<uint32_t>(std::llround(seconds * 1000));
-    return true;
-}
-
-// "\r0:01.2 / 0:02.9" with the position of the song playing; false when none plays.
-bool PrintProgress()
-{
-    MCIFilePosition position;
-    if (MCIGetMIDIFilePosition(&position) != 0) return false;
-    const std::string line = korvanel::FormatSongClock(int64_t{position.ms} * 1000) + " / " +
-                             korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000);
-    std::printf("\r%s", line.c_str());
-    std::fflush(stdout);
     return true;
 }
 

@@ -329,7 +329,7 @@ TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
         const char* what;
         void (*block)();
         const char* says;
-        bool asks;  // a file is there that the take never came from: replace it?
+        bool asksFirst;  // an existing file the take was never written to: the overwrite question
     } cases[] = {
         {"a folder of that name", [] { std::filesystem::create_directory("recorded.mid"); }, "it is a folder", false},
         {"a read-only file", [] {
@@ -348,7 +348,7 @@ TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
         ASSERT_TRUE(Doc()->IsModified());
         c.block();
         m_errors.clear();
-        if (c.asks) {
+        if (c.asksFirst) {
             wxTEST_DIALOG(SendCommand(wxID_SAVE), wxExpectModal<wxMessageDialog>(wxID_YES));
         } else {
             SendCommand(wxID_SAVE);
