@@ -17,10 +17,12 @@
 #include "app/MainFrame.h"
 #include "app/app_icon.h"
 #include "app/ids.h"
+#include "app/message_box_icons.h"
 #include "app/single_instance.h"
 #include "app/strings.h"
 #include "app/wx_language.h"
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "document/report.h"
 #include "platform/midi.h"
 #include "platform/soundfont_choice.h"
@@ -44,11 +46,12 @@ public:
 };
 
 // ShowError in the program: a message box with the error icon, one OK button and the
-// application's name as caption.
+// application's name as caption; the lower layers' English worded in Japanese.
 void ShowErrorBox(const std::string& text)
 {
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(korvanel::app::kAppName), wxOK | wxICON_ERROR, parent);
+    wxMessageBox(wxString::FromUTF8(korvanel::JapaneseMessage(text)), wxString::FromUTF8(korvanel::app::kAppName),
+                 wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace
@@ -156,6 +159,7 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
 {
     korvanel::RouteWxChecksToLog("korvanel", false);
     korvanel::app::UseJapaneseWxTexts();
+    korvanel::app::ShowIconsInMessageBoxes();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
     // The window is the one of this start: wx's own messages show in its boxes (unless

@@ -13,6 +13,7 @@
 #include <wx/msgdlg.h>
 
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "rhythm/dialog_font.h"
 #include "sarbelin/listing_list.h"
 #include "sarbelin/listing_log.h"
@@ -90,7 +91,8 @@ void CSMFInfoDlg::OnLog()
         error = e.what();
     }
     std::fprintf(stderr, "File could not be opened %s\n", error.c_str());
-    const std::string text = std::string(korvanel::kListingLogName) + " に出力できませんでした。\n" + error;
+    const std::string text =
+        std::string(korvanel::kListingLogName) + " に出力できませんでした。\n" + korvanel::JapaneseMessage(error);
     wxMessageDialog failed(this, wxString::FromUTF8(text), kLogCaption, wxOK | wxICON_ERROR);
     failed.ShowModal();
 }

@@ -15,6 +15,7 @@
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
@@ -158,7 +159,7 @@ void CKorvanelView::StartRecording()
         g_hMidiIn = nullptr;
         std::string text;
         devices.inGetErrorText(opened, text);  // whole: no fixed buffer to cut it
-        wxMessageBox(U8(text), U8("midiInOpen ()エラー"), wxOK, Canvas());
+        wxMessageBox(U8(korvanel::JapaneseMessage(text)), U8("midiInOpen ()エラー"), wxOK, Canvas());
     }
     if (m_bThrough) devices.outDirectOpen(this, 0);
 

@@ -21,6 +21,7 @@
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
+#include "document/messages_ja.h"
 #include "document/smf.h"
 #include "document/report.h"
 #include "tests/gui/harness.h"
@@ -233,7 +234,8 @@ TEST_F(RecordGui, WhenTheOpenFailsTheSongHoldsOnlyTheFixedEventsAndTheStopReport
     midiGetErrorText(MMSYSERR_ALLOCATED, text);
     ASSERT_FALSE(text.empty());
     wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectMessage(U8("録音開始"), U8(kStartText)),
-                  ExpectMessage(U8("midiInOpen ()エラー"), wxString::FromUTF8(text)));
+                  ExpectMessage(U8("midiInOpen ()エラー"), wxString::FromUTF8(korvanel::JapaneseMessage(text))));
+    EXPECT_NE(korvanel::JapaneseMessage(text), text) << "the window says it in Japanese";
     EXPECT_EQ(View()->m_nRecState, 1);
     Stop();
     EXPECT_EQ(m_errors, (std::vector<std::string>{"midiOutClose:指定されたﾃﾞﾊﾞｲｽﾊﾝﾄﾞﾙが無効."}));
