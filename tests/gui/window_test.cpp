@@ -307,9 +307,9 @@ TEST_F(WindowTest, SpecialFilesAreRefusedInAPlainBoxWithoutBlocking)
         std::string path;
         std::string box;
     } cases[] = {
-        {fifo, "Cannot read \"" + TempDir() + "/pipe\\nname.mid\": it is a named pipe (FIFO), not a regular file."},
-        {TempDir(), "Cannot read \"" + TempDir() + "\": it is a folder, not a file."},
-        {"/dev/zero", "Cannot read \"/dev/zero\": it is a device, not a regular file."},
+        {fifo, "\"" + TempDir() + "/pipe\\nname.mid\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
+        {TempDir(), "\"" + TempDir() + "\" を読めません: ファイルではなくフォルダです。"},
+        {"/dev/zero", "\"/dev/zero\" を読めません: 通常のファイルではなくデバイスです。"},
     };
     for (const auto& c : cases) {
         bool opened = true;
