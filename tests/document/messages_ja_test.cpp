@@ -29,9 +29,25 @@ TEST(JapaneseMessage, EachLayersWordingHasItsJapanese)
         {"Cannot read \"/a\": it is a folder, not a file.", "\"/a\" を読めません: ファイルではなくフォルダです。"},
         {"Could not save \"/x.mid\": " + std::string(std::strerror(ENOSPC)) + ". The previous file is unchanged.",
          "\"/x.mid\" に保存できませんでした: ディスクに空きがありません。元のファイルは変わっていません。"},
-        {"Could not save \"/x.mid\": cannot create a temporary file in the folder \"/\" (" +
-             std::string(std::strerror(EACCES)) + ").",
-         "\"/x.mid\" に保存できませんでした: フォルダ \"/\" に一時ファイルを作れません (アクセスが許可されていません)。"},
+        {"Could not save \"/x.mid\": cannot create a file in the folder \"/\" (" + std::string(std::strerror(EACCES)) +
+             ").",
+         "\"/x.mid\" に保存できませんでした: フォルダ \"/\" にファイルを作れません (アクセスが許可されていません)。"},
+        {"Could not save \"/n/x.mid\": the folder \"/n\" does not exist (" + noSuchFile + ").",
+         "\"/n/x.mid\" に保存できませんでした: フォルダ \"/n\" がありません (ファイルまたはフォルダがありません)。"},
+        {"Could not save \"/x.mid\": " + std::string(std::strerror(ENOSPC)) +
+             " (the disk is full). The previous file is unchanged.",
+         "\"/x.mid\" に保存できませんでした: ディスクに空きがありません (ディスクがいっぱいです)。元のファイルは変わっていません。"},
+        {"Could not save \"/x.mid\": " + std::string(std::strerror(EFBIG)) +
+             " (the file size limit of this process, ulimit -f, was reached).",
+         "\"/x.mid\" に保存できませんでした: ファイルが大きすぎます (このプロセスのファイルサイズの上限 ulimit -f "
+         "に達しました)。"},
+        {"Cannot read \"/p\\n.mid\": it is a named pipe (FIFO), not a regular file.",
+         "\"/p\\n.mid\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
+        {"Cannot read \"/dev/zero\": it is a device, not a regular file.",
+         "\"/dev/zero\" を読めません: 通常のファイルではなくデバイスです。"},
+        {"Cannot read \"/s\": it is a socket, not a regular file.", "\"/s\" を読めません: 通常のファイルではなくソケットです。"},
+        {"Cannot read standard input: it holds more than the 256 MiB that are read from a stream.",
+         "standard input を読めません: ストリームから読むのは 256 MiB までです。"},
         {"song.mid: The MIDI file holds no track.", "song.mid: MIDIファイルにトラックがありません。"},
         {"/tmp/s.mid: The MIDI file's time division is 0, so its timing is unknown.",
          "/tmp/s.mid: MIDIファイルの分解能 (4分音符あたりのティック数) が 0 なので、演奏のタイミングが決まりません。"},

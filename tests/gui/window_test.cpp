@@ -307,9 +307,9 @@ TEST_F(WindowTest, SpecialFilesAreRefusedInAPlainBoxWithoutBlocking)
         std::string path;
         std::string box;
     } cases[] = {
-        {fifo, "\"" + TempDir() + "/pipe\\nname.mid\" を読めません: 名前付きパイプ (FIFO) で、通常のファイルではありません。"},
+        {fifo, "\"" + TempDir() + "/pipe\\nname.mid\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
         {TempDir(), "\"" + TempDir() + "\" を読めません: ファイルではなくフォルダです。"},
-        {"/dev/zero", "\"/dev/zero\" を読めません: デバイスで、通常のファイルではありません。"},
+        {"/dev/zero", "\"/dev/zero\" を読めません: 通常のファイルではなくデバイスです。"},
     };
     for (const auto& c : cases) {
         bool opened = true;
