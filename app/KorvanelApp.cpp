@@ -15,6 +15,7 @@
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/app_icon.h"
+#include "app/font_smoothing.h"
 #include "app/ids.h"
 #include "app/message_box_icons.h"
 #include "app/single_instance.h"
@@ -138,6 +139,7 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
 {
     korvanel::app::UseJapaneseWxTexts();
     korvanel::app::ShowIconsInMessageBoxes();
+    korvanel::app::DrawIpaFontsSmoothed();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
     korvanel::Profile();  // the one profile of the process, recent files included
