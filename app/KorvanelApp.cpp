@@ -16,6 +16,7 @@
 #include "app/DocManager.h"
 #include "app/MainFrame.h"
 #include "app/app_icon.h"
+#include "app/font_smoothing.h"
 #include "app/ids.h"
 #include "app/message_box_icons.h"
 #include "app/single_instance.h"
@@ -160,6 +161,7 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     korvanel::RouteWxChecksToLog("korvanel", false);
     korvanel::app::UseJapaneseWxTexts();
     korvanel::app::ShowIconsInMessageBoxes();
+    korvanel::app::DrawIpaFontsSmoothed();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
     // The window is the one of this start: wx's own messages show in its boxes (unless
