@@ -5,6 +5,7 @@
 #include <wx/app.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/KorvanelApp.h"
@@ -44,6 +45,14 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0))
         return PrintAndExit(argv[1]);
+    // GTK would stop the process with SIGTRAP on its way to a window it cannot show.
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
+        std::fprintf(stderr, "korvanel: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                             "korvanel-cli works without one.\n");
+        return 1;
+    }
     wxApp::SetInstance(new CKorvanelApp);
     const int status = wxEntry(argc, argv);
     return status == 0 ? 0 : 1;
