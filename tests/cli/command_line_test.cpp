@@ -84,6 +84,7 @@ TEST_F(CommandLine, HelpVersionAndUsage)
         {"play --help", 0, "KORVANEL_SOUNDFONT", ""},
         {"record --help", 0, "--seconds S", ""},
         {"frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
+        {"help frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
         {"--frobnicate", 2, "<none>", "*", "korvanel-cli: unknown option --frobnicate\n"},
     };
     for (const Case& c : cases) Check(c);
