@@ -44,7 +44,9 @@ protected:
     }
     CommandResult Run(const std::string& line)
     {
-        std::string command = "cd '" + m_dir.Path() + "' && CLI='" KORVANEL_CLI "' && ";
+        // The settings are the folder's own (korvanel.conf there, when a test writes one).
+        std::string command = "cd '" + m_dir.Path() + "' && export XDG_CONFIG_HOME='" + m_dir.Path() +
+                              "' && CLI='" KORVANEL_CLI "' && ";
         command += line.find("$CLI") == std::string::npos ? "\"$CLI\" " + line : line;
         return RunCommand(command, m_dir.Path());
     }
@@ -153,6 +155,23 @@ TEST_F(CommandLine, SeveralFilesWithMixedResults)
         {"csv good.mid cut.mid", 1, "\n==> cut.mid <==\n0, 0, Header, 0, 1, 96\n1, 0, Start_track\n", "cut.mid: " + kCut + "\n"},
         {"info good.mid bad.mid", 1, "loaded whole: yes\n\nfile: bad.mid\n", "bad.mid: " + kBadHeader + "\n"},
         {"info --json -j 2 good.mid cut.mid", 1, "\"loaded_whole\":true,\"error\":null}\n{\"file\":\"cut.mid\"", "*"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// --soundfont, else KORVANEL_SOUNDFONT, else the setting; a missing one is named. Output 0
+// fails on the SoundFont before any sound output is looked for.
+TEST_F(CommandLine, TheSoundFontIsChosenInOrder)
+{
+    Put("korvanel.conf", Text("[Korvanel]\nSoundFont=/nonexistent/setting.sf2\n"));
+    const Case cases[] = {
+        {"play good.mid --out 0", 2, "<none>", "*", "SoundFont /nonexistent/setting.sf2 is missing."},
+        {"KORVANEL_SOUNDFONT=/nonexistent/env.sf2 \"$CLI\" play good.mid --out 0", 2, "<none>", "*",
+         "SoundFont /nonexistent/env.sf2 is missing."},
+        {"KORVANEL_SOUNDFONT=/nonexistent/env.sf2 \"$CLI\" play good.mid --out 0 --soundfont=/nonexistent/flag.sf2",
+         2, "<none>", "korvanel-cli play: The SoundFont /nonexistent/flag.sf2 (from --soundfont) does not exist.\n"},
+        {"rhythm --out 0 --seconds 1 --soundfont .", 2, "<none>",
+         "korvanel-cli rhythm: The SoundFont . (from --soundfont) is not a file.\n"},
     };
     for (const Case& c : cases) Check(c);
 }
