@@ -45,8 +45,11 @@ protected:
     CommandResult Run(const std::string& line)
     {
         // The settings are the folder's own (korvanel.conf there, when a test writes one).
+        // Under the leak checker, fontconfig's caches (kept to the end of the process) are
+        // not ours.
         std::string command = "cd '" + m_dir.Path() + "' && export XDG_CONFIG_HOME='" + m_dir.Path() +
-                              "' && CLI='" KORVANEL_CLI "' && ";
+                              "' LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
+                              "/tests/view/lsan-fontconfig.supp:print_suppressions=0 && CLI='" KORVANEL_CLI "' && ";
         command += line.find("$CLI") == std::string::npos ? "\"$CLI\" " + line : line;
         return RunCommand(command, m_dir.Path());
     }
