@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 
 #include "app/strings.h"
+#include "document/doc_save.h"
 #include "document/report.h"
 #include "view/KorvanelView.h"
 
@@ -14,6 +15,9 @@ CKorvanelDocManager::CKorvanelDocManager() : wxDocManager(0, false)
     // The base constructor would make the file history before this class exists, with
     // the default nine entries; here OnCreateFileHistory is ours.
     Initialize();
+    // Save is always available, as in the framework the program follows (wx greys it
+    // for an unchanged saved song); dynamic handlers run before wx's own table.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(TheDocument() != nullptr); }, wxID_SAVE);
 }
 
 wxFileHistory* CKorvanelDocManager::OnCreateFileHistory()
@@ -41,6 +45,7 @@ wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags
         if (doc) doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
         return doc;
     }
+    if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView)) view->FinishBeforeSongReplaced();
     if (flags & wxDOC_NEW) {
         if (!doc->OnSaveModified()) return nullptr;
         if (!doc->OnNewDocument()) return nullptr;
@@ -73,14 +78,14 @@ wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
     return doc;
 }
 
-// The open dialog with the one filter "MIDI Files (*.mid)", matching .mid in any case.
+// The open dialog: "MIDI Files (*.mid)" (matching .mid in any case), then every file.
 wxDocTemplate* CKorvanelDocManager::SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long,
                                                        bool)
 {
     path.clear();
     if (count < 1) return nullptr;
     wxFileDialog dialog(wxTheApp->GetTopWindow(), wxString::FromUTF8("開く"), GetLastDirectory(), wxString(),
-                        "MIDI Files (*.mid)|*.[mM][iI][dD]", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+                        korvanel::MidiFileDialogFilter(), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return nullptr;
     path = dialog.GetPath();
     // A path handed to the dialog without showing it (a test's answer) stays in the

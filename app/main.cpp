@@ -1,14 +1,18 @@
 // The program's entry: wx runs the application object (app/KorvanelApp.cpp), which wx
-// deletes at the end. A start-up that made no main frame exits with status 1.
+// deletes at the end. A start-up that made no main frame exits with status 1, and so
+// does a start with no graphical display (checked before GTK could abort the process);
+// a start that handed its file to the running window exits with status 0.
 // "--help" or "--version" as the whole command-line tail prints and exits before any
 // toolkit starts (so with no display too); any other tail is one path.
+#include <csignal>
+
 #include <wx/app.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "app/KorvanelApp.h"
+#include "app/startup_env.h"
 #include "korvanel_version.h"
 
 namespace {
@@ -45,15 +49,16 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0))
         return PrintAndExit(argv[1]);
-    // GTK would stop the process with SIGTRAP on its way to a window it cannot show.
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!x11 || !*x11) && (!wayland || !*wayland)) {
-        std::fprintf(stderr, "korvanel: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                             "korvanel-cli works without one.\n");
+    // A save past the file size limit (ulimit -f) fails with EFBIG and says so in a box,
+    // instead of the signal ending the program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+    korvanel::app::RestartWithUtf8CharacterType(argv);
+    if (!korvanel::app::GraphicalDisplayAvailable()) {
+        std::fprintf(stderr, "%s\n", korvanel::app::NoDisplayText().c_str());
         return 1;
     }
     wxApp::SetInstance(new CKorvanelApp);
     const int status = wxEntry(argc, argv);
+    if (CKorvanelApp::HandedOver()) return 0;
     return status == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 // (what loaded is still listed), 2 on a usage or I/O error (the worst of the files).
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -19,26 +20,35 @@ namespace {
 
 constexpr const char* kUsage = "list [--cp932] [--jobs N] FILE...";
 
+// A buffer for a chunk's UTF-8, kept for the next chunk and never zero-filled.
+struct Utf8Buffer {
+    std::unique_ptr<char[]> bytes;
+    size_t size = 0;
+};
+
 // Each chunk of the listing as it is made: the whole listing is never held.
-bool WriteChunk(const Listing& chunk, bool cp932, std::string& utf8, FileOutput& out)
+bool WriteChunk(const Listing& chunk, bool cp932, Utf8Buffer& utf8, FileOutput& out)
 {
-    if (cp932) {
-        const auto bytes = chunk.LogBytes();
-        return out.Out(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const auto bytes = chunk.LogBytes();
+    if (cp932) return out.Out(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    // At most 3 UTF-8 bytes for each CP932 byte; LF for CR LF.
+    if (utf8.size < 3 * bytes.size() + 1) {
+        utf8.size = 3 * bytes.size() + 1;
+        utf8.bytes = std::make_unique_for_overwrite<char[]>(utf8.size);
     }
-    utf8.clear();
+    char* p = utf8.bytes.get();
     for (size_t i = 0; i < chunk.LineCount(); ++i) {
-        AppendCp932AsUtf8(chunk.Line(i), utf8);
-        utf8.push_back('\n');
+        p = PutCp932AsUtf8(chunk.Line(i), p);
+        *p++ = '\n';
     }
-    return out.Out(utf8);
+    return out.Out(std::string_view(utf8.bytes.get(), size_t(p - utf8.bytes.get())));
 }
 
 int ListOne(const std::string& path, bool cp932, FileOutput& out)
 {
     const auto loaded = LoadSongFile(path, out);
     if (!loaded) return kExitUsage;
-    std::string utf8;
+    Utf8Buffer utf8;
     bool written = false;
     try {
         written = StreamListing(DisplayName(path), loaded->song,

@@ -11,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/song_file.h"
+#include "document/shown_name.h"
 #include "view/picture_export.h"
 
 namespace korvanel::cli {
@@ -49,14 +50,14 @@ int Render(const ParsedArgs& args)
     PictureFormat format;
     if (const std::string* name = args.Value("format")) {
         if (!FormatFromName(*name, format)) {
-            std::fprintf(stderr, "korvanel-cli render: --format needs png, svg, pdf or ops, not '%s'\n", name->c_str());
+            std::fprintf(stderr, "korvanel-cli render: --format needs png, svg, pdf or ops, not '%s'\n", ShownName(*name).c_str());
             return UsageError(kUsage);
         }
     } else if (paths[1] == "-") {
         std::fprintf(stderr, "korvanel-cli render: an OUT of - needs --format png, svg, pdf or ops\n");
         return UsageError(kUsage);
     } else if (!PictureFormatFromPath(paths[1], format)) {
-        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", paths[1].c_str());
+        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", ShownName(paths[1]).c_str());
         return UsageError(kUsage);
     }
 

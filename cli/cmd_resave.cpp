@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/song_file.h"
 #include "document/file_io.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 
 namespace korvanel::cli {
@@ -25,7 +26,7 @@ int Resave(const ParsedArgs& parsed)
         if (args[1] == "-")
             std::fprintf(stderr, "korvanel-cli: nothing was written.\n");
         else
-            std::fprintf(stderr, "korvanel-cli: %s was not written.\n", args[1].c_str());
+            std::fprintf(stderr, "korvanel-cli: %s was not written.\n", ShownName(args[1]).c_str());
         return loaded->exitCode;
     }
     std::string error;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -20,26 +21,6 @@ public:
     void Err(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
 };
 
-bool ReadStandardInput(std::vector<uint8_t>& bytes, std::string& error)
-{
-    bytes.clear();
-    size_t size = 0;
-    for (;;) {
-        if (bytes.size() - size < 65536) bytes.resize(std::max<size_t>(bytes.size() * 2, size + 65536));
-        const ssize_t got = ::read(STDIN_FILENO, bytes.data() + size, bytes.size() - size);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            error = std::string("Cannot read standard input: ") + std::strerror(errno) + ".";
-            return false;
-        }
-        size += size_t(got);
-    }
-    bytes.resize(size);
-    bytes.shrink_to_fit();
-    return true;
-}
-
 }  // namespace
 
 std::string DisplayName(const std::string& path)
@@ -49,7 +30,7 @@ std::string DisplayName(const std::string& path)
 
 bool ReadInputBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    return path == "-" ? ReadStandardInput(bytes, error) : ReadFileBytes(path, bytes, error);
+    return path == "-" ? ReadSongStream(STDIN_FILENO, "standard input", bytes, error) : ReadSongFileBytes(path, bytes, error);
 }
 
 bool WriteOutputBytes(const std::string& path, std::span<const uint8_t> bytes, bool text, std::string& error)

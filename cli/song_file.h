@@ -26,7 +26,9 @@ struct LoadedSong {
 // The name of path in messages: "(standard input)" for "-".
 std::string DisplayName(const std::string& path);
 
-// The whole file at path, or standard input for "-"; false with one sentence in error.
+// The whole file at path (only when it is a regular file, so a FIFO or a device is
+// refused at once), or standard input for "-" (at most kSongStreamLimit bytes, the
+// "MThd" mark checked first); false with one sentence in error.
 bool ReadInputBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 // Writes bytes to standard output for "-" (refused when it is a terminal and text is

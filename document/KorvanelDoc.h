@@ -20,6 +20,9 @@ public:
     // Before a changed song is replaced or the program ends: "<name> への変更を保存しますか?"
     // with Yes, No and Cancel; true when it is safe to go on.
     bool OnSaveModified() override;
+    // Save and Save As (document/doc_save.cpp).
+    bool Save() override;
+    bool SaveAs() override;
 
     // The document's full path name as UTF-8; empty for a new or recorded-but-unnamed song.
     std::string PathName() const { return GetFilename().utf8_string(); }
@@ -29,4 +32,9 @@ protected:
     // error with ShowError. Saving: writes atomically (temporary file, then rename).
     bool DoOpenDocument(const wxString& file) override;
     bool DoSaveDocument(const wxString& file) override;
+
+private:
+    // The full path the song was last loaded from or written to; empty for a new song
+    // or a recording. Save asks before replacing any other existing file.
+    wxString m_confirmedPath;
 };

@@ -25,6 +25,7 @@ constexpr uint32_t MCIERR_INVALID_FILE = 296;    // it is not a MIDI file that c
 // The window messages of the original program, kept as event ids.
 constexpr int WM_MIDIINDATA = 0x1400;
 constexpr int MM_MCINOTIFY = 0x3B9;
+constexpr int MCI_NOTIFY_FAILURE = 0x0008;  // EVT_MCINOTIFY's int: the device went away
 
 // The input block posted with each received short message.
 struct MidiInBlock {
@@ -50,12 +51,40 @@ wxDECLARE_EXPORTED_EVENT(QUILMO_API, EVT_MIDIINDATA, MidiInDataEvent);
 wxDECLARE_EXPORTED_EVENT(QUILMO_API, EVT_MCINOTIFY, wxThreadEvent);
 
 // Plays the file on a player thread through the output device chosen in the profile
-// ("Korvanel"/"OutDevNum"); returns once playing. At the end, or after a stop,
-// EVT_MCINOTIFY is posted to window. Returns 0, or an MMRESULT when it cannot play
+// ("Korvanel"/"OutDevName", else "OutDevNum"); returns once playing. At the end, or
+// after a stop, EVT_MCINOTIFY is posted to window; when playback stopped because the
+// device went away (its port or the MIDI server), the event's int is
+// MCI_NOTIFY_FAILURE and its string says why in plain words. Returns 0, or an MMRESULT when it cannot play
 // (the reason then is in QuilmoLastError()).
 QUILMO_API uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window);
 // Stops playback and silences every sounding note.
 QUILMO_API uint32_t MCIStopMIDIFile();
+
+// Beyond the original interface: the position of the file playing.
+// MCIPlayMIDIFile from startMs milliseconds into the song: the controllers, programs
+// and pitch bends in force there (and the system exclusive messages before it) are
+// sent first, then the song plays on from there.
+QUILMO_API uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs);
+// Pause silences every sounding note; resume goes on from the same tick, at the tempo
+// in force there. MMSYSERR_INVALHANDLE when no file plays.
+QUILMO_API uint32_t MCIPauseMIDIFile();
+QUILMO_API uint32_t MCIResumeMIDIFile();
+// Moves the playing (or paused) file to ms milliseconds into the song, chasing as above.
+QUILMO_API uint32_t MCISeekMIDIFile(uint32_t ms);
+// The same two with the point given as a tick of the song (format 2: counted on across
+// its tracks), so that the events at that tick are the first played.
+QUILMO_API uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick);
+QUILMO_API uint32_t MCISeekMIDIFileTick(uint32_t tick);
+
+struct MCIFilePosition {
+    uint32_t ms = 0;        // song time now sounding
+    uint32_t tick = 0;      // the tick at that time (format 2: counted on across tracks)
+    uint32_t lengthMs = 0;  // the whole song
+    bool paused = false;
+    bool ended = false;     // played to its end (the notification is on its way)
+};
+// Where the file playing is now. MMSYSERR_INVALHANDLE when no file plays.
+QUILMO_API uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position);
 
 // Opens the direct output (the profile's output device). 0 is success; an open of an
 // open output returns 0.

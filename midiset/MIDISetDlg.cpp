@@ -24,6 +24,11 @@ std::string CMIDISetDlg::UnreadableName(uint32_t id)
     return text;
 }
 
+std::string CMIDISetDlg::MissingName(const std::string& name)
+{
+    return name + " (見つかりません)";
+}
+
 CMIDISetDlg::CMIDISetDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, wxString::FromUTF8("MIDI設定"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
@@ -36,8 +41,8 @@ CMIDISetDlg::CMIDISetDlg(wxWindow* parent)
     Bind(wxEVT_INIT_DIALOG, &CMIDISetDlg::OnInitDialog, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_nInDevNum = m_pIn->GetSelection(); }, IDC_MIDI_IN);
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { m_nOutDevNum = m_pOut->GetSelection(); }, IDC_MIDI_OUT);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pIn, m_nInCount, m_nInDevNum, m_strInMissing); }, IDC_MIDI_IN);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pOut, m_nOutCount, m_nOutDevNum, m_strOutMissing); }, IDC_MIDI_OUT);
     Bind(wxEVT_CHAR_HOOK, &CMIDISetDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMIDISetDlg::OnCloseWindow, this);
 }
@@ -80,21 +85,37 @@ bool CMIDISetDlg::TransferDataToWindow()
         bool held = index >= 0 && static_cast<uint32_t>(index) < list->GetCount();
         list->SetSelection(held ? index : wxNOT_FOUND);
     };
-    select(m_pIn, m_nInDevNum);
-    select(m_pOut, m_nOutDevNum);
+    // A missing stored device's entry (after the real ones) is the selection.
+    auto missingEntry = [](wxChoice* list, uint32_t count, const std::string& missing) {
+        return !missing.empty() && list->GetCount() == count + 1 ? static_cast<int32_t>(count) : -1;
+    };
+    const int32_t inMissing = missingEntry(m_pIn, m_nInCount, m_strInMissing);
+    const int32_t outMissing = missingEntry(m_pOut, m_nOutCount, m_strOutMissing);
+    if (inMissing >= 0) m_pIn->SetSelection(inMissing);
+    else select(m_pIn, m_nInDevNum);
+    if (outMissing >= 0) m_pOut->SetSelection(outMissing);
+    else select(m_pOut, m_nOutDevNum);
     m_pThrough->SetValue(m_bThrough != 0);
     return true;
 }
 
 bool CMIDISetDlg::TransferDataFromWindow()
 {
-    m_nInDevNum = m_pIn->GetSelection();  // wxNOT_FOUND is -1
-    m_nOutDevNum = m_pOut->GetSelection();
+    // The entry of a missing device keeps the choice as it was.
+    auto take = [](wxChoice* list, uint32_t count, int32_t& number, std::string& missing) {
+        const int selection = list->GetSelection();  // wxNOT_FOUND is -1
+        if (!missing.empty() && selection >= 0 && static_cast<uint32_t>(selection) == count) return;
+        missing.clear();
+        number = selection;
+    };
+    take(m_pIn, m_nInCount, m_nInDevNum, m_strInMissing);
+    take(m_pOut, m_nOutCount, m_nOutDevNum, m_strOutMissing);
     m_bThrough = m_pThrough->GetValue() ? 1 : 0;
     return true;
 }
 
-void CMIDISetDlg::Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&))
+void CMIDISetDlg::Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&),
+                       const std::string& missing)
 {
     list->Clear();
     for (uint32_t id = 0; id < count; ++id) {
@@ -102,6 +123,7 @@ void CMIDISetDlg::Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t
         if (name(id, text) != MMSYSERR_NOERROR || text.empty()) text = UnreadableName(id);
         list->Append(wxString::FromUTF8(text));
     }
+    if (!missing.empty()) list->Append(wxString::FromUTF8(MissingName(missing)));
 }
 
 void CMIDISetDlg::OnInitDialog(wxInitDialogEvent&)
@@ -110,10 +132,19 @@ void CMIDISetDlg::OnInitDialog(wxInitDialogEvent&)
     m_bInitialised = true;
     // The exchange runs while the lists are still empty: only the check box takes it.
     TransferDataToWindow();
-    Fill(m_pIn, s_devices.inCount(), s_devices.inName);
-    Fill(m_pOut, s_devices.outCount(), s_devices.outName);
+    m_nInCount = s_devices.inCount();
+    m_nOutCount = s_devices.outCount();
+    Fill(m_pIn, m_nInCount, s_devices.inName, m_strInMissing);
+    Fill(m_pOut, m_nOutCount, s_devices.outName, m_strOutMissing);
     TransferDataToWindow();
     m_pIn->SetFocus();
+}
+
+void CMIDISetDlg::OnSelChange(wxChoice* list, uint32_t count, int32_t& number, std::string& missing)
+{
+    const int selection = list->GetSelection();
+    if (!missing.empty() && selection >= 0 && static_cast<uint32_t>(selection) == count) return;
+    number = selection;
 }
 
 void CMIDISetDlg::OnOK()

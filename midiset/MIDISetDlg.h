@@ -46,6 +46,15 @@ public:
     int32_t m_nInDevNum = -1;
     int32_t m_nOutDevNum = -1;
     int32_t m_bThrough = 0;
+    // The name of a chosen device that is not there now, or empty. When set, its list
+    // ends with an entry "<name> (見つかりません)", selected; after OK the text is kept
+    // while that entry is still selected (the number given in stays as it was), and
+    // emptied when another device was picked.
+    std::string m_strInMissing;
+    std::string m_strOutMissing;
+
+    // The text of the entry of a missing device.
+    static std::string MissingName(const std::string& name);
 
     wxChoice* InList() const { return m_pIn; }
     wxChoice* OutList() const { return m_pOut; }
@@ -56,10 +65,14 @@ private:
     void CentreOnOwner(wxWindow* parent);
     void OnInitDialog(wxInitDialogEvent&);
     void OnOK();
+    void OnSelChange(wxChoice* list, uint32_t count, int32_t& number, std::string& missing);
     void OnCharHook(wxKeyEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
     void End(int result);
-    static void Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&));
+    static void Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&),
+                     const std::string& missing);
+    uint32_t m_nInCount = 0;   // real devices in each list (a missing entry comes after)
+    uint32_t m_nOutCount = 0;
 
     wxChoice* m_pIn = nullptr;  // children: owned by the dialog
     wxChoice* m_pOut = nullptr;

@@ -10,8 +10,10 @@
 //
 // Back end: KORVANEL_MIDI_API=alsa|jack forces one; otherwise the ALSA sequencer when
 // /dev/snd/seq exists, else JACK when a server runs, else none (no devices but the
-// built-in synthesizer). Our client is named "Korvanel"; its own ports never appear in
-// the device lists.
+// built-in synthesizer). On JACK the process has one client "Korvanel" with the ports
+// "out" and "in": opening a device connects that port to it, and other programs may
+// connect to them too (what reaches "in" goes to every started input). On ALSA each
+// open port is a client "Korvanel" of its own. Our own ports never appear in the lists.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +47,9 @@ constexpr uint32_t MIM_LONGDATA = 0x3C4;
 
 constexpr uint32_t MIM_ERROR = 0x3C5;
 constexpr uint32_t MIM_LONGERROR = 0x3C6;
+// Ours: the device went away (its port, or the MIDI server); nothing more arrives.
+// midiInCheck then says why. Called on the back end's thread, once.
+constexpr uint32_t MIM_LOST = 0x3D0;
 
 constexpr uint32_t CALLBACK_FUNCTION = 0x30000;
 
@@ -61,7 +66,8 @@ using MidiInProc = void (*)(HMIDIIN handle, uint32_t msg, uintptr_t instance,
 // What an open input passes on: every channel message and the system messages of one to
 // three bytes (song position, song select, tune request, start, continue, stop, reset),
 // each as MIM_DATA with param1 = the packed short message and param2 = milliseconds since
-// midiInStart, taken from the monotonic clock when the back end hands the message over.
+// midiInStart to when the message arrived (on JACK its own frame time; on ALSA the
+// monotonic clock when the back end hands it over).
 // Dropped on purpose: system exclusive (this layer has no long buffers), MIDI timing
 // clock and MTC quarter frames (dozens a second, noise in a recording) and active
 // sensing. Messages arriving before midiInStart or after midiInStop/midiInReset are
@@ -76,6 +82,8 @@ KORVANEL_MIDI_API MMRESULT midiInStart(HMIDIIN handle);   // time stamps count f
 KORVANEL_MIDI_API MMRESULT midiInStop(HMIDIIN handle);
 KORVANEL_MIDI_API MMRESULT midiInReset(HMIDIIN handle);
 KORVANEL_MIDI_API MMRESULT midiInClose(HMIDIIN handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
+// MMSYSERR_NODRIVER (and the reason in midiLastErrorDetail()) once the device is lost.
+KORVANEL_MIDI_API MMRESULT midiInCheck(HMIDIIN handle);
 
 // Output devices: 0 is the built-in synthesizer, then the system's MIDI output ports.
 KORVANEL_MIDI_API uint32_t midiOutGetNumDevs();
@@ -92,7 +100,19 @@ KORVANEL_MIDI_API MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id);
 KORVANEL_MIDI_API MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t msg);
 // Sends a system exclusive message (F0 ... F7) or other raw bytes at once.
 KORVANEL_MIDI_API MMRESULT midiOutLongMsg(HMIDIOUT handle, const uint8_t* data, size_t size);
-// Silences the device: all notes off and all sound off on every channel.
+// Timed sends: the message leaves at dueUs on the monotonic clock (std::chrono::
+// steady_clock, microseconds), at its own frame on JACK; a device that cannot schedule
+// sends at once. Hand messages over midiOutGetLeadTime() before their time, in time
+// order per handle. Once the device is lost every send fails with MMSYSERR_NODRIVER.
+KORVANEL_MIDI_API MMRESULT midiOutShortMsgAt(HMIDIOUT handle, uint32_t msg, int64_t dueUs);
+KORVANEL_MIDI_API MMRESULT midiOutLongMsgAt(HMIDIOUT handle, const uint8_t* data, size_t size, int64_t dueUs);
+// Microseconds ahead of its time a timed message should be handed over (0 for a
+// device that sends at once, or a closed handle).
+KORVANEL_MIDI_API int64_t midiOutGetLeadTime(HMIDIOUT handle);
+// Drops the timed messages not yet sent (and waits until they are gone).
+KORVANEL_MIDI_API MMRESULT midiOutDropTimed(HMIDIOUT handle);
+// Drops the timed messages not yet sent, then silences the device: all notes off and
+// all sound off on every channel.
 KORVANEL_MIDI_API MMRESULT midiOutReset(HMIDIOUT handle);
 KORVANEL_MIDI_API MMRESULT midiOutClose(HMIDIOUT handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
 

@@ -1,119 +1,184 @@
-// JACK-specific parts of the device layer: asking whether a server runs without ever
-// starting one, keeping libjack's own messages off standard error, and waiting until a
-// new output connection carries messages.
-#include <jack/jack.h>
-
-#include <algorithm>
-#include <atomic>
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The JACK back end: every device is a connection of the process's one client
+// "Korvanel" (midi_jack_client.h). An output connects "out" to the device's port and
+// queues its messages with their deadlines; an input connects the device's port to "in".
+//
+// Threads: sends come from the callers (one at a time per output); input is delivered on
+// the client's dispatcher thread.
 #include <mutex>
-#include <thread>
 
+#include "platform/midi_backend.h"
 #include "platform/midi_internal.h"
+#include "platform/midi_jack_client.h"
 
 namespace korvanel::midi {
 namespace {
 
-void JackSilent(const char*) {}
+using jack::Client;
 
-std::mutex g_probeMutex;             // guards the probe's opening
-std::atomic<jack_client_t*> g_probe{nullptr};  // never closed once open
-
-// The probe client, opened on first use; nullptr while no server answers. Called with
-// g_probeMutex held.
-jack_client_t* ProbeLocked()
+std::string GoneText(const std::string& kind, const std::string& name)
 {
-    // The first client that answers is kept (idle, without ports) for the rest of the
-    // run: libjack 1.9.21 can hang in jack_client_close right after jack_client_open
-    // while other clients come and go, and whether a server runs is asked at every start.
-    if (jack_client_t* probe = g_probe.load()) return probe;
-    QuietJackMessages();
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open("Korvanel-probe", JackNoStartServer, &status);
-    g_probe.store(probe);
-    return probe;
+    return "The MIDI " + kind + " \"" + name + "\" has gone away.";
 }
 
-// Our ports connected to port in the graph the server runs now. The client side of
-// libjack reads the connections from the server's current graph, which takes in a new
-// connection only at the start of a cycle.
-std::vector<std::string> OwnLiveConnections(const std::string& port)
-{
-    std::lock_guard lock(g_probeMutex);
-    jack_client_t* probe = ProbeLocked();
-    if (!probe) return {};
-    jack_port_t* target = jack_port_by_name(probe, port.c_str());
-    if (!target) return {};
-    std::vector<std::string> own;
-    if (const char** names = jack_port_get_all_connections(probe, target)) {
-        for (const char** n = names; *n; ++n)
-            if (IsOwnPort(*n)) own.emplace_back(*n);
-        jack_free(names);
+class JackOut final : public OutPort {
+public:
+    JackOut(Client& client, jack::OutSlot& slot, std::string destination)
+        : m_client(client), m_slot(slot), m_destination(std::move(destination)), m_epoch(client.PortEpoch())
+    {
     }
-    std::sort(own.begin(), own.end());
-    return own;
-}
+    ~JackOut() override
+    {
+        m_client.ReleaseSlot(&m_slot);
+        m_client.Disconnect(m_destination);
+    }
+    MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) override
+    {
+        const std::string lost = Lost();
+        if (!lost.empty()) return Fail(MMSYSERR_NODRIVER, lost);
+        if (!m_client.Queue(m_slot, data, size, dueUs))
+            return Fail(MMSYSERR_ERROR, m_client.Gone() ? "The JACK server has stopped."
+                                                        : "The MIDI output \"" + m_destination +
+                                                              "\" took no message for a second (JACK is stuck), "
+                                                              "or the message is too long.");
+        return MMSYSERR_NOERROR;
+    }
+    int64_t LeadUs() const override { return m_client.LeadUs(); }
+    void DropPending() override { m_client.DropTimed(m_slot); }
+    std::string Lost() override
+    {
+        if (!m_lost.empty()) return m_lost;
+        if (m_client.Gone()) return m_lost = "The JACK server has stopped.";
+        const uint64_t epoch = m_client.PortEpoch();
+        if (epoch != m_epoch) {
+            m_epoch = epoch;
+            if (!m_client.PortExists(m_destination)) m_lost = GoneText("output", m_destination);
+        }
+        return m_lost;
+    }
 
-// One output open at a time in this process, so that a connection of ours that appears
-// while one waits is the one it made.
-std::mutex g_openSerial;
+private:
+    Client& m_client;
+    jack::OutSlot& m_slot;
+    std::string m_destination;
+    uint64_t m_epoch;
+    std::string m_lost;
+};
+
+class JackIn final : public InPort {
+public:
+    JackIn(Client& client, std::string source, InDeliver deliver, void* user)
+        : m_client(client), m_source(std::move(source)), m_deliver(deliver), m_user(user)
+    {
+    }
+    ~JackIn() override
+    {
+        m_client.RemoveSink(this);
+        m_client.DisconnectSource(m_source);
+    }
+    void Listen() { m_client.AddSink(&JackIn::OnMessage, this); }
+    std::string Lost() override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lost;
+    }
+
+private:
+    // The client's dispatcher thread. A null message asks to look whether the source or
+    // the server went.
+    static void OnMessage(void* self, const uint8_t* data, size_t size, int64_t steadyNs)
+    {
+        auto* in = static_cast<JackIn*>(self);
+        if (data) {
+            in->m_deliver(in->m_user, data, size, steadyNs);
+            return;
+        }
+        std::string why;
+        if (in->m_client.Gone()) why = "The JACK server has stopped.";
+        else if (!in->m_client.PortExists(in->m_source)) why = GoneText("input", in->m_source);
+        if (why.empty()) return;
+        {
+            std::lock_guard lock(in->m_mutex);
+            if (!in->m_lost.empty()) return;
+            in->m_lost = why;
+        }
+        in->m_deliver(in->m_user, nullptr, 0, 0);
+    }
+
+    Client& m_client;
+    std::string m_source;
+    InDeliver m_deliver;
+    void* m_user;
+    std::mutex m_mutex;
+    std::string m_lost;
+};
+
+Client* Live(MMRESULT& code)
+{
+    Client* client = Client::Get();
+    if (!client) {
+        code = MMSYSERR_NODRIVER;
+        Fail(code, "No JACK server is running.");
+        return nullptr;
+    }
+    std::string why;
+    if (!client->EnsurePorts(why)) {
+        code = MMSYSERR_NODRIVER;
+        Fail(code, why);
+        return nullptr;
+    }
+    return client;
+}
 
 }  // namespace
 
-void QuietJackMessages()
-{
-    // libjack prints every failed connection attempt; the layer reports its own words.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        jack_set_error_function(JackSilent);
-        jack_set_info_function(JackSilent);
-    });
-}
-
 bool JackServerRunning()
 {
-    std::lock_guard lock(g_probeMutex);
-    return ProbeLocked() != nullptr;
+    return Client::Get() != nullptr;
 }
 
-JackConnectionWait::JackConnectionWait(std::string destination)
-    : m_serial(g_openSerial), m_destination(std::move(destination)), m_before(OwnLiveConnections(m_destination))
+namespace jackmidi {
+
+std::vector<std::string> Ports(bool destinations)
 {
+    MMRESULT code = 0;
+    Client* client = Live(code);
+    return client ? client->Ports(destinations) : std::vector<std::string>{};
 }
 
-JackConnectionWait::~JackConnectionWait() = default;
-
-bool JackConnectionWait::Wait(std::chrono::milliseconds timeout)
+std::unique_ptr<OutPort> OpenOut(const std::string& name, MMRESULT& code)
 {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const std::vector<std::string> now = OwnLiveConnections(m_destination);
-        for (const std::string& name : now)
-            if (!std::binary_search(m_before.begin(), m_before.end(), name)) return true;
-        if (std::chrono::steady_clock::now() >= until) return false;
-        // A JACK period is 1 to 50 ms; the switch comes at the start of the next one.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Client* client = Live(code);
+    if (!client) return nullptr;
+    jack::OutSlot* slot = client->ClaimSlot();
+    if (!slot) {
+        code = MMSYSERR_ALLOCATED;
+        return Fail(code, "Too many MIDI outputs are open at once."), nullptr;
     }
+    std::string why;
+    if (!client->Connect(name, why)) {
+        client->ReleaseSlot(slot);
+        code = client->PortExists(name) ? MMSYSERR_ALLOCATED : MMSYSERR_BADDEVICEID;
+        return Fail(code, "The MIDI output \"" + name + "\" cannot be opened: " + why), nullptr;
+    }
+    code = MMSYSERR_NOERROR;
+    return std::make_unique<JackOut>(*client, *slot, name);
 }
 
-uint32_t JackCycleFrame()
+std::unique_ptr<InPort> OpenIn(const std::string& name, InDeliver deliver, void* user, MMRESULT& code)
 {
-    // The server's frame counter lives in shared memory: reading it costs no request,
-    // so the senders' threads may call this at every message.
-    jack_client_t* probe = g_probe.load();
-    return probe ? jack_last_frame_time(probe) : 0;
+    Client* client = Live(code);
+    if (!client) return nullptr;
+    std::string why;
+    if (!client->ConnectSource(name, why)) {
+        code = client->PortExists(name) ? MMSYSERR_ALLOCATED : MMSYSERR_BADDEVICEID;
+        return Fail(code, "The MIDI input \"" + name + "\" cannot be opened: " + why), nullptr;
+    }
+    auto in = std::make_unique<JackIn>(*client, name, deliver, user);
+    in->Listen();
+    code = MMSYSERR_NOERROR;
+    return in;
 }
 
-void JackWaitCycles(uint32_t frame, std::chrono::milliseconds timeout)
-{
-    jack_client_t* probe = g_probe.load();
-    if (!probe) return;
-    // Sent during cycle C, a message leaves our port in cycle C or C+1 and is read by
-    // its destination in that same cycle; once cycle C+2 has begun it is there.
-    const uint32_t period = jack_get_buffer_size(probe);
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (static_cast<uint32_t>(jack_last_frame_time(probe) - frame) < 2 * period &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
+}  // namespace jackmidi
 }  // namespace korvanel::midi

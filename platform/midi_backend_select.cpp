@@ -1,11 +1,6 @@
-// Which MIDI back end the layer talks to, and making RtMidi clients of it.
-//
-// RtMidi's constructor without an API throws when the ALSA sequencer is missing, even
-// while JACK runs, so the API is always chosen here: KORVANEL_MIDI_API=alsa|jack forces
-// one; otherwise ALSA when /dev/snd/seq exists and a client can be made, else JACK when
-// a server answers. Every RtMidiError is caught here or in the other files of platform/.
-#include <unistd.h>
-
+// Which MIDI back end the layer talks to: KORVANEL_MIDI_API=alsa|jack forces one;
+// otherwise ALSA when /dev/snd/seq exists and a client can be made, else JACK when a
+// server answers.
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,24 +13,6 @@ namespace {
 std::mutex g_mutex;
 Backend g_backend = Backend::None;
 std::string g_reason;
-
-void OnRtError(RtMidiError::Type type, const std::string& text, void* user)
-{
-    // Warnings (such as "no ports available") are not failures.
-    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
-    *static_cast<std::string*>(user) = text;
-}
-
-bool AlsaUsable()
-{
-    if (access("/dev/snd/seq", R_OK | W_OK) != 0) return false;
-    try {
-        RtMidiIn probe(RtMidi::LINUX_ALSA, kClientName);
-        return true;
-    } catch (const RtMidiError&) {
-        return false;
-    }
-}
 
 Backend Probe(std::string& reason)
 {
@@ -57,27 +34,6 @@ Backend Probe(std::string& reason)
     if (JackServerRunning()) return Backend::Jack;
     reason = "No MIDI system is available: there is no ALSA sequencer (/dev/snd/seq) and no JACK server is running.";
     return Backend::None;
-}
-
-template <class Rt>
-std::unique_ptr<RtPort<Rt>> NewRt()
-{
-    const Backend backend = CurrentBackend();
-    if (backend == Backend::None) {
-        SetErrorDetail(NoBackendReason());
-        return nullptr;
-    }
-    if (backend == Backend::Jack) QuietJackMessages();
-    auto port = std::make_unique<RtPort<Rt>>();
-    try {
-        port->rt = std::make_unique<Rt>(backend == Backend::Alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK,
-                                        kClientName);
-        port->rt->setErrorCallback(OnRtError, &port->lastError);
-    } catch (const RtMidiError& e) {
-        SetErrorDetail("The MIDI system refused a new client: " + e.getMessage());
-        return nullptr;
-    }
-    return port;
 }
 
 }  // namespace
@@ -104,9 +60,6 @@ std::string NoBackendReason()
     std::lock_guard lock(g_mutex);
     return g_reason;
 }
-
-std::unique_ptr<RtIn> NewRtIn() { return NewRt<RtMidiIn>(); }
-std::unique_ptr<RtOut> NewRtOut() { return NewRt<RtMidiOut>(); }
 
 }  // namespace korvanel::midi
 

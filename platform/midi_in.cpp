@@ -1,22 +1,22 @@
-// Input devices: the system's MIDI output ports that we read from, each opened as a
-// port "in" of a client of our own.
+// Input devices: the system's MIDI output ports that we read from (midi_backend.h: on
+// JACK a connection into our one port "in", on ALSA a port "in" of a client of our own).
 //
-// Threads: the RtMidi callback, and so the user's MidiInProc with MIM_DATA, runs on the
-// back end's thread (JACK's process thread, or RtMidi's ALSA input thread). MIM_OPEN and
-// MIM_CLOSE are called on the thread that opens or closes. Time stamps come from the
-// monotonic clock at the moment the back end hands the message over, counted from
-// midiInStart: RtMidi's own deltas count from the port's first message, not from the
-// start, and summing them would add up their rounding.
+// Threads: the back end's thread (the JACK client's dispatcher, or RtMidi's ALSA input
+// thread) delivers, and so calls the user's MidiInProc with MIM_DATA and MIM_LOST.
+// MIM_OPEN and MIM_CLOSE are called on the thread that opens or closes. Time stamps are
+// when the message arrived, counted from midiInStart: on JACK from the message's own
+// frame, on ALSA from the monotonic clock when RtMidi hands it over.
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
 
+#include "platform/midi_backend.h"
 #include "platform/midi_internal.h"
 #include "platform/midi_message.h"
 
 struct MidiInDevice {
-    std::unique_ptr<korvanel::midi::RtIn> port;
+    std::unique_ptr<korvanel::midi::InPort> port;
     MidiInProc callback = nullptr;
     uintptr_t instance = 0;
     std::atomic<bool> started{false};
@@ -36,22 +36,27 @@ int64_t NowNs()
         .count();
 }
 
-bool IsOpen(MidiInDevice* device)
+MidiInDevice* Live(HMIDIIN handle)
 {
     std::lock_guard lock(g_openMutex);
-    return device && g_open.count(device) != 0;
+    return handle && g_open.count(handle) != 0 ? handle : nullptr;
 }
 
 // Runs on the back end's thread.
-void OnRtMessage(double, std::vector<unsigned char>* message, void* user)
+void OnMessage(void* user, const uint8_t* data, size_t size, int64_t steadyNs)
 {
     auto* device = static_cast<MidiInDevice*>(user);
-    if (!message || !device->started.load(std::memory_order_acquire)) return;
-    const auto packed = PackInputMessage(message->data(), message->size());
+    if (!data) {
+        device->callback(device, MIM_LOST, device->instance, 0, 0);
+        return;
+    }
+    if (!device->started.load(std::memory_order_acquire)) return;
+    const int64_t startNs = device->startNs.load(std::memory_order_acquire);
+    if (steadyNs < startNs) return;  // arrived before the start
+    const auto packed = PackInputMessage(data, size);
     if (!packed) return;
-    const int64_t elapsedMs = (NowNs() - device->startNs.load(std::memory_order_acquire)) / 1'000'000;
-    device->callback(device, MIM_DATA, device->instance, *packed,
-                     static_cast<uint32_t>(elapsedMs < 0 ? 0 : elapsedMs));
+    const int64_t elapsedMs = (steadyNs - startNs) / 1'000'000;
+    device->callback(device, MIM_DATA, device->instance, *packed, static_cast<uint32_t>(elapsedMs));
 }
 
 }  // namespace
@@ -81,27 +86,18 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t
     if (!callback || (flags != CALLBACK_FUNCTION && flags != 0))
         return Fail(MMSYSERR_INVALPARAM, "Input devices deliver their messages to a callback function only.");
     const auto ports = InputPorts();
+    const Backend backend = CurrentBackend();
     if (id >= ports.size()) {
-        if (CurrentBackend() == Backend::None) return Fail(MMSYSERR_NODRIVER, NoBackendReason());
+        if (backend == Backend::None) return Fail(MMSYSERR_NODRIVER, NoBackendReason());
         return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI input device " + std::to_string(id) + ".");
     }
     auto device = std::make_unique<MidiInDevice>();
     device->callback = callback;
     device->instance = instance;
-    device->port = NewRtIn();
-    if (!device->port) return MMSYSERR_NODRIVER;
-    RtMidiIn& rt = *device->port->rt;
-    const int rtIndex = FindPort(rt, ports[id].name);
-    if (rtIndex < 0) return Fail(MMSYSERR_BADDEVICEID, "The MIDI input \"" + ports[id].name + "\" has gone away.");
-    try {
-        rt.ignoreTypes(true, true, true);  // sysex, timing, active sensing: see platform/midi.h
-        rt.setCallback(OnRtMessage, device.get());
-        rt.openPort(static_cast<unsigned>(rtIndex), "in");
-    } catch (const RtMidiError& e) {
-        return Fail(MMSYSERR_ALLOCATED, "The MIDI input \"" + ports[id].name + "\" cannot be opened: " + e.getMessage());
-    }
-    if (!rt.isPortOpen())
-        return Fail(MMSYSERR_ALLOCATED, "The MIDI input \"" + ports[id].name + "\" cannot be opened: " + device->port->lastError);
+    MMRESULT code = MMSYSERR_NODRIVER;
+    device->port = backend == Backend::Jack ? jackmidi::OpenIn(ports[id].name, &OnMessage, device.get(), code)
+                                            : alsa::OpenIn(ports[id].name, &OnMessage, device.get(), code);
+    if (!device->port) return code;
     MidiInDevice* raw = device.release();
     {
         std::lock_guard lock(g_openMutex);
@@ -114,7 +110,7 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t
 
 MMRESULT midiInStart(HMIDIIN handle)
 {
-    if (!IsOpen(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI input is not open.");
+    if (!Live(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI input is not open.");
     handle->startNs.store(NowNs(), std::memory_order_release);
     handle->started.store(true, std::memory_order_release);
     return MMSYSERR_NOERROR;
@@ -122,7 +118,7 @@ MMRESULT midiInStart(HMIDIIN handle)
 
 MMRESULT midiInStop(HMIDIIN handle)
 {
-    if (!IsOpen(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI input is not open.");
+    if (!Live(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI input is not open.");
     handle->started.store(false, std::memory_order_release);
     return MMSYSERR_NOERROR;
 }
@@ -133,6 +129,15 @@ MMRESULT midiInReset(HMIDIIN handle)
     return midiInStop(handle);
 }
 
+MMRESULT midiInCheck(HMIDIIN handle)
+{
+    if (!Live(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI input is not open.");
+    const std::string lost = handle->port->Lost();
+    if (!lost.empty()) return Fail(MMSYSERR_NODRIVER, lost);
+    ClearErrorDetail();
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT midiInClose(HMIDIIN handle)
 {
     {
@@ -141,8 +146,7 @@ MMRESULT midiInClose(HMIDIIN handle)
     }
     std::unique_ptr<MidiInDevice> device(handle);
     device->started.store(false, std::memory_order_release);
-    // Destroying the client waits for a callback that is running (JACK closes its
-    // client, RtMidi's ALSA thread is joined), so none runs after this line.
+    // The port's destructor waits for a delivery under way, so none runs after this line.
     device->port.reset();
     device->callback(device.get(), MIM_CLOSE, device->instance, 0, 0);
     return MMSYSERR_NOERROR;

@@ -1,38 +1,26 @@
-// The system's MIDI ports as the device lists show them. One listing client of each
-// direction is kept for the whole run (on JACK every RtMidi object is a client of the
-// server, so making one per question would be slow); port lists are asked live.
+// The system's MIDI ports as the device lists show them, from the back end in use.
 #include <cctype>
-#include <mutex>
 
+#include "platform/midi_backend.h"
 #include "platform/midi_internal.h"
 
 namespace korvanel::midi {
 namespace {
 
-std::mutex g_listMutex;
-
-template <class Port>
-std::vector<PortEntry> List(std::unique_ptr<Port>& lister, std::unique_ptr<Port> (*make)())
+std::vector<PortEntry> List(bool destinations)
 {
-    std::lock_guard lock(g_listMutex);
-    if (!lister) lister = make();
-    if (!lister) return {};
-    std::vector<PortEntry> ports;
-    try {
-        const unsigned count = lister->rt->getPortCount();
-        for (unsigned i = 0; i < count; ++i) {
-            std::string name = lister->rt->getPortName(i);
-            if (!name.empty() && !IsOwnPort(name)) ports.push_back({i, std::move(name)});
-        }
-    } catch (const RtMidiError& e) {
-        SetErrorDetail("The MIDI system could not list its ports: " + e.getMessage());
-        return {};
+    std::vector<std::string> names;
+    switch (CurrentBackend()) {
+    case Backend::Alsa: names = alsa::Ports(destinations); break;
+    case Backend::Jack: names = jackmidi::Ports(destinations); break;
+    case Backend::None: break;
     }
+    std::vector<PortEntry> ports;
+    for (std::string& name : names) ports.push_back({std::move(name)});
     return ports;
 }
 
 }  // namespace
-
 bool IsOwnPort(const std::string& name)
 {
     const std::string client = name.substr(0, name.find(':'));
@@ -47,27 +35,8 @@ bool IsOwnPort(const std::string& name)
     return false;
 }
 
-std::vector<PortEntry> InputPorts()
-{
-    static std::unique_ptr<RtIn> lister;
-    return List(lister, &NewRtIn);
-}
+std::vector<PortEntry> InputPorts() { return List(false); }
 
-std::vector<PortEntry> OutputPorts()
-{
-    static std::unique_ptr<RtOut> lister;
-    return List(lister, &NewRtOut);
-}
-
-int FindPort(RtMidi& rt, const std::string& name)
-{
-    try {
-        const unsigned count = rt.getPortCount();
-        for (unsigned i = 0; i < count; ++i)
-            if (rt.getPortName(i) == name) return static_cast<int>(i);
-    } catch (const RtMidiError&) {
-    }
-    return -1;
-}
+std::vector<PortEntry> OutputPorts() { return List(true); }
 
 }  // namespace korvanel::midi

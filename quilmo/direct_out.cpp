@@ -1,6 +1,8 @@
 // Direct output: MIDIOutDirectOpen, ...Data, ...Song, ...Close. One output is shared by
-// every caller (the recorder's through and the rhythm machine); the word given to open
-// and close selects nothing, and the window given to open is not used.
+// every caller (the recorder's through, the on-screen keyboard and the rhythm machine);
+// the word given to open and close selects no device (0 marks the senders of data, whose
+// next data opens the output again after a close by the rhythm machine), and the window
+// given to open is not used.
 //
 // Threads: the four calls come from the user-interface thread; a song plays on a
 // thread of its own, reading the caller's list entry by entry. A close joins that
@@ -17,18 +19,23 @@ namespace {
 
 class DirectOutput {
 public:
-    ~DirectOutput() { Close(); }
+    ~DirectOutput() { Close(0); }
 
-    MMRESULT Open()
+    MMRESULT Open(uint32_t word)
     {
         std::lock_guard lock(m_mutex);
+        // Word 0 comes from the senders of direct data (a recording's through, the
+        // on-screen keyboard): their data reopens the output after the rhythm machine
+        // (word 0x30000) closed it under them.
+        if (word == 0) m_dataUser = true;
         return OpenLocked();
     }
 
     void Data(uint8_t status, uint8_t data1, uint8_t data2)
     {
         std::lock_guard lock(m_mutex);
-        if (m_out) midiOutShortMsg(m_out, uint32_t{status} | uint32_t{data1} << 8 | uint32_t{data2} << 16);
+        if (!m_out && (!m_dataUser || OpenLocked() != MMSYSERR_NOERROR)) return;
+        midiOutShortMsg(m_out, uint32_t{status} | uint32_t{data1} << 8 | uint32_t{data2} << 16);
     }
 
     void Song(const DirectSongEvent* song)
@@ -42,9 +49,10 @@ public:
         m_song->thread = std::thread(PlaySong, std::ref(*m_song));
     }
 
-    MMRESULT Close()
+    MMRESULT Close(uint32_t word)
     {
         std::lock_guard lock(m_mutex);
+        if (word == 0) m_dataUser = false;
         StopSongLocked();
         if (m_out) {
             midiOutReset(m_out);
@@ -86,6 +94,7 @@ private:
 
     std::mutex m_mutex;
     HMIDIOUT m_out = nullptr;
+    bool m_dataUser = false;  // opened with word 0 and not closed with it
     std::unique_ptr<SongRun> m_song;
 };
 
@@ -98,9 +107,9 @@ DirectOutput& Output()
 }  // namespace
 }  // namespace quilmo
 
-uint32_t MIDIOutDirectOpen(wxEvtHandler*, uint32_t)
+uint32_t MIDIOutDirectOpen(wxEvtHandler*, uint32_t word)
 {
-    return quilmo::Output().Open();
+    return quilmo::Output().Open(word);
 }
 
 void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2)
@@ -113,7 +122,7 @@ void MIDIOutDirectSong(const DirectSongEvent* song)
     quilmo::Output().Song(song);
 }
 
-uint32_t MIDIOutDirectClose(uint32_t)
+uint32_t MIDIOutDirectClose(uint32_t word)
 {
-    return quilmo::Output().Close();
+    return quilmo::Output().Close(word);
 }

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "interfaces/quilmo.h"
-#include "platform/profile.h"
+#include "platform/stored_device.h"
 #include "quilmo/quilmo_internal.h"
 
 namespace quilmo {
@@ -24,12 +24,17 @@ MMRESULT SetLastError(MMRESULT code, std::string text)
 
 MMRESULT OpenOutput(HMIDIOUT* out)
 {
-    const uint32_t count = midiOutGetNumDevs();
     long device = g_override.load();
     if (device < 0) {
-        device = korvanel::ProfileReadInt("Korvanel", "OutDevNum", 0);
-        if (device < 0 || device >= static_cast<long>(count)) device = 0;
-    } else if (device >= static_cast<long>(count)) {
+        const korvanel::StoredDevice stored = korvanel::ReadStoredDevice(true);
+        // Never another device in place of the one chosen: it may be another program.
+        if (stored.missing)
+            return SetLastError(MMSYSERR_BADDEVICEID,
+                                "The MIDI output \"" + stored.name +
+                                    "\" chosen in the MIDI settings is not there (unplugged, or its program has "
+                                    "ended). Start it again or choose another output in the MIDI settings.");
+        device = stored.number;
+    } else if (const uint32_t count = midiOutGetNumDevs(); device >= static_cast<long>(count)) {
         return SetLastError(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(device) +
                                                       " (there are " + std::to_string(count) + ").");
     }
@@ -52,12 +57,20 @@ void DeviceSink::Short(uint32_t msg)
     const uint8_t velocity = (msg >> 16) & 0x7F;
     if ((status & 0xF0) == 0x90 && velocity) m_sounding.set(key);
     else if ((status & 0xF0) == 0x80 || (status & 0xF0) == 0x90) m_sounding.reset(key);
-    midiOutShortMsg(m_out, msg);
+    Check(m_due ? midiOutShortMsgAt(m_out, msg, m_due) : midiOutShortMsg(m_out, msg));
 }
 
 void DeviceSink::Long(const uint8_t* data, size_t size)
 {
-    midiOutLongMsg(m_out, data, size);
+    Check(m_due ? midiOutLongMsgAt(m_out, data, size, m_due) : midiOutLongMsg(m_out, data, size));
+}
+
+void DeviceSink::Check(MMRESULT result)
+{
+    if (result == MMSYSERR_NODRIVER && m_lost.empty()) {
+        m_lost = midiLastErrorDetail();
+        if (m_lost.empty()) midiGetErrorText(result, m_lost);
+    }
 }
 
 void DeviceSink::ReleaseSounding()

@@ -14,7 +14,8 @@
 namespace quilmo {
 
 // Opens the output device: QuilmoSetOutputDevice's choice, else the profile's
-// "Korvanel"/"OutDevNum" (a number no device has becomes 0, as in the view).
+// "Korvanel"/"OutDevName" or "OutDevNum" (platform/stored_device.h); a stored name that
+// no device has now is refused with a plain message, never replaced by another device.
 MMRESULT OpenOutput(HMIDIOUT* out);
 
 MMRESULT SetLastError(MMRESULT code, std::string text);
@@ -23,14 +24,26 @@ MMRESULT SetLastError(MMRESULT code, std::string text);
 // releases what the song left on and a stop silences everything.
 class DeviceSink final : public korvanel::seq::MessageSink {
 public:
-    explicit DeviceSink(HMIDIOUT out) : m_out(out) {}
+    // Timed messages go ahead of their time with their deadline to a device that plays
+    // them at their own frames (JACK).
+    explicit DeviceSink(HMIDIOUT out) : m_out(out), m_lead(midiOutGetLeadTime(out)) {}
     void Short(uint32_t msg) override;
     void Long(const uint8_t* data, size_t size) override;
+    int64_t LeadUs() const override { return m_lead; }
+    void DueAt(int64_t dueUs) override { m_due = dueUs; }
+    void DropPending() override { midiOutDropTimed(m_out); }
+    // The reason the device was lost (a send failed with MMSYSERR_NODRIVER), or empty.
+    const std::string& Lost() const { return m_lost; }
+    bool Failed() const override { return !m_lost.empty(); }
     // All notes off on each channel that still has a note on.
     void ReleaseSounding();
 
 private:
+    void Check(MMRESULT result);
     HMIDIOUT m_out;
+    int64_t m_lead;
+    int64_t m_due = 0;
+    std::string m_lost;
     std::bitset<16 * 128> m_sounding;
 };
 

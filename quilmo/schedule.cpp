@@ -30,10 +30,13 @@ void DirectSongCursor::SendNext(MessageSink& sink)
     sink.Short((m_next++)->dwMsg);
 }
 
-std::optional<int64_t> ProcessDue(SongCursor& cursor, MessageSink& sink, int64_t nowUs)
+std::optional<int64_t> ProcessDue(SongCursor& cursor, MessageSink& sink, int64_t nowUs, std::optional<int64_t> startUs)
 {
     std::optional<int64_t> next;
-    while ((next = cursor.NextTimeUs()) && *next <= nowUs) cursor.SendNext(sink);
+    while ((next = cursor.NextTimeUs()) && *next <= nowUs) {
+        if (startUs) sink.DueAt(*startUs + *next);
+        cursor.SendNext(sink);
+    }
     return next;
 }
 
@@ -63,10 +66,16 @@ bool SteadyClock::WaitUntil(int64_t deadlineUs, StopSignal& stop)
 bool RunSong(SongCursor& cursor, MessageSink& sink, Clock& clock, StopSignal& stop)
 {
     const int64_t start = clock.NowUs();
-    while (!stop.Requested()) {
-        const std::optional<int64_t> next = ProcessDue(cursor, sink, clock.NowUs() - start);
-        if (!next) return true;
-        if (!clock.WaitUntil(start + *next, stop)) return false;
+    // With a lead, messages go that much before their time, each with its due time.
+    const int64_t lead = sink.LeadUs();
+    const std::optional<int64_t> announce = lead > 0 ? std::optional<int64_t>(start) : std::nullopt;
+    int64_t last = 0;
+    while (!stop.Requested() && !sink.Failed()) {
+        const std::optional<int64_t> next = ProcessDue(cursor, sink, clock.NowUs() - start + lead, announce);
+        if (sink.Failed()) return false;
+        if (!next) return lead <= 0 || clock.WaitUntil(start + last, stop);
+        last = *next;
+        if (!clock.WaitUntil(start + *next - lead, stop)) return false;
     }
     return false;
 }

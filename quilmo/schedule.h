@@ -23,6 +23,16 @@ public:
     virtual ~MessageSink() = default;
     virtual void Short(uint32_t msg) = 0;
     virtual void Long(const uint8_t* data, size_t size) = 0;
+    // How long before its time a message is to be given (a device that plays messages
+    // at their own times wants them early); 0: at its time.
+    virtual int64_t LeadUs() const { return 0; }
+    // The clock time the messages given next are due at, called before them when the
+    // sink has a lead; 0: at once.
+    virtual void DueAt(int64_t) {}
+    // Drops the messages given ahead of their time that have not yet gone out.
+    virtual void DropPending() {}
+    // True once the device is gone: the song stops as after a stop request.
+    virtual bool Failed() const { return false; }
 };
 
 // A song being played: its next message's time, and sending that message.
@@ -59,8 +69,10 @@ private:
 };
 
 // Sends every message due at or before nowUs; returns the time of the next one, or
-// nullopt when the song is over.
-std::optional<int64_t> ProcessDue(SongCursor& cursor, MessageSink& sink, int64_t nowUs);
+// nullopt when the song is over. With startUs (the song's start on the clock) each
+// message is announced to the sink with its due time first.
+std::optional<int64_t> ProcessDue(SongCursor& cursor, MessageSink& sink, int64_t nowUs,
+                                  std::optional<int64_t> startUs = std::nullopt);
 
 // A stop request that wakes a waiting runner at once.
 class StopSignal {
@@ -91,8 +103,9 @@ public:
     bool WaitUntil(int64_t deadlineUs, StopSignal& stop) override;
 };
 
-// Plays cursor to its end or until stop; true when it reached the end. Runs on the
-// calling thread (the player's thread).
+// Plays cursor to its end or until stop; true when it reached the end (for a sink with
+// a lead: once the last message's time has come). Runs on the calling thread (the
+// player's thread).
 bool RunSong(SongCursor& cursor, MessageSink& sink, Clock& clock, StopSignal& stop);
 
 }  // namespace korvanel::seq

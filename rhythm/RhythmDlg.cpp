@@ -2,8 +2,9 @@
 // with quilmo's player is g_aRhythmSong.
 //
 // Error policy: quilmo's results are not looked at, except the open's: when the
-// output cannot be opened the dialog stays bare (no patterns, arrows not set up) and
-// says nothing. Values are never checked here; the song builder makes them safe.
+// output cannot be opened the dialog is set up all the same and says why through
+// ShowError; Start tries the open again and, while it fails, says why and plays
+// nothing. Values are never checked here; the song builder makes them safe.
 #include "rhythm/RhythmDlg.h"
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include "document/report.h"
 #include "rhythm/arrow_bar.h"
 #include "rhythm/dialog_font.h"
 #include "rhythm/rhythm_text.h"
@@ -148,8 +150,7 @@ void CRhythmDlg::OnInitDialog(wxInitDialogEvent&)
     if (m_bInitialised) return;  // once per dialog, at its first show
     m_bInitialised = true;
     TransferDataToWindow();
-    if (s_output.open(this, kOutputWord) != 0) return;  // bare: no patterns, arrows as created
-    m_bOutputOpen = true;
+    OpenOutput(false);
 
     for (int i = 0; korvanel::kRhythmPatternNames[i][0] != '\0'; ++i)
         m_pList->Append(wxString::FromUTF8(korvanel::kRhythmPatternNames[i]));
@@ -165,9 +166,29 @@ void CRhythmDlg::OnInitDialog(wxInitDialogEvent&)
     m_pList->SetFocus();
 }
 
+bool CRhythmDlg::OpenOutput(bool now)
+{
+    const uint32_t result = s_output.open(this, kOutputWord);
+    m_bOutputOpen = result == 0;
+    if (m_bOutputOpen) return true;
+    std::string why = QuilmoLastError();
+    if (why.empty()) midiGetErrorText(result, why);
+    const std::string text = "リズムマシンの出力デバイスを開けません: " + why;
+    // At the first show the box waits until the dialog is on screen, above it.
+    if (now) {
+        ShowError(text);
+    } else {
+        CallAfter([text] { ShowError(text); });
+    }
+    return false;
+}
+
 void CRhythmDlg::OnStart()
 {
+    if (!m_bOutputOpen && !OpenOutput(true)) return;  // said why; Start stays available
     FindWindow(IDC_START)->Disable();  // for the rest of this dialog's life
+    // A disabled button that keeps the focus takes Esc and Enter from the dialog.
+    FindWindow(IDC_STOP)->SetFocus();
     auto number = [this](int id) { return korvanel::CStringToInt(Utf8(Text(id)->GetLabel())); };
     korvanel::RhythmParams params;
     params.tempo = number(IDC_TEMPO);
@@ -199,7 +220,9 @@ void CRhythmDlg::OnOK()
 void CRhythmDlg::OnDestroyDialog()
 {
     if (!m_bInitialised) return;  // never shown: nothing was chosen or opened
-    m_strRhythm = Utf8(m_pList->GetStringSelection());  // empty when nothing is selected
+    // Only a pattern the user could see and choose; a stored value that names no entry
+    // stays as it was.
+    if (m_pList->GetSelection() != wxNOT_FOUND) m_strRhythm = Utf8(m_pList->GetStringSelection());
     s_output.close(kOutputWord);
 }
 

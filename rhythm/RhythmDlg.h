@@ -78,6 +78,8 @@ public:
 private:
     void CreateControls();
     void OnInitDialog(wxInitDialogEvent&);
+    // Opens the output; when that fails, says why (now, or once the dialog shows).
+    bool OpenOutput(bool now);
     void OnStart();
     void OnStop();
     void OnOK();

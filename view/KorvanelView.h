@@ -15,8 +15,11 @@
 #include <wx/wx.h>
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
 #include "document/song.h"
+#include "document/song_time.h"
+#include "view/play_marks.h"
 #include "view/song_painter.h"
 
 class CKorvanelDoc;
@@ -47,6 +50,10 @@ public:
     void OnInitialUpdate();
     static wxObject* InitialUpdateHint();
     void UpdateMenuState();
+    // Before the song is replaced (File New, File Open, a recent or dropped file):
+    // playback stops, and a recording stops as the record command stops it, so the
+    // take becomes the song (modified) and is offered for saving.
+    void FinishBeforeSongReplaced();
 
     // Zoom commands (view_zoom.cpp).
     void OnZoomInX();
@@ -69,6 +76,24 @@ public:
     void StopRecording();
     void AppendFixedEvent(const uint8_t* bytes, int count);
     int OnMidiInData(MidiInDataEvent& event);
+
+    // Where the song is (view_transport.cpp): the playback cursor, moved by a timer
+    // while a song plays; pause and resume; the start point of the next play, set by a
+    // click on a lane and moved back to the beginning by Home; the time pane.
+    void OnPause();
+    void OnUpdatePause(wxUpdateUIEvent& event);
+    void OnStartHome();
+    // A click at (x, y) in the picture's logical units.
+    void OnCanvasClick(int x, int y);
+    // The marks over the picture and the lanes they cross, for the canvas's paint.
+    korvanel::PlayMarks Marks() const { return m_marks; }
+    korvanel::LaneSpan Lanes() const;
+    // The start point of the next play, in milliseconds from the song's start.
+    uint32_t StartMs() const;
+    // The length of the song, or the time playing, in the status bar's time pane.
+    void UpdateTimePane();
+    // Moves the cursor to the position of the song playing now (the timer's step).
+    void OnCursorTimer();
 
     wxScrolledCanvas* Canvas() const { return m_canvas; }
 
@@ -95,6 +120,15 @@ public:
     int m_nInDevNum = 0;
     unsigned int m_nOutDevCount = 0;
     int m_nOutDevNum = 0;
+    // The stored device names ("InDevName"/"OutDevName"); a fallback device number is
+    // a stand-in for this run (the stored device is missing, or its number is out of
+    // range) and is never written back over the user's choice.
+    std::string m_strInDevName;
+    std::string m_strOutDevName;
+    bool m_bInDevMissing = false;
+    bool m_bOutDevMissing = false;
+    bool m_bInDevFallback = false;
+    bool m_bOutDevFallback = false;
     bool m_bThrough = true;
     int m_nRecState = 0;
     uint32_t m_dwPrevTime = 0;
@@ -115,6 +149,24 @@ private:
     void SaveSettings();
     // Recording clean-up at destruction (view_record.cpp).
     void CloseRecording();
+    // While recording, the song so far is drawn as it will be after the stop, and the
+    // view follows each event as it arrives (view_live.cpp).
+    bool LiveRecording() const { return m_nRecState == 1 && m_pRecTrack; }
+    bool DrawLiveRecording(korvanel::PaintDC& device);
+    void ShowLiveEvent();
+    void StartLivePath();
+    // The painting of DrawSong for a song and the path its first line shows.
+    void PaintPicture(korvanel::PaintDC& device, const CSong& song, const std::string& path);
+
+    // Playback position (view_transport.cpp).
+    void StartCursor();
+    void StopCursor();
+    void ResetStartPoint();
+    void MoveMark(int& markX, int x);
+    // Scrolls so that x is in sight.
+    void FollowX(int x);
+    // The cursor's x for a tick of the song's clock (-1: none).
+    int SongTickX(uint64_t tick) const;
 
     // Total scroll size = the document's m_sizeDoc, steps a tenth of it (view_draw.cpp).
     void SetScrollSizes();
@@ -125,4 +177,13 @@ private:
 
     wxScrolledCanvas* m_canvas = nullptr;  // owned by the frame
     std::optional<korvanel::PaintRect> m_paintClip;
+    // Where the document's events fall on the time axis; reset with each new or opened
+    // document, brought up to date by every paint.
+    korvanel::SongPaintIndex m_paintIndex;
+    korvanel::SongTime m_songTime;       // of the song shown (and played)
+    korvanel::PlayMarks m_marks;
+    uint64_t m_startTick = 0;            // in the song's clock; 0: from the beginning
+    bool m_bPaused = false;
+    std::string m_strLivePath;           // the path a recording will get
+    std::unique_ptr<wxTimer> m_cursorTimer;
 };

@@ -37,6 +37,10 @@ public:
     void Ellipse(int left, int top, int right, int bottom) override;
     void Rectangle(int left, int top, int right, int bottom) override;
 
+    // Takes the pixels of another buffer (three bytes a pixel, covering from) where the
+    // two areas overlap: a picture kept from an earlier paint.
+    void CopyFrom(const std::vector<uint8_t>& rgb, const PaintRect& from);
+
     const PaintRect& Area() const { return m_area; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }

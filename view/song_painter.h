@@ -9,6 +9,7 @@
 
 #include "document/song.h"
 #include "view/paint_dc.h"
+#include "view/song_paint_index.h"
 
 namespace korvanel {
 
@@ -35,6 +36,10 @@ struct SongPaintInput {
     // Only primitives that reach into this area are sent to the device; extents are
     // still taken from every event, so the picture and the scroll sizes do not change.
     std::optional<PaintRect> clip;
+    // When set, the paint visits only the events whose marks can reach the clip (or
+    // the picture) and takes the extents measured for this zoom; the primitives and the
+    // state it leaves are the same as without. Brought up to date with the song here.
+    SongPaintIndex* index = nullptr;
 };
 
 // The view's working values of a paint. maxX and maxY carry over between paints:

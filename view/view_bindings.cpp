@@ -2,6 +2,7 @@
 #include <wx/event.h>
 
 #include "app/ids.h"
+#include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "view/KorvanelView.h"
 
@@ -21,6 +22,14 @@ void CKorvanelView::BindHandlers()
     command(ID_ZOOM_IN_X, &CKorvanelView::OnZoomInX);
     command(ID_ZOOM_OUT_Y, &CKorvanelView::OnZoomOutY);
     command(ID_ZOOM_IN_Y, &CKorvanelView::OnZoomInY);
+    command(ID_PAUSE, &CKorvanelView::OnPause);
+    Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdatePause, this, ID_PAUSE);
+    command(ID_START_HOME, &CKorvanelView::OnStartHome);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
-    Bind(EVT_MCINOTIFY, [this](wxThreadEvent&) { OnMciNotify(); });
+    Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
+        OnMciNotify();
+        // Playback stopped because the output went away (its port, or the MIDI server).
+        if (event.GetInt() == MCI_NOTIFY_FAILURE)
+            ShowError("演奏を止めました: " + event.GetString().utf8_string());
+    });
 }

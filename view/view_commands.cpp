@@ -6,6 +6,7 @@
 // failures give the defaults and write failures are ignored. Playback that cannot
 // start, or an unsaved song that cannot be written for it, is reported with
 // ShowError and leaves the play item as it was.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,12 +18,14 @@
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
 #include "midiset/MIDISetDlg.h"
 #include "platform/midi.h"
 #include "platform/profile.h"
+#include "platform/stored_device.h"
 #include "rhythm/RhythmDlg.h"
 #include "view/KorvanelView.h"
 #include "view/menu_commands.h"
@@ -46,11 +49,19 @@ public:
         m_path.clear();
     }
     void Keep(const wxString& path) { m_path = path.utf8_string(); }
+    bool Is(const wxString& path) const { return !m_path.empty() && m_path == path.utf8_string(); }
 
 private:
     std::string m_path;
 };
 PlayTempFile g_playTemp;
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
 
 // Writes bytes to a new temporary file; returns its path, or empty (the reason in why).
 wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
@@ -65,18 +76,10 @@ wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
     if (file && std::fclose(file) != 0) ok = false;
     if (!ok) {
         wxRemoveFile(path);
-        why = "一時ファイル " + path.utf8_string() + " に書き込めません。";
+        why = "演奏用の一時ファイルに書き込めません。";
         return {};
     }
     return path;
-}
-
-// A device number read from the profile: one that is not below the device count,
-// compared as an unsigned number (so a negative one too), becomes 0.
-int DeviceSetting(const char* key, unsigned int count)
-{
-    long stored = korvanel::ProfileReadInt(kSection, key, 0);
-    return stored < 0 || static_cast<unsigned long>(stored) >= count ? 0 : static_cast<int>(stored);
 }
 
 }  // namespace
@@ -118,12 +121,21 @@ void CKorvanelView::OnMidiSet()
     dlg.m_nInDevNum = m_nInDevNum;
     dlg.m_nOutDevNum = m_nOutDevNum;
     dlg.m_bThrough = m_bThrough ? 1 : 0;
+    // A stored device that is not there now is shown, marked, and kept unless another is picked.
+    if (m_bInDevMissing) dlg.m_strInMissing = m_strInDevName;
+    if (m_bOutDevMissing) dlg.m_strOutMissing = m_strOutDevName;
     if (dlg.ShowModal() != CMIDISetDlg::kEndOk) return;  // Cancel changes nothing
+    const bool outChanged = dlg.m_nOutDevNum != m_nOutDevNum || m_bOutDevFallback != !dlg.m_strOutMissing.empty();
     m_nInDevNum = dlg.m_nInDevNum;
     m_nOutDevNum = dlg.m_nOutDevNum;
     m_bThrough = dlg.m_bThrough != 0;
+    if (dlg.m_strInMissing.empty()) m_bInDevMissing = m_bInDevFallback = false;
+    if (dlg.m_strOutMissing.empty()) m_bOutDevMissing = m_bOutDevFallback = false;
     // Stored at once: quilmo plays through the output device the profile names.
     SaveSettings();
+    // The shared direct output was opened on the old device: closed, its next open
+    // (or a recording's next through message) takes the new one.
+    if (outChanged) MIDIOutDirectClose(0x30000);
 }
 
 void CKorvanelView::OnPlay()
@@ -133,6 +145,7 @@ void CKorvanelView::OnPlay()
     if (m_bPlaying) {
         m_bPlaying = false;
         MCIStopMIDIFile();
+        StopCursor();
         text = PlayText();
     } else {
         wxBusyCursor wait;
@@ -151,20 +164,31 @@ void CKorvanelView::OnPlay()
             g_playTemp.Keep(path);
         }
         m_bPlaying = true;
-        if (MCIPlayMIDIFile(path.utf8_string().c_str(), this) != 0) {
+        // From the start point the user set on the picture, if any.
+        m_songTime = korvanel::MakeSongTime(*doc);
+        const uint32_t startTick = uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX));
+        const std::string file = path.utf8_string();
+        if ((startTick ? MCIPlayMIDIFileFromTick(file.c_str(), this, startTick) : MCIPlayMIDIFile(file.c_str(), this)) != 0) {
             m_bPlaying = false;
-            ShowError(std::string("演奏できません: ") + QuilmoLastError());
+            std::string why = QuilmoLastError();
+            // The temporary file is ours, not the user's: the reason names the song.
+            if (g_playTemp.Is(path)) ReplaceAll(why, path.utf8_string(), doc->GetUserReadableName().utf8_string());
+            ShowError("演奏できません: " + why);
             return;
         }
         text = StopText();
+        StartCursor();
     }
     if (frame) korvanel::SetMenuCommandText(frame, ID_PLAY, text);
+    UpdateMenuState();
 }
 
 int CKorvanelView::OnMciNotify()
 {
     m_bPlaying = false;
+    StopCursor();
     if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) korvanel::SetMenuCommandText(frame, ID_PLAY, PlayText());
+    UpdateMenuState();
     return 0;
 }
 
@@ -174,8 +198,18 @@ void CKorvanelView::LoadSettings()
     m_nInDevCount = midiInGetNumDevs();
     m_nOutDevCount = midiOutGetNumDevs();
     m_bThrough = korvanel::ProfileReadInt(kSection, "THROUTH", 1) != 0;
-    m_nInDevNum = DeviceSetting("InDevNum", m_nInDevCount);
-    m_nOutDevNum = DeviceSetting("OutDevNum", m_nOutDevCount);
+    // By name when one is stored; otherwise a stored number that is not below the
+    // device count, compared as an unsigned number (so a negative one too), becomes 0.
+    const korvanel::StoredDevice in = korvanel::ReadStoredDevice(false);
+    const korvanel::StoredDevice out = korvanel::ReadStoredDevice(true);
+    m_nInDevNum = in.number;
+    m_strInDevName = in.name;
+    m_bInDevMissing = in.missing;
+    m_bInDevFallback = in.fallback;
+    m_nOutDevNum = out.number;
+    m_strOutDevName = out.name;
+    m_bOutDevMissing = out.missing;
+    m_bOutDevFallback = out.fallback;
     m_strCh1 = ProfileReadString(kSection, "nCh1", "1");
     m_strCh2 = ProfileReadString(kSection, "nCh2", "1");
     m_strPitch1 = ProfileReadString(kSection, "nPitch1", "56");
@@ -189,8 +223,9 @@ void CKorvanelView::SaveSettings()
     using korvanel::ProfileWriteInt;
     using korvanel::ProfileWriteString;
     ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
-    ProfileWriteInt(kSection, "InDevNum", m_nInDevNum);
-    ProfileWriteInt(kSection, "OutDevNum", m_nOutDevNum);
+    // A device the program picked in place of the user's choice is not stored.
+    if (!m_bInDevFallback) korvanel::WriteStoredDevice(false, m_nInDevNum);
+    if (!m_bOutDevFallback) korvanel::WriteStoredDevice(true, m_nOutDevNum);
     ProfileWriteString(kSection, "nCh1", m_strCh1);
     ProfileWriteString(kSection, "nCh2", m_strCh2);
     ProfileWriteString(kSection, "nPitch1", m_strPitch1);

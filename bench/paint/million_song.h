@@ -7,7 +7,7 @@
 
 #include "document/song.h"
 
-inline CSong MakeMillionEventSong()
+inline CSong MakeEventSong(size_t perTrack)
 {
     CSong s;
     s.m_wFormat = 1;
@@ -15,8 +15,8 @@ inline CSong MakeMillionEventSong()
     s.m_wTrackCount = 16;
     for (int t = 0; t < 16; ++t) {
         auto track = std::make_unique<CMIDITrack>();
-        track->m_arrEvents.reserve(62500);
-        for (int i = 0; track->m_arrEvents.size() < 62500; ++i) {
+        track->m_arrEvents.reserve(perTrack);
+        for (int i = 0; track->m_arrEvents.size() < perTrack; ++i) {
             CMIDIEvent on;
             on.m_bStatus = uint8_t(0x90 | t);
             on.m_bData1 = uint8_t(36 + (i * 7 + t * 5) % 48);
@@ -40,8 +40,13 @@ inline CSong MakeMillionEventSong()
                 track->m_arrEvents.push_back(bend);
             }
         }
-        track->m_arrEvents.resize(62500);
+        track->m_arrEvents.resize(perTrack);
         s.m_arrTracks.push_back(std::move(track));
     }
     return s;
+}
+
+inline CSong MakeMillionEventSong()
+{
+    return MakeEventSong(62500);
 }

@@ -138,6 +138,60 @@ void BM_WholePictureCountingDC(benchmark::State& state)
 }
 BENCHMARK(BM_WholePictureCountingDC)->Unit(benchmark::kMillisecond);
 
+// The window's path as it runs now: with the paint index, visiting only the events
+// whose marks can reach the region. Argument: events a track (16 tracks): 1 M and 27 M
+// events in all, the sizes of the 4 MB and the 100 MB files.
+const CSong& SongOf(size_t perTrack)
+{
+    static size_t built = 0;
+    static CSong song;
+    if (built != perTrack) {
+        song = MakeEventSong(perTrack);
+        built = perTrack;
+    }
+    return song;
+}
+
+void BM_VisibleRepaintRasterIndexed(benchmark::State& state)
+{
+    BoxText text;
+    SongPaintInput in = Input(kVisible);
+    in.song = &SongOf(size_t(state.range(0)));
+    SongPaintIndex index;
+    {
+        CountingDC dc;
+        SongPaintState paint;
+        in.index = &index;
+        PaintSong(dc, in, paint);  // builds the index and measures the extents once
+    }
+    for (auto _ : state) {
+        RasterPaintDC dc(text, kVisible);
+        SongPaintState paint;
+        PaintSong(dc, in, paint);
+        benchmark::DoNotOptimize(dc.Rgb().data());
+    }
+    state.counters["events"] = double(state.range(0)) * 16;
+}
+BENCHMARK(BM_VisibleRepaintRasterIndexed)->Arg(62500)->Arg(1711114)->Unit(benchmark::kMillisecond);
+
+// What the first paint after a load (or a zoom to a new factor) adds: the index over
+// every event, then the extent pass over the drawable ones.
+void BM_IndexAndExtent(benchmark::State& state)
+{
+    SongPaintInput in = Input(kVisible);
+    in.song = &SongOf(size_t(state.range(0)));
+    for (auto _ : state) {
+        SongPaintIndex index;
+        in.index = &index;
+        CountingDC dc;
+        SongPaintState paint;
+        PaintSong(dc, in, paint);
+        benchmark::DoNotOptimize(paint.nMaxX);
+    }
+    state.counters["events"] = double(state.range(0)) * 16;
+}
+BENCHMARK(BM_IndexAndExtent)->Arg(62500)->Arg(1711114)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

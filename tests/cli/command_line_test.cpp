@@ -193,7 +193,7 @@ TEST_F(CommandLine, TheWindowProgramPrintsHelpAndVersionWithoutADisplay)
     r = RunCommand(app + "--version extra", m_dir.Path());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("korvanel: there is no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("korvanel: there is no graphical display"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -22,6 +24,7 @@ namespace {
 
 bool g_running = false;
 std::string g_tempDir;
+std::function<void(wxDialog*)> g_realModalBody;
 
 // The last word on modal dialogs: one that no wxTEST_DIALOG expectation answered
 // fails the test and is cancelled instead of waiting for a user.
@@ -29,6 +32,11 @@ class UnansweredDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (g_realModalBody) {
+            dialog->CallAfter([dialog, body = std::move(g_realModalBody)] { body(dialog); });
+            g_realModalBody = nullptr;
+            return wxID_NONE;  // shown for real
+        }
         ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_string()
                       << "\" shown without an expectation; cancelled";
         return wxID_CANCEL;
@@ -136,11 +144,32 @@ void PaintNow()
     ProcessEvents();
 }
 
+wxImage CanvasPixels()
+{
+    wxWindow* canvas = View()->Canvas();
+    canvas->Update();
+    ProcessEvents();
+    const wxSize size = canvas->GetClientSize();
+    const wxPoint origin = canvas->ClientToScreen(wxPoint(0, 0));
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        wxScreenDC screen;
+        memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
+    }
+    return bitmap.ConvertToImage();
+}
+
 bool OpenFile(const std::string& path)
 {
     const bool opened = App().OpenFile(path);
     ProcessEvents();
     return opened;
+}
+
+void ShowNextModalForReal(std::function<void(wxDialog*)> body)
+{
+    g_realModalBody = std::move(body);
 }
 
 std::string TempDir()

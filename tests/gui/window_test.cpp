@@ -2,12 +2,19 @@
 // command line, recent list, drop), load errors, the menu rule.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <wx/config.h>
 #include <wx/dnd.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 #include <wx/stockitem.h>
 #include <wx/translation.h>
 #include <wx/testing.h>
@@ -245,6 +252,35 @@ TEST_F(WindowTest, DroppedFileOpensLikeFileOpen)
     ASSERT_NE(View()->Canvas()->GetDropTarget(), nullptr) << "the song's area takes drops too";
 }
 
+// Dropped and shell-opened files wait while a modal dialog is open: nothing opens
+// behind the detail dialog, and the latest file opens once it has closed.
+TEST_F(WindowTest, FilesDroppedWhileADialogIsOpenOpenWhenItCloses)
+{
+    const std::string shown = WriteTempFile("shown.mid", kTwoTracks);
+    const std::string first = WriteTempFile("dropped first.mid", MakeSong(96, {{60}}));
+    const std::string latest = WriteTempFile("opened latest.mid", MakeSong(96, {{62}}));
+    ASSERT_TRUE(OpenFile(shown));
+    bool whileOpen = false;
+    ShowNextModalForReal([&](wxDialog* dialog) {
+        EXPECT_EQ(App().OpenModalDialogs(), 1);
+        auto* target = dynamic_cast<wxFileDropTarget*>(Frame()->GetDropTarget());
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(first));
+        EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+        ProcessEvents(std::chrono::milliseconds(50));
+        App().OpenFromShell(latest);
+        ProcessEvents(std::chrono::milliseconds(50));
+        EXPECT_EQ(Doc()->PathName(), shown) << "a file opened behind the dialog";
+        whileOpen = true;
+        dialog->EndModal(wxID_CANCEL);
+    });
+    SendCommand(ID_DETAIL_INFO);
+    EXPECT_TRUE(whileOpen);
+    ProcessEvents();
+    EXPECT_EQ(App().OpenModalDialogs(), 0);
+    EXPECT_EQ(Doc()->PathName(), latest);
+}
+
 TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
 {
     const std::string good = WriteTempFile("stay.mid", kTwoTracks);
@@ -264,6 +300,122 @@ TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
     wxTEST_DIALOG(opened = App().OpenFile(missing), AnyErrorBox());
     EXPECT_FALSE(opened);
     EXPECT_EQ(Doc()->PathName(), good);
+}
+
+// What is not a regular file never reaches a read: a named pipe with no writer (whose
+// open would block the UI thread), a folder, an endless device. Each says so in a plain
+// box, with a newline in the name shown as \n, and the song on screen stays.
+TEST_F(WindowTest, SpecialFilesAreRefusedInAPlainBoxWithoutBlocking)
+{
+    const std::string good = WriteTempFile("kept.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(good));
+    const std::string fifo = TempDir() + "/pipe\nname.mid";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string box;
+    } cases[] = {
+        {fifo, "Cannot read \"" + TempDir() + "/pipe\\nname.mid\": it is a named pipe (FIFO), not a regular file."},
+        {TempDir(), "Cannot read \"" + TempDir() + "\": it is a folder, not a file."},
+        {"/dev/zero", "Cannot read \"/dev/zero\": it is a device, not a regular file."},
+    };
+    for (const auto& c : cases) {
+        bool opened = true;
+        wxTEST_DIALOG(opened = App().OpenFile(c.path), ExpectErrorBox(c.box));
+        EXPECT_FALSE(opened) << c.path;
+        EXPECT_EQ(Doc()->PathName(), good);
+        EXPECT_EQ(Doc()->m_arrTracks.size(), 2u);
+    }
+    ::unlink(fifo.c_str());
+}
+
+// The open and save dialogs: their captions and filters, as the test answers them.
+class AnswerFileDialog : public wxExpectModalBase<wxFileDialog, AnswerFileDialog> {
+public:
+    AnswerFileDialog(const char* caption, const std::string& path) : m_caption(caption), m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), m_caption);
+        EXPECT_EQ(dialog->GetWildcard().utf8_string(), "MIDI Files (*.mid)|*.[mM][iI][dD]|すべてのファイル (*.*)|*");
+        dialog->SetPath(wxString::FromUTF8(m_path));
+        return wxID_OK;
+    }
+
+private:
+    std::string m_caption;
+    std::string m_path;
+};
+
+// Answers the overwrite question of Save and Save As.
+class AnswerOverwrite : public wxExpectModalBase<wxMessageDialog, AnswerOverwrite> {
+public:
+    AnswerOverwrite(const char* name, int answer) : m_name(name), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        EXPECT_EQ(dialog->GetMessage().utf8_string(), m_name + " は既に存在します。\n上書きしますか?");
+        EXPECT_EQ(dialog->GetTitle().utf8_string(), "名前を付けて保存");
+        EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO), long(wxYES_NO));
+        return m_answer;
+    }
+
+private:
+    std::string m_name;
+    int m_answer;
+};
+
+std::vector<uint8_t> Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(WindowTest, OpenDialogOffersEveryFileAfterMidiFiles)
+{
+    const std::string path = WriteTempFile("other extension.midi", kTwoTracks);
+    wxTEST_DIALOG(SendCommand(wxID_OPEN), AnswerFileDialog("開く", path));
+    EXPECT_EQ(Doc()->PathName(), path);
+}
+
+TEST_F(WindowTest, SaveAsAddsTheExtensionAndAsksBeforeReplacingAFile)
+{
+    ASSERT_TRUE(OpenFile(WriteTempFile("source.mid", kTwoTracks)));
+    const std::string copy = TempDir() + "/copy1";
+    std::filesystem::remove(copy + ".mid");
+    wxTEST_DIALOG(SendCommand(wxID_SAVEAS), AnswerFileDialog("名前を付けて保存", copy));
+    EXPECT_FALSE(std::filesystem::exists(copy)) << "the name without an extension gets .mid";
+    ASSERT_TRUE(std::filesystem::exists(copy + ".mid"));
+    EXPECT_EQ(Doc()->PathName(), copy + ".mid");
+    EXPECT_EQ(Frame()->GetTitle(), U("copy1.mid - Korvanel"));
+
+    // "copy1" again: copy1.mid exists now. No goes back to the dialog; Yes replaces.
+    const std::string other = WriteTempFile("other.mid", {'x'});
+    wxTEST_DIALOG(SendCommand(wxID_SAVEAS), AnswerFileDialog("名前を付けて保存", copy),
+                  AnswerOverwrite("copy1.mid", wxID_NO), AnswerFileDialog("名前を付けて保存", other),
+                  AnswerOverwrite("other.mid", wxID_YES));
+    EXPECT_EQ(Doc()->PathName(), other);
+    EXPECT_EQ(Bytes(other), Bytes(copy + ".mid"));
+}
+
+TEST_F(WindowTest, SaveIsAvailableForAnUnchangedFileAndWritesIt)
+{
+    // Running status: the writer gives every event its own status byte.
+    const std::vector<uint8_t> running = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                          'M', 'T', 'r', 'k', 0, 0, 0, 11, 0, 0x90, 60, 64, 10, 60, 0, 0, 0xFF, 0x2F, 0};
+    const std::string path = WriteTempFile("unchanged.mid", running);
+    ASSERT_TRUE(OpenFile(path));
+    ASSERT_FALSE(Doc()->IsModified());
+    Frame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ProcessEvents();
+    EXPECT_TRUE(Frame()->GetMenuBar()->IsEnabled(wxID_SAVE));
+    EXPECT_TRUE(Frame()->GetToolBar()->GetToolEnabled(wxID_SAVE));
+    SendCommand(wxID_SAVE);  // the song's own file: no question
+    const std::vector<uint8_t> saved = Bytes(path);
+    EXPECT_NE(saved, running);
+    EXPECT_EQ(saved.size(), running.size() + 1);
 }
 
 // Must run in a process of its own (ctest runs each test so): start-up itself fails.

@@ -44,7 +44,7 @@ struct Recorder final : MessageSink {
 Sequence SequenceOf(std::vector<std::pair<int64_t, uint32_t>> events)
 {
     Sequence s;
-    for (auto [t, m] : events) s.events.push_back({t, m, 0, 0});
+    for (auto [t, m] : events) s.events.push_back({t, 0, m, 0, 0});
     return s;
 }
 

@@ -1,5 +1,5 @@
-// The player's reading of files: message order, timing, the tolerated faults and the
-// refused files, each built byte by byte.
+// The player's sequence of a file read by the document's reader: message order, timing,
+// what it leaves out and the refused files, each built byte by byte.
 #include "quilmo/smf_sequence.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "document/smf.h"
 #include "tests/midi/smf_builder.h"
 
 using namespace smftest;
 using korvanel::seq::ReadSequence;
 using korvanel::seq::Sequence;
-using korvanel::seq::TempoMap;
+using korvanel::TempoMap;
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST(SmfSequence, SmpteDivisionIgnoresTempo)
     EXPECT_EQ(Read(file29).events.at(0).timeUs, 999999);
 }
 
-TEST(SmfSequence, ToleratedFaults)
+TEST(SmfSequence, WhatIsLeftOutOrKept)
 {
     const Bytes note = {0x00, 0x90, 0x3C, 0x64};
     struct Case {
@@ -127,16 +128,14 @@ TEST(SmfSequence, ToleratedFaults)
         Bytes file;
         size_t events;
     } cases[] = {
-        {"unknown chunk skipped", Cat({Header(0, 1, 96), Chunk("XFIH", {1, 2, 3}), Track(Cat({note, EndOfTrack()}))}), 1},
+        {"foreign chunk skipped", Cat({Header(0, 1, 96), Chunk("XFIH", {1, 2, 3}), Track(Cat({note, EndOfTrack()}))}), 1},
         {"track without end of track", Cat({Header(0, 1, 96), Track(note)}), 1},
-        {"truncated event ends the track", Cat({Header(0, 1, 96), Track(Cat({note, {0x00, 0x90, 0x3C}}))}), 1},
-        {"chunk length past the end", Cat({Header(0, 1, 96), {'M', 'T', 'r', 'k', 0, 0, 0x10, 0}, note}), 1},
-        {"stray data byte with no status", Cat({Header(0, 1, 96), Track(Cat({{0x00, 0x3C}, note, EndOfTrack()}))}), 1},
-        {"sysex length past the end", Cat({Header(0, 1, 96), Track(Cat({note, {0x00, 0xF0, 0x7F, 0x01}}))}), 1},
-        {"more tracks than the header says", Cat({Header(1, 1, 96), Track(note), Track(note)}), 2},
-        {"events after end of track ignored", Cat({Header(0, 1, 96), Track(Cat({note, EndOfTrack(), note}))}), 1},
-        {"prefix before the header", Cat({Bytes(128, 0), Header(0, 1, 96), Track(note)}), 1},
-        {"longer header", Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 0, 96, 9, 9}, Track(note)}), 1},
+        {"a track that breaks off goes; the whole ones before it play",
+         Cat({Header(1, 2, 96), Track(Cat({note, EndOfTrack()})), Track(Cat({note, {0x00, 0x90, 0x3C}}))}), 1},
+        {"more tracks than the header says: as many as it says", Cat({Header(1, 1, 96), Track(note), Track(note)}), 1},
+        {"events after end of track are not played", Cat({Header(0, 1, 96), Track(Cat({note, EndOfTrack(), note}))}), 1},
+        {"meta and system common events are not sent",
+         Cat({Header(0, 1, 96), Track(Cat({{0x00, 0xFF, 0x03, 0x01, 'x'}, {0x00, 0xF2, 0x00, 0x00}, note}))}), 1},
     };
     for (const auto& c : cases) {
         Sequence s;
@@ -156,17 +155,19 @@ TEST(SmfSequence, RiffWrappedFile)
     EXPECT_EQ(Read(riff).events.size(), 1u);
 }
 
-TEST(SmfSequence, RefusedFiles)
+TEST(SmfSequence, RefusedFilesAreThoseTheWindowRefuses)
 {
     struct Case {
         const char* what;
         Bytes file;
         const char* reason;
     } cases[] = {
-        {"empty", {}, "not a Standard MIDI File"},
-        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'}, "not a Standard MIDI File"},
-        {"header only", Header(0, 1, 96), "no track"},
-        {"short header", Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 2, 0, 0}, Track({})}), "header is too short"},
+        {"empty", {}, "ファイルヘッダマーク(MThd)が不正です."},
+        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'}, "ファイルヘッダマーク(MThd)が不正です."},
+        {"prefix before the header", Cat({Bytes(128, 0), Header(0, 1, 96), Track({})}), "ファイルヘッダマーク(MThd)が不正です."},
+        {"header only", Header(0, 1, 96), "トラックヘッダマーク(MTrk)が不正です."},
+        {"short header", Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 2, 0, 0}, Track({})}), "ファイルヘッダの長さが不正です."},
+        {"longer header", Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 0, 96, 9, 9}, Track({})}), "ファイルヘッダの長さが不正です."},
         {"division 0", Cat({Header(0, 1, 0), Track({})}), "division is 0"},
         {"SMPTE with 0 ticks a frame", Cat({Header(0, 1, 0xE700), Track({})}), "division is 0"},
     };
@@ -191,9 +192,9 @@ TEST(TempoMapTest, TenMinutesAtOddTempiStayExact)
     EXPECT_LE(std::llabs(map.TimeUs(tenMinutes) - exact), 100);
 }
 
-// Every file of the shared corpus: we refuse only what midicsv (an independent reader)
-// refuses too, and play as many channel and system exclusive messages as it lists, in
-// time order.
+// Every file of the shared corpus that the document's reader loads whole: the player
+// sends as many channel and system exclusive messages as midicsv (an independent
+// reader) lists, in time order; one the reader refuses the player refuses too.
 namespace {
 
 // Channel and sysex events that midicsv lists, or -1 when it refuses the file or is
@@ -204,40 +205,50 @@ long MidicsvMessages(const std::filesystem::path& path)
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     long count = 0;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        const std::string text = line;
+    std::string text;
+    int ch;
+    while ((ch = std::fgetc(pipe)) != EOF) {
+        if (ch != '\n') {
+            text.push_back(char(ch));
+            continue;
+        }
         const size_t a = text.find(", ");
         const size_t b = a == std::string::npos ? a : text.find(", ", a + 2);
-        if (b == std::string::npos) continue;
-        const std::string type = text.substr(b + 2, text.find(',', b + 2) - (b + 2));
-        if ((type.size() > 2 && type.compare(type.size() - 2, 2, "_c") == 0) || type.rfind("System_exclusive", 0) == 0)
-            ++count;
+        if (b != std::string::npos) {
+            const std::string type = text.substr(b + 2, text.find(',', b + 2) - (b + 2));
+            if ((type.size() > 2 && type.compare(type.size() - 2, 2, "_c") == 0) || type.rfind("System_exclusive", 0) == 0)
+                ++count;
+        }
+        text.clear();
     }
     return pclose(pipe) == 0 ? count : -1;
 }
 
 }  // namespace
 
-TEST(SmfSequence, CorpusFilesReadLikeAnotherReader)
+TEST(SmfSequence, CorpusFilesPlayWhatTheReaderLoads)
 {
     namespace fs = std::filesystem;
     if (!fs::is_directory(KORVANEL_CORPUS_DIR)) GTEST_SKIP() << "no corpus at " << KORVANEL_CORPUS_DIR;
-    if (std::system("midicsv -u >/dev/null 2>&1") == 127) GTEST_SKIP() << "midicsv is not installed";
+    const bool midicsv = std::system("midicsv -u >/dev/null 2>&1") != 127;
     int files = 0;
     for (const auto& entry : fs::directory_iterator(KORVANEL_CORPUS_DIR)) {
         if (entry.path().extension() != ".mid") continue;
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CSong song;
+        const korvanel::LoadOutcome loaded = korvanel::ReadSong(bytes, song);
         Sequence s;
         std::string error;
         const bool read = ReadSequence(bytes.data(), bytes.size(), s, error);
-        const long expected = MidicsvMessages(entry.path());
-        if (!read) {
-            EXPECT_EQ(expected, -1) << entry.path() << " refused: " << error;
+        if (!loaded.headerAccepted) {
+            EXPECT_FALSE(read) << entry.path();
             continue;
         }
-        if (expected >= 0) {
+        if (loaded.code != korvanel::kLoadHeaderOk || song.m_wDivision == 0) continue;
+        ASSERT_TRUE(read) << entry.path() << ": " << error;
+        const long expected = midicsv ? MidicsvMessages(entry.path()) : -1;
+        if (expected >= 0 && size_t(song.m_wTrackCount) == song.m_arrTracks.size()) {
             EXPECT_EQ(long(s.events.size()), expected) << entry.path();
         }
         for (size_t i = 1; i < s.events.size(); ++i)

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include <wx/docview.h>
+#include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
@@ -138,6 +140,7 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_EQ(Doc()->m_wDivision, 1024);
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
     EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_FALSE(korvanel::test::MenuEnabled(ID_PLAY)) << "no play while recording";
     g_fake.calls.clear();
 
     Receive(400, Pack(0x90, 0x3C, 0x64));
@@ -213,7 +216,8 @@ TEST_F(RecordGui, WithNoInputDeviceTheNextCommandReturnsToReadyWithoutASong)
     Stop();
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
     EXPECT_EQ(View()->m_nRecState, 0);
-    EXPECT_EQ(Title(), U8("shown.mid - Korvanel 録音準備"));
+    // The song emptied at the start is untitled now; no state text is left behind.
+    EXPECT_EQ(Title(), U8("無題 - Korvanel"));
     EXPECT_TRUE(g_fake.calls.empty());
     EXPECT_TRUE(m_errors.empty());
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
@@ -314,6 +318,171 @@ TEST_F(RecordGui, AnUnsavedRecordingIsOfferedForSavingBeforeTheNextOneEmptiesThe
     EXPECT_EQ(saved.m_arrTracks[0]->m_arrEvents.size(), 5u);
     EXPECT_EQ(saved.m_arrTracks[0]->m_arrEvents[3].m_lDelta, 100);
     Stop();
+}
+
+// 上書き保存 of a take whose file cannot be written: the reason in a box, and the take
+// stays in the document, modified, under its name, for another try.
+TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
+{
+    const struct {
+        const char* what;
+        void (*block)();
+        const char* says;
+        bool asks;  // a file is there that the take never came from: replace it?
+    } cases[] = {
+        {"a folder of that name", [] { std::filesystem::create_directory("recorded.mid"); }, "it is a folder", false},
+        {"a read-only file", [] {
+             std::FILE* file = std::fopen("recorded.mid", "wb");
+             if (file) std::fclose(file);
+             std::filesystem::permissions("recorded.mid", std::filesystem::perms::owner_read);
+         }, "read-only", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("recorded.mid");
+        Start();
+        Receive(100, Pack(0x90, 0x3C, 0x64));
+        ProcessEvents();
+        Stop();
+        ASSERT_TRUE(Doc()->IsModified());
+        c.block();
+        m_errors.clear();
+        if (c.asks) {
+            wxTEST_DIALOG(SendCommand(wxID_SAVE), wxExpectModal<wxMessageDialog>(wxID_YES));
+        } else {
+            SendCommand(wxID_SAVE);
+        }
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_NE(m_errors[0].find("recorded.mid"), std::string::npos) << m_errors[0];
+        EXPECT_NE(m_errors[0].find(c.says), std::string::npos) << m_errors[0];
+        EXPECT_TRUE(Doc()->IsModified());
+        ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+        EXPECT_EQ(Track().size(), 5u);
+        EXPECT_EQ(Track()[3].m_bData1, 0x3C);
+        EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
+        // Freed again, the same command saves the take.
+        std::filesystem::remove_all("recorded.mid");
+        SendCommand(wxID_SAVE);
+        EXPECT_FALSE(Doc()->IsModified());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+        Doc()->Modify(false);
+    }
+    std::filesystem::remove_all("recorded.mid");
+}
+
+}  // namespace
+
+namespace {
+
+// A take in progress is never lost nor merged into another song: New, Open, a recent
+// file or a dropped file first stop it as the record command does, then offer it for
+// saving.
+TEST_F(RecordGui, NewDuringATakeStopsItAndOffersItForSaving)
+{
+    std::filesystem::remove("recorded.mid");
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    Receive(300, Pack(0x80, 0x3C, 0x00));
+    ProcessEvents();
+    wxTEST_DIALOG(SendCommand(wxID_NEW), ExpectSaveOffer(wxID_YES));
+    EXPECT_EQ(View()->m_nRecState, 0);
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+    EXPECT_EQ(g_fake.calls.back(), "close");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+    CSong saved;
+    ASSERT_EQ(korvanel::ReadSong(bytes, saved).code, korvanel::kLoadHeaderOk);
+    EXPECT_EQ(saved.m_wTrackCount, 1);
+    EXPECT_EQ(saved.m_wDivision, 1024);
+    ASSERT_EQ(saved.m_arrTracks.size(), 1u);
+    EXPECT_EQ(saved.m_arrTracks[0]->m_arrEvents.size(), 6u);
+    // The new song is empty and unchanged.
+    EXPECT_TRUE(Doc()->m_arrTracks.empty());
+    EXPECT_FALSE(Doc()->IsModified());
+}
+
+TEST_F(RecordGui, OpeningAFileDuringATakeKeepsTheTakeApart)
+{
+    const std::string three =
+        korvanel::test::WriteTempFile("three tracks.mid", korvanel::test::MakeSong(96, {{60}, {62}, {64}}));
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    // Cancel at the offer: the take is the song, modified, and nothing was opened.
+    bool opened = true;
+    wxTEST_DIALOG(opened = korvanel::test::App().OpenFile(three), ExpectSaveOffer(wxID_CANCEL));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(View()->m_nRecState, 0);
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    EXPECT_EQ(Track().size(), 5u);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
+    // No: the file opens as it is, with its own three tracks only.
+    wxTEST_DIALOG(opened = korvanel::test::App().OpenFile(three), ExpectSaveOffer(wxID_NO));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Doc()->m_wTrackCount, 3);
+    EXPECT_EQ(Doc()->m_arrTracks.size(), 3u);
+    EXPECT_EQ(Doc()->m_wDivision, 96);
+}
+
+// Answers the overwrite question of Save.
+class ExpectOverwrite : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit ExpectOverwrite(int answer) : m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessage(), U8("recorded.mid は既に存在します。\n上書きしますか?"));
+        return m_answer;
+    }
+
+private:
+    int m_answer;
+};
+
+// recorded.mid of an earlier take is not replaced by Save without a question.
+TEST_F(RecordGui, SaveAsksBeforeReplacingAnEarlierTake)
+{
+    const std::vector<uint8_t> earlier = korvanel::test::MakeSong(480, {{72}});
+    {
+        std::FILE* file = std::fopen("recorded.mid", "wb");
+        ASSERT_TRUE(file);
+        std::fwrite(earlier.data(), 1, earlier.size(), file);
+        std::fclose(file);
+    }
+    auto fileBytes = [](const std::string& path) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        korvanel::ReadFileBytes(path, bytes, error);
+        return bytes;
+    };
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    Stop();
+    // No: Save As instead, under another name.
+    const std::string other = (std::filesystem::current_path() / "take two.mid").string();
+    wxTEST_DIALOG(SendCommand(wxID_SAVE), ExpectOverwrite(wxID_NO),
+                  wxExpectModal<wxFileDialog>(wxString::FromUTF8(other)));
+    EXPECT_EQ(fileBytes("recorded.mid"), earlier);
+    EXPECT_FALSE(fileBytes(other).empty());
+    EXPECT_EQ(Doc()->GetFilename().utf8_string(), other);
+    EXPECT_FALSE(Doc()->IsModified());
+
+    // Yes replaces it; once written there, Save asks no more.
+    Start();
+    Receive(50, Pack(0x90, 0x40, 0x64));
+    ProcessEvents();
+    Stop();
+    wxTEST_DIALOG(SendCommand(wxID_SAVE), ExpectOverwrite(wxID_YES));
+    EXPECT_NE(fileBytes("recorded.mid"), earlier);
+    Doc()->Modify(true);
+    SendCommand(wxID_SAVE);
+    EXPECT_FALSE(Doc()->IsModified());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 
 #include "dialog_test_support.h"
+#include "document/report.h"
 #include "rhythm/RhythmDlg.h"
 #include "rhythm/arrow_bar.h"
 
@@ -265,7 +266,7 @@ TEST_F(RhythmDialog, StartWithNoPatternSelectedUsesTheFirst)
     EXPECT_EQ(song[2].dwTime, 60000u);
     EXPECT_EQ(song[2].dwMsg, 0x00603290u);  // march: beat 1 unaccented
     EXPECT_EQ(song[4].dwMsg, 0x00703890u);
-    EXPECT_EQ(dlg_->m_strRhythm, "") << "nothing selected at the end";
+    EXPECT_EQ(dlg_->m_strRhythm, "7") << "nothing was chosen: the stored value stays";
 }
 
 namespace {
@@ -357,25 +358,64 @@ TEST_F(RhythmDialog, RealKeysEndIt)
     }
 }
 
-TEST_F(RhythmDialog, AFailedOpenLeavesTheBareDialog)
+TEST_F(RhythmDialog, AFailedOpenSaysWhyAndTheDialogIsStillSetUp)
 {
-    g_openResult = 6;
+    std::vector<std::string> errors;
+    const korvanel::ErrorReporter saved =
+        korvanel::SetErrorReporter([&errors](const std::string& text) { errors.push_back(text); });
+    g_openResult = MMSYSERR_NODRIVER;
+    std::string why;
+    midiGetErrorText(MMSYSERR_NODRIVER, why);
+    const std::string text = "リズムマシンの出力デバイスを開けません: " + why;
     Texts t;
     t.tempo = "150";
     t.rhythm = "3:スイング";
     Fill(t);
     int result = RunModal(*dlg_, [&] {
+        dialog_test::Pump(50);
+        EXPECT_EQ(errors, std::vector<std::string>{text}) << "said once the dialog shows";
         EXPECT_EQ(Shown(CRhythmDlg::IDC_TEMPO), "150");
-        EXPECT_EQ(dlg_->PatternList()->GetCount(), 0u);
-        EXPECT_EQ(dlg_->Bar(CRhythmDlg::IDC_TEMPO_BAR)->GetScrollMax(), 0);
-        EXPECT_EQ(dlg_->Bar(CRhythmDlg::IDC_TEMPO_BAR)->GetScrollPos(), 0);
-        Click(CRhythmDlg::IDC_START);  // still plays, with the first pattern
-        Key(WXK_RETURN);
+        EXPECT_EQ(dlg_->PatternList()->GetCount(), 5u);
+        EXPECT_EQ(dlg_->PatternList()->GetSelection(), 2);
+        EXPECT_EQ(dlg_->Bar(CRhythmDlg::IDC_TEMPO_BAR)->GetScrollMax(), 180);
+        EXPECT_EQ(dlg_->Bar(CRhythmDlg::IDC_TEMPO_BAR)->GetScrollPos(), 150);
+        // Start tries again and says why while the output still fails.
+        Click(CRhythmDlg::IDC_START);
+        EXPECT_EQ(errors.size(), 2u);
+        EXPECT_TRUE(dlg_->FindWindow(CRhythmDlg::IDC_START)->IsEnabled());
+        g_openResult = 0;
+        Click(CRhythmDlg::IDC_START);
+        EXPECT_FALSE(dlg_->FindWindow(CRhythmDlg::IDC_START)->IsEnabled());
+        wxCommandEvent ok(wxEVT_MENU, wxID_OK);
+        dlg_->ProcessWindowEvent(ok);
     });
+    korvanel::SetErrorReporter(saved);
     EXPECT_EQ(result, CRhythmDlg::kEndOk);
-    EXPECT_EQ(Names(g_calls), (std::vector<std::string>{"open", "song", "close"}));
+    EXPECT_EQ(Names(g_calls), (std::vector<std::string>{"open", "open", "open", "song", "close"}));
     EXPECT_EQ(dlg_->m_strTempo, "150");
-    EXPECT_EQ(dlg_->m_strRhythm, "");
+    EXPECT_EQ(dlg_->m_strRhythm, "3:スイング");
+}
+
+// Start clicked with the real mouse: the focus goes to Stop, so Esc still ends it.
+TEST_F(RhythmDialog, AfterStartTheFocusIsOnStopAndEscEndsIt)
+{
+    Fill(Texts{});
+    int result = RunModal(*dlg_, [&] {
+        dialog_test::Pump(300);
+        wxWindow* start = dlg_->FindWindow(CRhythmDlg::IDC_START);
+        const wxRect r = start->GetScreenRect();
+        wxUIActionSimulator sim;
+        sim.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+        dialog_test::Pump(100);
+        sim.MouseClick();
+        for (int i = 0; i < 100 && start->IsEnabled(); ++i) dialog_test::Pump(20);
+        ASSERT_FALSE(start->IsEnabled());
+        EXPECT_EQ(wxWindow::FindFocus(), dlg_->FindWindow(CRhythmDlg::IDC_STOP));
+        sim.Char(WXK_ESCAPE);
+        for (int i = 0; i < 100 && dlg_->IsModal(); ++i) dialog_test::Pump(20);
+        if (dlg_->IsModal()) Key(WXK_ESCAPE);  // do not leave it open
+    });
+    EXPECT_EQ(result, CRhythmDlg::kEndCancel);
 }
 
 // Answered by wxTEST_DIALOG, the dialog is driven without a modal loop of its own.

@@ -2,6 +2,8 @@
 // Cells are 8 x 16, so a text line is int(16 * 1.1) = 17 pixels high.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/support/song_builder.h"
 #include "view/ops_paint_dc.h"
 #include "view/song_painter.h"
@@ -246,4 +248,92 @@ TEST(Painter, ClipSendsOnlyWhatTheAreaNeedsWithTheSameExtents)
     EXPECT_EQ(inside.size(), 34u);  // x 26 to 59 reach into 30..60
 }
 
+// The indexed paint (the window's and the CLI's) against the plain one, which visits
+// every event: same primitives in the same order, same state, on random songs, zooms and
+// areas, and after the song grows or a track is replaced.
+struct PaintResult {
+    std::vector<PaintOp> ops;
+    SongPaintState state;
+};
+
+PaintResult PaintWith(const CSong& song, const SongPaintInput& base, SongPaintIndex* index, SongPaintState state)
+{
+    RecordingPaintDC dc;
+    SongPaintInput in = base;
+    in.song = &song;
+    in.index = index;
+    EXPECT_TRUE(PaintSong(dc, in, state));
+    return {dc.Ops(), state};
+}
+
+void ExpectSamePaint(const CSong& song, const SongPaintInput& in, SongPaintIndex& index, const std::string& what)
+{
+    SongPaintState start;
+    start.nMaxY = 300;  // carried over from an earlier paint
+    const PaintResult plain = PaintWith(song, in, nullptr, start);
+    const PaintResult indexed = PaintWith(song, in, &index, start);
+    EXPECT_EQ(indexed.ops, plain.ops) << what;
+    EXPECT_EQ(indexed.state.nMaxX, plain.state.nMaxX) << what;
+    EXPECT_EQ(indexed.state.nMaxY, plain.state.nMaxY) << what;
+    EXPECT_EQ(indexed.state.lTime, plain.state.lTime) << what;
+    EXPECT_EQ(indexed.state.nLine, plain.state.nLine) << what;
+}
+
+CMIDIEvent RandomEvent(std::mt19937& random, int32_t maxDelta)
+{
+    const int32_t delta = random() % 4 == 0 ? 0 : int32_t(random() % uint32_t(maxDelta));
+    switch (random() % 4) {
+    case 0: return Ev(delta, 0x90, uint8_t(random() % 128), {uint8_t(random() % 3 == 0 ? 0 : 64)});
+    case 1: return Ev(delta, 0x80, uint8_t(random() % 128), {64});
+    case 2: return Ev(delta, 0xB0, 7, {100});
+    default: return Ev(delta, 0xFF, 0x51, {7, 0xA1, 0x20});
+    }
+}
+
+TEST(Painter, IndexedPaintMatchesThePlainOneOnRandomAreas)
+{
+    std::mt19937 random(14);
+    for (int round = 0; round < 12; ++round) {
+        Fixture f(uint16_t(round == 11 ? 0 : 96 + random() % 900), uint16_t(round % 3 == 0 ? 9 : 0));
+        const int tracks = 1 + int(random() % 6);
+        for (int t = 0; t < tracks; ++t) {
+            auto& track = f.AddTrack(int32_t(random() % 1000));
+            const int32_t maxDelta = t % 2 ? 2000 : 400000;  // dense tracks and tracks past the right edge
+            const int events = int(random() % 3000);
+            for (int e = 0; e < events; ++e) track.m_arrEvents.push_back(RandomEvent(random, maxDelta));
+            if (t == 3 && !track.m_arrEvents.empty()) track.m_arrEvents.back().m_lDelta = -5000;  // out of order
+        }
+        SongPaintIndex index;
+        for (int area = 0; area < 40; ++area) {
+            SongPaintInput in = f.in;
+            in.zoomX = std::vector<unsigned>{0, 1, 2, 4, 8, 16, 20, 3}[random() % 8];
+            in.zoomY = std::vector<unsigned>{1, 2, 4, 5, 16, 20}[random() % 6];
+            if (area % 10 != 0) {
+                const int left = int(random() % 6000) - 100, top = int(random() % 4000) - 100;
+                in.clip = PaintRect{left, top, left + int(random() % 1500), top + int(random() % 1200)};
+            }
+            ExpectSamePaint(f.song, in, index, "round " + std::to_string(round) + " area " + std::to_string(area));
+        }
+        // The song grows (a recording stopped, events appended) and a track is replaced.
+        f.AddTrack().m_arrEvents = {Ev(480, 0x90, 60, {64}), Ev(0, 0xB0, 1, {2})};
+        for (int e = 0; e < 500; ++e) f.song.m_arrTracks[0]->m_arrEvents.push_back(RandomEvent(random, 900));
+        f.song.m_arrTracks[1] = std::make_unique<CMIDITrack>();
+        f.song.m_arrTracks[1]->m_arrEvents = {Ev(0, 0xC0, 3), Ev(960, 0x90, 30, {1})};
+        for (int area = 0; area < 10; ++area) {
+            SongPaintInput in = f.in;
+            const int left = int(random() % 3000);
+            in.clip = PaintRect{left, 0, left + 800, 3000};
+            ExpectSamePaint(f.song, in, index, "grown, round " + std::to_string(round));
+        }
+    }
+}
+
 }  // namespace
+
+// Found by fuzzing: a file name with a newline split a text call over two .ops lines.
+TEST(OpsText, EveryCallIsOneLineWhateverItsTextHolds)
+{
+    const PaintOp text{PaintOp::kText, 0, 17, 0, 0, "ファイル名=/tmp/a\nb\r\x1b[1m\\c.mid"};
+    EXPECT_EQ(text.ToString(), "text 0 17 ファイル名=/tmp/a\\x0Ab\\x0D\\x1B[1m\\\\c.mid");
+    EXPECT_EQ((PaintOp{PaintOp::kText, 1, 2, 0, 0, "plain"}).ToString(), "text 1 2 plain");
+}

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/testing.h>
 
 #include "app/ids.h"
@@ -156,6 +157,37 @@ TEST_F(ViewOnJack, PlayTwiceStopsAndTheLateNotificationChangesNothing)
     EXPECT_EQ(MenuText(ID_PLAY), PlayText());
     for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
     EXPECT_EQ(NoteOns(heard).size(), 1u) << "only the first note before the stop";
+}
+
+// New and Open stop the song first: the item never reads "停止(&P)" greyed.
+TEST_F(ViewOnJack, NewAndOpenStopPlaybackFirst)
+{
+    const std::string song = ThreeNotes("replaced.mid");
+    for (int command : {wxID_NEW, wxID_OPEN}) {
+        SCOPED_TRACE(command == wxID_NEW ? "new" : "open");
+        ASSERT_TRUE(OpenFile(song));
+        receiver_->Take();
+        PostCommand(ID_PLAY);
+        std::vector<Received> heard;
+        ASSERT_TRUE(ProcessUntil(
+            [&] {
+                for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+                return !NoteOns(heard).empty();
+            },
+            seconds(5)));
+        if (command == wxID_NEW) {
+            PostCommand(wxID_NEW);
+            EXPECT_FALSE(MenuEnabled(ID_PLAY)) << "an empty song has nothing to play";
+        } else {
+            wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(wxString::FromUTF8(song)));
+            EXPECT_TRUE(MenuEnabled(ID_PLAY));
+        }
+        EXPECT_FALSE(View()->m_bPlaying);
+        EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+        ProcessEvents(milliseconds(1500));  // past the second note's time
+        for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+        EXPECT_EQ(NoteOns(heard).size(), 1u) << "the song went on";
+    }
 }
 
 // The program ends (each test runs in a process of its own).
