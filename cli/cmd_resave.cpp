@@ -23,8 +23,10 @@ int Resave(const ParsedArgs& parsed)
     const auto loaded = LoadSongFile(args[0]);
     if (!loaded) return kExitUsage;
     if (loaded->exitCode != kExitOk) {
-        std::fprintf(stderr, "korvanel-cli: %s was not written.\n",
-                     args[1] == "-" ? "nothing" : ShownName(args[1]).c_str());
+        if (args[1] == "-")
+            std::fprintf(stderr, "korvanel-cli: nothing was written.\n");
+        else
+            std::fprintf(stderr, "korvanel-cli: %s was not written.\n", ShownName(args[1]).c_str());
         return loaded->exitCode;
     }
     std::string error;

@@ -136,12 +136,21 @@ int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings
         };
         std::vector<Slot> slots(paths.size());
         std::mutex mutex;
-        std::condition_variable finished;
+        std::condition_variable finished, room;
         std::atomic<size_t> next{0};
+        // At most `window` files are done but not yet written: the gathered output stays
+        // bounded by what a few files make, however many files there are. The file next
+        // to be written never waits, so the workers always go on.
+        const size_t window = size_t(jobs) * 4;
+        size_t written = 0;
         std::vector<std::thread> workers;
         for (unsigned w = 0; w < jobs; ++w) {
             workers.emplace_back([&] {
                 for (size_t i; (i = next.fetch_add(1)) < paths.size();) {
+                    {
+                        std::unique_lock lock(mutex);
+                        room.wait(lock, [&] { return i < written + window; });
+                    }
                     const int status = RunOne(paths[i], headings, job, slots[i].output, true);
                     std::lock_guard lock(mutex);
                     slots[i].status = status;
@@ -157,6 +166,9 @@ int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings
             if (!Emit(slots[i].output)) outputFailed = true;
             worst = std::max(worst, slots[i].status);
             slots[i].output = GatheredOutput();  // written: its memory goes
+            lock.lock();
+            ++written;
+            room.notify_all();
         }
         for (std::thread& worker : workers) worker.join();
     }

@@ -95,7 +95,11 @@ int main(int argc, char** argv)
     const char* module = ModuleOfCommand(name == "help" && argc == 3 ? argv[2] : name);
     if (module && !LoadModule(module)) return kExitUsage;
     if (name == "-h" || name == "--help" || name == "help") {
-        if (argc == 3 && name == "help" && Commands().count(argv[2])) return CommandHelp(Commands().at(argv[2]));
+        if (argc == 3 && name == "help") {
+            if (Commands().count(argv[2])) return CommandHelp(Commands().at(argv[2]));
+            std::fprintf(stderr, "korvanel-cli: unknown command '%s'\n", argv[2]);
+            return Help(stderr);
+        }
         if (argc == 2) return Help(stdout);
     }
     if (name == "--version" && argc == 2) return Version();

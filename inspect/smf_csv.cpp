@@ -2,6 +2,7 @@
 #include "inspect/smf_csv.h"
 
 #include <charconv>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,35 +14,78 @@ namespace {
 
 constexpr size_t kFlushAt = 64 * 1024;
 
+// The text is made in one buffer through a raw pointer: a record costs a few stores
+// per field, and the buffer goes to the sink when it holds kFlushAt bytes.
 class Writer {
 public:
-    explicit Writer(const CsvSink& sink) : m_sink(sink) { m_text.reserve(kFlushAt + 4096); }
-
-    void Number(int64_t value)
+    explicit Writer(const CsvSink& sink) : m_sink(sink), m_buffer(new char[kFlushAt + kSlack])
     {
-        char digits[24];
-        const auto result = std::to_chars(digits, digits + sizeof digits, value);
-        m_text.append(digits, size_t(result.ptr - digits));
+        m_p = m_buffer.get();
     }
-    void Text(std::string_view text) { m_text.append(text); }
-    void Char(char c) { m_text.push_back(c); }
+
+    // Each writes through a local pointer: a char store could alias m_p, which would
+    // then be reloaded after every byte.
+    static char* Put(char* p, int64_t value)
+    {
+        if (value >= 0 && value < 1000) {
+            const unsigned v = unsigned(value);
+            if (v >= 100) *p++ = char('0' + v / 100);
+            if (v >= 10) *p++ = char('0' + v / 10 % 10);
+            *p++ = char('0' + v % 10);
+            return p;
+        }
+        return std::to_chars(p, p + 24, value).ptr;
+    }
+    void Number(int64_t value) { m_p = Put(m_p, value); }
+    void Text(std::string_view text)
+    {
+        Room(text.size());
+        std::memcpy(m_p, text.data(), text.size());
+        m_p += text.size();
+    }
+    void Char(char c) { *m_p++ = c; }
     // "TRACK, TIME, NAME"
     void Start(int track, uint64_t time, std::string_view name)
     {
-        Number(track);
-        Text(", ");
-        Number(int64_t(time));
-        Text(", ");
-        Text(name);
+        char* p = Put(m_p, track);
+        p[0] = ',';
+        p[1] = ' ';
+        p = std::to_chars(p + 2, p + 26, time).ptr;
+        p[0] = ',';
+        p[1] = ' ';
+        std::memcpy(p + 2, name.data(), name.size());
+        m_p = p + 2 + name.size();
     }
     void Field(int64_t value)
     {
-        Text(", ");
-        Number(value);
+        char* p = m_p;
+        p[0] = ',';
+        p[1] = ' ';
+        m_p = Put(p + 2, value);
+    }
+    // ", A, B, C": the fields of a channel message.
+    void Fields(int a, int b, int c, int count)
+    {
+        char* p = m_p;
+        p[0] = ',';
+        p[1] = ' ';
+        p = Put(p + 2, a);
+        p[0] = ',';
+        p[1] = ' ';
+        p = Put(p + 2, b);
+        if (count == 3) {
+            p[0] = ',';
+            p[1] = ' ';
+            p = Put(p + 2, c);
+        }
+        m_p = p;
     }
     void Bytes(const uint8_t* data, size_t count)
     {
-        for (size_t i = 0; i < count; ++i) Field(data[i]);
+        for (size_t i = 0; i < count; ++i) {
+            Room(8);
+            Field(data[i]);
+        }
     }
     // A quoted string: "" for a quote, \\ for a backslash, \ooo for what is not a
     // printable Latin-1 character.
@@ -49,38 +93,55 @@ public:
     {
         Text(", \"");
         for (size_t i = 0; i < count; ++i) {
+            Room(8);
             const uint8_t c = data[i];
             if (c == '"') {
-                Text("\"\"");
+                *m_p++ = '"';
+                *m_p++ = '"';
             } else if (c == '\\') {
-                Text("\\\\");
+                *m_p++ = '\\';
+                *m_p++ = '\\';
             } else if ((c >= 0x20 && c <= 0x7E) || c >= 0xA1) {
-                Char(char(c));
+                *m_p++ = char(c);
             } else {
-                const char octal[4] = {'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7))};
-                m_text.append(octal, 4);
+                *m_p++ = '\\';
+                *m_p++ = char('0' + (c >> 6));
+                *m_p++ = char('0' + ((c >> 3) & 7));
+                *m_p++ = char('0' + (c & 7));
             }
         }
-        Char('"');
+        *m_p++ = '"';
     }
-    // Ends the record; hands the text over when enough has gathered.
+    // Ends the record; hands the text over when enough has gathered. Every record but
+    // text and data bytes (which make room as they go) fits in kSlack.
     bool End()
     {
-        Char('\n');
-        return m_text.size() < kFlushAt || Flush();
+        *m_p++ = '\n';
+        return Used() < kFlushAt || Flush();
     }
     bool Flush()
     {
         if (m_stopped) return false;
-        if (!m_text.empty() && !m_sink(m_text)) m_stopped = true;
-        m_text.clear();
+        if (Used() && !m_sink(std::string_view(m_buffer.get(), Used()))) m_stopped = true;
+        m_p = m_buffer.get();
         return !m_stopped;
     }
     bool Stopped() const { return m_stopped; }
 
 private:
+    static constexpr size_t kSlack = 4096;
+    size_t Used() const { return size_t(m_p - m_buffer.get()); }
+    // Makes room for n more bytes (n is small: a name, or one byte's field).
+    void Room(size_t n)
+    {
+        if (Used() + n + 256 <= kFlushAt + kSlack) return;
+        if (!m_stopped && Used() && !m_sink(std::string_view(m_buffer.get(), Used()))) m_stopped = true;
+        m_p = m_buffer.get();
+    }
+
     const CsvSink& m_sink;
-    std::string m_text;
+    std::unique_ptr<char[]> m_buffer;
+    char* m_p = nullptr;
     bool m_stopped = false;
 };
 
@@ -197,23 +258,18 @@ void WriteChannel(Writer& w, int track, uint64_t time, uint8_t status, uint8_t d
     case 0xB0: w.Start(track, time, "Control_c"); break;
     case 0xC0:
         w.Start(track, time, "Program_c");
-        w.Field(channel);
-        w.Field(d1);
+        w.Fields(channel, d1, 0, 2);
         return;
     case 0xD0:
         w.Start(track, time, "Channel_aftertouch_c");
-        w.Field(channel);
-        w.Field(d1);
+        w.Fields(channel, d1, 0, 2);
         return;
     default:
         w.Start(track, time, "Pitch_bend_c");
-        w.Field(channel);
-        w.Field((d2 << 7) | d1);
+        w.Fields(channel, (d2 << 7) | d1, 0, 2);
         return;
     }
-    w.Field(channel);
-    w.Field(d1);
-    w.Field(d2);
+    w.Fields(channel, d1, d2, 3);
 }
 
 void WriteUnknown(Writer& w, int track, uint64_t time, uint8_t status)
