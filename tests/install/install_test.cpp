@@ -73,7 +73,9 @@ TEST(Install, IntoAPrefixGivesWhatTheDesktopAndTheUserNeed)
     const auto rhythm = RunCommand("env -u LD_LIBRARY_PATH '" + bin + "korvanel-cli' rhythm-song", dir.Path());
     EXPECT_EQ(rhythm.status, 0) << rhythm.err;
     EXPECT_EQ(rhythm.out.substr(0, 11), "0 00703890\n") << rhythm.out;
-    const auto render = RunCommand("env -u LD_LIBRARY_PATH -u DISPLAY '" + bin + "korvanel-cli' render '" +
+    // Under the leak checker, fontconfig's caches (kept to the end of the process) are not ours.
+    const auto render = RunCommand("env -u LD_LIBRARY_PATH -u DISPLAY LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
+                                   "/tests/view/lsan-fontconfig.supp '" + bin + "korvanel-cli' render '" +
                                        (dir / "song.mid") + "' '" + (dir / "song.png") + "'",
                                    dir.Path());
     EXPECT_EQ(render.status, 0) << render.err;

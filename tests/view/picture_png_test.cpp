@@ -17,6 +17,13 @@
 using namespace korvanel;
 using korvanel::test::Ev;
 
+// Under the leak checker: fontconfig keeps the patterns cairo asked it for until the
+// process ends; those are the library's caches, not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 CSong TallSong()
