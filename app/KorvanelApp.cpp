@@ -17,11 +17,15 @@
 #include "app/MainFrame.h"
 #include "app/app_icon.h"
 #include "app/ids.h"
+#include "app/message_box_icons.h"
 #include "app/single_instance.h"
 #include "app/strings.h"
 #include "app/wx_language.h"
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "document/report.h"
+#include "platform/midi.h"
+#include "platform/soundfont_choice.h"
 #include "platform/profile.h"
 #include "platform/wx_checks.h"
 #include "view/KorvanelView.h"
@@ -42,11 +46,12 @@ public:
 };
 
 // ShowError in the program: a message box with the error icon, one OK button and the
-// application's name as caption.
+// application's name as caption; the lower layers' English worded in Japanese.
 void ShowErrorBox(const std::string& text)
 {
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(korvanel::app::kAppName), wxOK | wxICON_ERROR, parent);
+    wxMessageBox(wxString::FromUTF8(korvanel::JapaneseMessage(text)), wxString::FromUTF8(korvanel::app::kAppName),
+                 wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace
@@ -154,6 +159,7 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
 {
     korvanel::RouteWxChecksToLog("korvanel", false);
     korvanel::app::UseJapaneseWxTexts();
+    korvanel::app::ShowIconsInMessageBoxes();
     wxInitAllImageHandlers();
     korvanel::SetErrorReporter(ShowErrorBox);
     // The window is the one of this start: wx's own messages show in its boxes (unless
@@ -161,6 +167,7 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     if (wxLog::GetActiveTarget() == g_startLog) delete wxLog::SetActiveTarget(new wxLogGui);
     korvanel::Profile();  // the one profile of the process, recent files included
     m_modalCounter = std::make_unique<ModalCounter>(*this);
+    midiSetSoundFont(korvanel::ChooseSoundFont("").path);  // KORVANEL_SOUNDFONT, the setting or TimGM6mb
 
     m_docManager = std::make_unique<CKorvanelDocManager>();
     new wxDocTemplate(m_docManager.get(), "MIDI Files", "*.mid", wxString(), "mid", "Korvanel.Document",

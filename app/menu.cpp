@@ -66,8 +66,8 @@ void InstallMainMenu(wxFrame* frame)
     bar->Append(help, U("ﾍﾙﾌﾟ(&H)"));
     frame->SetMenuBar(bar);
     // The two commands on the bar itself, between the file and options menus.
-    InsertBarCommand(frame, 1, ID_RECORD, U("録音(&R)"));
-    InsertBarCommand(frame, 1, ID_PLAY, U("演奏(&P)"));
+    InsertBarCommand(frame, 1, ID_RECORD, U("録音(&R)"), wxString::FromUTF8(CommandPrompt(ID_RECORD)));
+    InsertBarCommand(frame, 1, ID_PLAY, U("演奏(&P)"), wxString::FromUTF8(CommandPrompt(ID_PLAY)));
     EnableMenuCommand(frame, ID_PLAY, false);
 }
 

@@ -9,6 +9,8 @@
 // is reported and the song is saved all the same; a save that still fails leaves any
 // previous OUT as it was, saves the take under a new name beside OUT or in the data
 // folder (save_elsewhere.h), says where, and exits 2.
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +25,8 @@
 
 #include "cli/command.h"
 #include "cli/help_text.h"
+#include "cli/song_file.h"
+#include "cli/soundfont_option.h"
 #include "cli/record_queue.h"
 #include "document/file_io.h"
 #include "document/report.h"
@@ -37,7 +41,7 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in N] [--out N]";
+constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in N] [--out N] [--soundfont FILE]";
 constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit milliseconds
 
 struct RecordOptions {
@@ -93,6 +97,10 @@ bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& e
         return false;
     }
     options.out = args.operands[0];
+    if (options.out == "-" && ::isatty(STDOUT_FILENO)) {  // found now, not after the take
+        error = "standard output is a terminal: redirect it to a file or a pipe";
+        return false;
+    }
     return true;
 }
 
@@ -139,7 +147,7 @@ int Record(const ParsedArgs& args)
     }
     // The take exists nowhere else: a file that cannot be written is found out before
     // anything is recorded.
-    if (!CheckWritable(options.out, error)) {
+    if (options.out != "-" && !CheckWritable(options.out, error)) {
         std::fprintf(stderr, "korvanel-cli record: %s Nothing was recorded.\n", error.c_str());
         return kExitUsage;
     }
@@ -160,6 +168,7 @@ int Record(const ParsedArgs& args)
     if (!ChooseInput(options, count, device)) return kExitUsage;
 
     if (options.through) {
+        if (!ApplySoundFont(args, "record")) return kExitUsage;
         if (options.outDevice >= 0) QuilmoSetOutputDevice(int(options.outDevice));
         if (MIDIOutDirectOpen(nullptr, 0) != 0)
             std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
@@ -217,6 +226,18 @@ int Record(const ParsedArgs& args)
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
     song.m_arrTracks.push_back(recorder.Finish());
     const std::vector<uint8_t> bytes = WriteSong(song);
+    if (options.out == "-") {
+        if (WriteOutputBytes(options.out, bytes, false, error)) {
+            std::fprintf(stderr, "korvanel-cli record: %zu messages saved to standard output.\n", messages);
+            return kExitOk;
+        }
+        std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+        std::string where;
+        if (SaveElsewhere("recorded.mid", bytes, where, error))
+            std::fprintf(stderr, "korvanel-cli record: the take (%zu messages) is saved as \"%s\" instead.\n", messages,
+                         ShownName(where).c_str());
+        return kExitUsage;
+    }
     const std::string shownOut = ShownName(options.out);
     if (WriteFileAtomic(options.out, bytes, error)) {
         std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, shownOut.c_str());
@@ -243,11 +264,12 @@ KORVANEL_CLI_COMMAND({
     .summary = "record a MIDI input into a file",
     .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
                "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
-               "when the new file is complete).\n",
+               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
                 {"seconds", "S", "stop and save after S seconds"},
                 {"in", "N", "the input device (see devices); default: the one of MIDI settings"},
-                {"out", "N", "the output device for --through; default: the one of MIDI settings"}},
+                {"out", "N", "the output device for --through; default: the one of MIDI settings"},
+                korvanel::cli::kSoundFontOption},
     .run = korvanel::cli::Record,
     .exits = "  0  the take was saved\n"
              "  2  a usage error, no or an unusable input device, or OUT cannot be written (checked\n"

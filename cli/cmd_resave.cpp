@@ -23,11 +23,12 @@ int Resave(const ParsedArgs& parsed)
     const auto loaded = LoadSongFile(args[0]);
     if (!loaded) return kExitUsage;
     if (loaded->exitCode != kExitOk) {
-        std::fprintf(stderr, "korvanel-cli: %s was not written.\n", ShownName(args[1]).c_str());
+        std::fprintf(stderr, "korvanel-cli: %s was not written.\n",
+                     args[1] == "-" ? "nothing" : ShownName(args[1]).c_str());
         return loaded->exitCode;
     }
     std::string error;
-    if (!WriteFileAtomic(args[1], WriteSong(loaded->song), error)) {
+    if (!WriteOutputBytes(args[1], WriteSong(loaded->song), false, error)) {
         std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -42,7 +43,8 @@ KORVANEL_CLI_COMMAND({
     .summary = "load a file and save it again",
     .purpose = "Loads IN and, only when all of it loaded, writes the song to OUT as the window's\n"
                "save does (every event with its own status byte), replacing OUT only when the\n"
-               "new file is complete. After a structural error nothing is written.\n",
+               "new file is complete. After a structural error nothing is written. IN \"-\" is\n"
+               "standard input, OUT \"-\" standard output (not a terminal).\n",
     .options = {},
     .run = Resave,
 });

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "cli/soundfont_option.h"
+
 namespace korvanel::cli {
 namespace {
 
@@ -57,6 +59,7 @@ const std::vector<OptionSpec>& RhythmPlayOptionTable()
         std::vector<OptionSpec> all = RhythmSongOptionTable();
         all.push_back({"out", "N", "the output device (see devices); default: the one of MIDI settings"});
         all.push_back({"seconds", "S", "stop after S seconds (default: at the song's end)"});
+        all.push_back(kSoundFontOption);
         return all;
     }();
     return table;
@@ -82,6 +85,7 @@ bool ParseRhythmOptions(const ParsedArgs& args, RhythmOptions& options, std::str
         return false;
     }
     for (const auto& [name, value] : args.options) {
+        if (name == "soundfont") continue;  // ApplySoundFont takes it
         if (name == "seconds") {
             if (!ParseSeconds(value, options.seconds)) {
                 error = "--seconds needs a number of seconds (0 or more), not '" + value + "'";

@@ -164,10 +164,22 @@ int CSmfReader::ReadTrackChunk()
     auto track = std::make_unique<CMIDITrack>();
     track->m_lLength = signedLength;
     ReserveEvents(*track);
+    std::vector<CMIDIEvent>& events = track->m_arrEvents;
+    if (events.capacity() * sizeof(CMIDIEvent) >= PageAhead::kMinimum) {
+        if (!m_ahead) m_ahead = std::make_unique<PageAhead>();
+        m_aheadActive = m_ahead->Begin(events.data(), events.capacity() * sizeof(CMIDIEvent));
+    }
     m_bRunning = 0;
     while (Remain() > 0) {
-        if (ReadEvent(*track) != 0) return kLoadUnexpectedEnd;  // the track and its events go
+        if (ReadEvent(*track) != 0) {
+            if (m_aheadActive) m_ahead->Finish(events.data());
+            m_aheadActive = false;
+            return kLoadUnexpectedEnd;  // the track and its events go
+        }
+        if (m_aheadActive && (events.size() & 0x3FFF) == 0) m_ahead->Progress(events.data() + events.size());
     }
+    if (m_aheadActive) m_ahead->Finish(events.data() + events.size());
+    m_aheadActive = false;
     m_song.m_arrTracks.push_back(std::move(track));
     return kLoadTrackOk;
 }
@@ -177,6 +189,9 @@ int CSmfReader::ReadEvent(CMIDITrack& track)
     auto& events = track.m_arrEvents;
     if (events.size() == events.capacity()) {
         // More events than the estimate: at most one per two bytes can still come.
+        // The array moves: the pages ahead of the old one are no longer wanted.
+        if (m_aheadActive) m_ahead->Finish(events.data() + events.size());
+        m_aheadActive = false;
         events.reserve(events.size() + std::min<size_t>(events.size(), Available() / 2) + 16);
     }
     CMIDIEvent& event = events.emplace_back();

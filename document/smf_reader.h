@@ -7,8 +7,10 @@
 // count in the file before the bytes it counts are known to be there.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
+#include "document/page_ahead.h"
 #include "document/song.h"
 
 namespace korvanel {
@@ -66,6 +68,9 @@ private:
     int64_t m_trackEnd = 0;
     // The channel status in effect for running status (0: none), per track.
     uint8_t m_bRunning = 0;
+    // Faults in a large track's event array ahead of the decoding (made at the first).
+    std::unique_ptr<PageAhead> m_ahead;
+    bool m_aheadActive = false;
 };
 
 }  // namespace korvanel

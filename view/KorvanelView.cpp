@@ -117,6 +117,7 @@ void CKorvanelView::OnInitialUpdate()
     // The new song's clock and length; its start point is its beginning.
     m_songTime = korvanel::MakeSongTime(*GetDocument());
     m_startTick = 0;
+    m_cursorTick.reset();
     m_marks = {};
     UpdateTimePane();
     // 7. The framework's initial update: the menu rule and a full repaint.

@@ -86,7 +86,8 @@ public:
     // A click at (x, y) in the picture's logical units.
     void OnCanvasClick(int x, int y);
     // The marks over the picture and the lanes they cross, for the canvas's paint.
-    korvanel::PlayMarks Marks() const { return m_marks; }
+    // Placed at the current zoom, so a zoom moves them with the picture.
+    korvanel::PlayMarks Marks() const;
     korvanel::LaneSpan Lanes() const;
     // The start point of the next play, in milliseconds from the song's start.
     uint32_t StartMs() const;
@@ -94,6 +95,9 @@ public:
     void UpdateTimePane();
     // Moves the cursor to the position of the song playing now (the timer's step).
     void OnCursorTimer();
+    // Shows a position: the time pane, and the cursor at the tick of the song's clock
+    // (repainting the strip it leaves and the strip it enters), in sight.
+    void ShowPosition(uint32_t ms, uint32_t lengthMs, uint64_t tick);
 
     wxScrolledCanvas* Canvas() const { return m_canvas; }
 
@@ -181,7 +185,8 @@ private:
     // document, brought up to date by every paint.
     korvanel::SongPaintIndex m_paintIndex;
     korvanel::SongTime m_songTime;       // of the song shown (and played)
-    korvanel::PlayMarks m_marks;
+    korvanel::PlayMarks m_marks;         // where the marks were last asked to be drawn
+    std::optional<uint64_t> m_cursorTick;  // the tick sounding, while a song plays
     uint64_t m_startTick = 0;            // in the song's clock; 0: from the beginning
     bool m_bPaused = false;
     std::string m_strLivePath;           // the path a recording will get

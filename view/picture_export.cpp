@@ -156,10 +156,16 @@ bool ExportPicture(const SongPaintInput& input, PictureFormat format, const std:
     SongPaintInput in = input;
     if (!in.index) in.index = &index;
     std::vector<uint8_t> bytes;
+    return PictureBytes(in, format, bytes, error) && WriteFileAtomic(path, bytes, error);
+}
+
+bool PictureBytes(const SongPaintInput& in, PictureFormat format, std::vector<uint8_t>& bytes, std::string& error)
+{
+    bytes.clear();
     if (format == PictureFormat::kOps) {
         const std::string text = OpsText(in);
         bytes.assign(text.begin(), text.end());
-        return WriteFileAtomic(path, bytes, error);
+        return true;
     }
     size_t primitives = 0;
     const CSize extent = MeasurePaint(in, primitives);
@@ -196,7 +202,7 @@ bool ExportPicture(const SongPaintInput& input, PictureFormat format, const std:
         error = std::string("The picture could not be made: ") + cairo_status_to_string(status) + ".";
         return false;
     }
-    return WriteFileAtomic(path, bytes, error);
+    return true;
 }
 
 }  // namespace korvanel

@@ -26,6 +26,17 @@ public:
     virtual void Render(const std::string& text, std::vector<uint8_t>& coverage, int& width, int& height) = 0;
 };
 
+// For a buffer that only takes pixels and lines: no text at all.
+class NoTextRasterizer final : public TextRasterizer {
+public:
+    TextExtent Measure(const std::string&) override { return {}; }
+    void Render(const std::string&, std::vector<uint8_t>& coverage, int& width, int& height) override
+    {
+        coverage.clear();
+        width = height = 0;
+    }
+};
+
 class RasterPaintDC : public PaintDC {
 public:
     // The buffer covers area (device units); it starts white.

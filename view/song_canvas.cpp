@@ -1,5 +1,6 @@
 #include "view/song_canvas.h"
 
+#include <optional>
 #include <utility>
 
 #include <wx/dcclient.h>
@@ -65,9 +66,12 @@ void CSongCanvas::OnPaint(wxPaintEvent&)
     int left = 0, top = 0;
     CalcUnscrolledPosition(box.x, box.y, &left, &top);
     const korvanel::PaintRect area{left, top, left + box.width, top + box.height};
-    korvanel::WxTextRasterizer text(GetFont());
-    korvanel::RasterPaintDC raster(text, area);
     const bool fromKept = KeptCovers(area);
+    // The kept picture needs no text: the window's font is set up only to paint the song.
+    std::optional<korvanel::WxTextRasterizer> font;
+    korvanel::NoTextRasterizer noText;
+    korvanel::TextRasterizer& text = fromKept ? static_cast<korvanel::TextRasterizer&>(noText) : font.emplace(GetFont());
+    korvanel::RasterPaintDC raster(text, area);
     if (fromKept) {
         raster.CopyFrom(m_keptRgb, m_keptArea);
     } else {

@@ -48,6 +48,7 @@ void CKorvanelView::ShowLiveEvent()
     m_canvas->CalcScrolledPosition(x, top, &dx, &dy);
     m_canvas->RefreshRect(wxRect(dx, dy, 6, lanes.bottom - top), false);
     FollowX(x);
+    UpdateTimePane();
 }
 
 void CKorvanelView::StartLivePath()

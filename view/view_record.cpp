@@ -15,6 +15,7 @@
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
@@ -123,6 +124,7 @@ void CKorvanelView::OnRecord()
         StartRecording();
         // The song being recorded is shown from now on, as it grows.
         if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
+        UpdateTimePane();
     } else if (m_nRecState == 2) {
         StopRecording();
         if (wxWindow* canvas = Canvas()) {
@@ -138,7 +140,7 @@ void CKorvanelView::OnRecord()
         // Its clock and length, and a start point at its beginning.
         m_songTime = korvanel::MakeSongTime(*doc);
         m_startTick = 0;
-        m_marks = {};
+        m_marks = Marks();
         UpdateTimePane();
     }
 }
@@ -157,7 +159,7 @@ void CKorvanelView::StartRecording()
         g_hMidiIn = nullptr;
         std::string text;
         devices.inGetErrorText(opened, text);  // whole: no fixed buffer to cut it
-        wxMessageBox(U8(text), U8("midiInOpen ()エラー"), wxOK, Canvas());
+        wxMessageBox(U8(korvanel::JapaneseMessage(text)), U8("midiInOpen ()エラー"), wxOK, Canvas());
     }
     if (m_bThrough) devices.outDirectOpen(this, 0);
 

@@ -49,6 +49,11 @@ int CKorvanelView::SongTickX(uint64_t tick) const
     return korvanel::TickX(within, GetDocument()->m_wDivision, m_nZoomX);
 }
 
+korvanel::PlayMarks CKorvanelView::Marks() const
+{
+    return {m_cursorTick ? SongTickX(*m_cursorTick) : -1, m_startTick ? SongTickX(m_startTick) : -1};
+}
+
 uint32_t CKorvanelView::StartMs() const
 {
     return uint32_t(std::min<int64_t>(m_songTime.map.TimeUs(m_startTick) / 1000, UINT32_MAX));
@@ -57,8 +62,9 @@ uint32_t CKorvanelView::StartMs() const
 void CKorvanelView::UpdateTimePane()
 {
     if (m_bPlaying) return;  // the cursor's timer shows the time playing
-    const bool shown = !GetDocument()->PathName().empty() && !LiveRecording();
-    SetTimePane(*this, shown ? korvanel::FormatSongClock(m_songTime.endUs) : std::string());
+    // While recording: the time of the latest event (a recorded tick is a millisecond).
+    if (LiveRecording()) SetTimePane(*this, korvanel::FormatSongClock(int64_t{m_dwPrevTime} * 1000));
+    else SetTimePane(*this, GetDocument()->PathName().empty() ? std::string() : korvanel::FormatSongClock(m_songTime.endUs));
 }
 
 void CKorvanelView::MoveMark(int& markX, int x)
@@ -102,6 +108,7 @@ void CKorvanelView::StopCursor()
 {
     if (m_cursorTimer) m_cursorTimer->Stop();
     m_bPaused = false;
+    m_cursorTick.reset();
     MoveMark(m_marks.cursorX, -1);
     UpdateTimePane();
 }
@@ -111,9 +118,14 @@ void CKorvanelView::OnCursorTimer()
     if (!m_bPlaying) return;
     MCIFilePosition position;
     if (MCIGetMIDIFilePosition(&position) != 0) return;
-    SetTimePane(*this, korvanel::FormatSongClock(int64_t{position.ms} * 1000) + " / " +
-                           korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000));
-    const int x = SongTickX(position.tick);
+    ShowPosition(position.ms, position.lengthMs, position.tick);
+}
+
+void CKorvanelView::ShowPosition(uint32_t ms, uint32_t lengthMs, uint64_t tick)
+{
+    SetTimePane(*this, korvanel::FormatSongClock(int64_t{ms} * 1000) + " / " + korvanel::FormatSongClock(int64_t{lengthMs} * 1000));
+    m_cursorTick = tick;
+    const int x = SongTickX(tick);
     if (x == m_marks.cursorX) return;
     MoveMark(m_marks.cursorX, x);
     FollowX(x);
@@ -159,7 +171,7 @@ void CKorvanelView::OnCanvasClick(int x, int y)
     while (track + 1 < tracks && y >= lanes.top + int(track + 1) * (m_nLineHeight + lane)) ++track;
     const uint64_t offset = track < m_songTime.trackStart.size() ? m_songTime.trackStart[track] : 0;
     m_startTick = std::min(offset + korvanel::TickOfX(x, doc->m_wDivision, m_nZoomX), m_songTime.endTick);
-    MoveMark(m_marks.startX, m_startTick ? korvanel::TickX(m_startTick - offset, doc->m_wDivision, m_nZoomX) : -1);
+    MoveMark(m_marks.startX, Marks().startX);
     if (m_bPlaying) {
         MCISeekMIDIFileTick(uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX)));
         OnCursorTimer();

@@ -101,12 +101,37 @@ TEST_F(CliHostile, EveryCommandRefusesWhatIsNoRegularFileWithOneLine)
     EXPECT_NE(::stat((m_tmp / "SMF.log").c_str(), &st), 0);
 }
 
+// A broken settings file on top: its bad line is named once in plain words, the input's
+// own line follows, and no developer assertion or hang comes of it. (Two problems, two
+// lines: the one-line rule above is for the input alone.)
+TEST_F(CliHostile, ABrokenSettingsFileIsNamedOnceBesideTheInputsLine)
+{
+    ASSERT_EQ(::mkdir((m_tmp / "cfg").c_str(), 0700), 0);
+    const std::vector<uint8_t> settings = {'[', 'K', 'o', 'r', 'v', 'a', 'n', 'e', 'l', ']', '\n', '=', '5', '\n'};
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(m_tmp / "cfg/korvanel.conf", settings, error)) << error;
+    ASSERT_EQ(::mkfifo((m_tmp / "pipe.mid").c_str(), 0600), 0);
+    for (const std::string& input : {m_tmp / "pipe.mid", std::string("/dev/zero")}) {
+        SCOPED_TRACE(input);
+        const CommandResult r = RunCommand("cd " + Sh(m_tmp.Path()) + " && export XDG_CONFIG_HOME=" + Sh(m_tmp / "cfg") + " && " +
+                                               Guard() + Sh(KORVANEL_CLI) + " play " + Sh(input),
+                                           m_tmp.Path());
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.find("assert"), std::string::npos) << r.err;
+        const size_t first = r.err.find('\n');
+        ASSERT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n', first + 1), r.err.size() - 1) << "two lines: " << r.err;
+        EXPECT_NE(r.err.find("korvanel.conf"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("not a regular file."), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(CliHostile, StandardInputIsReadMarkFirstAndNoFurtherThanItsLimit)
 {
     // Endless bytes that are no song: four are read, and the header is refused.
     CommandResult r = RunCommand("cat /dev/zero | { " + Guard() + Sh(KORVANEL_CLI) + " check -; }", m_tmp.Path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ファイルヘッダマーク(MThd)が不正です.\n");
+    EXPECT_EQ(r.err, "(standard input): ファイルヘッダマーク(MThd)が不正です.\n");
     // An endless song: read up to the limit (or the memory cap), then refused.
     r = RunCommand("{ printf MThd; cat /dev/zero; } | { " + Guard() + Sh(KORVANEL_CLI) + " check -; }", m_tmp.Path());
     EXPECT_EQ(r.status, 2);

@@ -6,8 +6,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <gtk/gtk.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -149,15 +148,22 @@ wxImage CanvasPixels()
     wxWindow* canvas = View()->Canvas();
     canvas->Update();
     ProcessEvents();
+    // From the X server itself (wxScreenDC may hand back an older picture).
     const wxSize size = canvas->GetClientSize();
-    const wxPoint origin = canvas->ClientToScreen(wxPoint(0, 0));
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        wxScreenDC screen;
-        memory.Blit(0, 0, size.x, size.y, &screen, origin.x, origin.y);
-    }
-    return bitmap.ConvertToImage();
+    GdkWindow* window = gtk_widget_get_window(canvas->GetHandle());
+    gdk_display_sync(gdk_window_get_display(window));
+    GdkPixbuf* pixels = window ? gdk_pixbuf_get_from_window(window, 0, 0, size.x, size.y) : nullptr;
+    wxImage image(size.x, size.y);
+    if (!pixels) return image;
+    const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const guchar* p = data + y * stride + x * channels;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    g_object_unref(pixels);
+    return image;
 }
 
 bool OpenFile(const std::string& path)

@@ -287,17 +287,9 @@ TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
     ASSERT_TRUE(OpenFile(good));
     const std::string missing = TempDir() + "/no such file.mid";
     bool opened = true;
-    // The reason comes from the file layer; its exact words are that layer's.
-    class AnyErrorBox : public wxExpectModalBase<wxMessageDialog, AnyErrorBox> {
-    protected:
-        int OnInvoked(wxMessageDialog* dialog) const override
-        {
-            EXPECT_NE(dialog->GetMessage().Find("no such file.mid"), wxNOT_FOUND) << dialog->GetMessage();
-            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_ERROR);
-            return wxID_OK;
-        }
-    };
-    wxTEST_DIALOG(opened = App().OpenFile(missing), AnyErrorBox());
+    // The file layer's English reason, in the window's Japanese.
+    wxTEST_DIALOG(opened = App().OpenFile(missing),
+                  ExpectErrorBox("\"" + missing + "\" を開けません: ファイルまたはフォルダがありません。"));
     EXPECT_FALSE(opened);
     EXPECT_EQ(Doc()->PathName(), good);
 }

@@ -37,7 +37,7 @@ TEST(Install, IntoAPrefixGivesWhatTheDesktopAndTheUserNeed)
     const std::string share = prefix + "/" KORVANEL_INSTALL_DATADIR "/";
     const std::vector<std::string> binaries = {bin + "korvanel",         bin + "korvanel-cli",    lib + "libsarbelin.so",
                                                lib + "libquilmo.so",     lib + "libtomvalek.so", lib + "libkorvanel-midi.so",
-                                               lib + "korvanel/korvanel-cli-midi.so", lib + "korvanel/korvanel-cli-render.so"};
+                                               lib + "korvanel-cli-midi.so", lib + "korvanel-cli-render.so"};
     for (const std::string& file : binaries) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(std::filesystem::is_regular_file(file));

@@ -355,7 +355,7 @@ TEST_F(JackMidi, PauseSilencesAndResumeGoesOnFromTheSameTick)
     EXPECT_EQ(position.lengthMs, 2000u);
     const uint32_t pausedMs = position.ms, pausedTick = position.tick;
     EXPECT_NEAR(double(pausedMs), 300.0, 60.0);
-    EXPECT_EQ(pausedTick, pausedMs * 96 / 500) << "ticks at 120 bpm";
+    EXPECT_NEAR(double(pausedTick), pausedMs * 96 / 500.0, 1.0) << "ticks at 120 bpm (the ms are rounded down)";
     // The sounding note is released at once, and nothing else comes while paused.
     ASSERT_TRUE(client->WaitForCount(2, 1s));
     std::this_thread::sleep_for(1200ms);

@@ -210,7 +210,7 @@ TEST_F(DetailDialogTest, AReadOnlyLogIsToldKeptAndTheDialogStaysUsable)
     ASSERT_EQ(::chmod(Log().c_str(), 0444), 0);
     OpenDetail([&](wxDialog* dlg) -> int {
         wxTEST_DIALOG(Click(dlg, kLogId), LogPrompt(wxID_YES),
-                      AnswerBox(U("SMF.log に出力できませんでした。\nCould not save \"SMF.log\": the existing file is read-only"),
+                      AnswerBox(U("SMF.log に出力できませんでした。\n\"SMF.log\" に保存できませんでした: 既存のファイルは読み取り専用です"),
                                 wxICON_ERROR, wxID_OK));
         EXPECT_EQ(Read(Log()), "old");
         EXPECT_TRUE(dlg->IsShown());
