@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "inspect/smf_csv.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <memory>
 #include <cstring>
@@ -281,12 +283,16 @@ void WriteUnknown(Writer& w, int track, uint64_t time, uint8_t status)
     w.Char('x');
 }
 
+// The zero bytes a track cut short by the end of the file reads on, at most.
+constexpr size_t kMaxZeros = 64 * 1024;
+
 // One track's events, from c.p to end (the chunk's end, within the file). Returns a
-// load code.
-int WriteTrack(Writer& w, Cursor file, const uint8_t* end, int track)
+// load code; lastTime is the time of the last event read.
+int WriteTrack(Writer& w, Cursor file, const uint8_t* end, int track, uint64_t& lastTime)
 {
     Cursor c{file.begin, file.p, end};
-    uint64_t time = 0;
+    uint64_t& time = lastTime;
+    time = 0;
     uint8_t running = 0;
     while (c.p < c.end) {
         uint32_t delta;
@@ -383,11 +389,20 @@ CsvOutcome WriteSmfCsv(std::span<const uint8_t> bytes, const CsvSink& sink)
         if (!w.End()) return finish(kLoadHeaderOk);
         if (file.Left() < length) {
             // The file ends inside the track: what is missing reads as zero bytes, as the
-            // tool reads it, and the file is reported cut short.
+            // tool reads it, and the file is reported cut short. At most kMaxZeros of them:
+            // a small file announcing a track of 4 GB must not make one (or print a record
+            // for every three of its zeros).
             std::vector<uint8_t> padded(file.p, file.end);
-            padded.resize(length, 0);
+            padded.resize(std::min<size_t>(length, padded.size() + kMaxZeros), 0);
             const Cursor inside{padded.data(), padded.data(), padded.data() + padded.size()};
-            WriteTrack(w, inside, inside.end, track);
+            uint64_t lastTime = 0;
+            const int code = WriteTrack(w, inside, inside.end, track, lastTime);
+            // The zeros can end inside an event, where the tool's output is undefined: the
+            // track ends there, at its last time, as one with no end-of-track event does.
+            if (code != kLoadHeaderOk && !w.Stopped()) {
+                w.Start(track, lastTime, "End_track");
+                w.End();
+            }
             if (track == tracks && !w.Stopped()) {
                 w.Start(0, 0, "End_of_file");
                 w.End();
@@ -395,7 +410,8 @@ CsvOutcome WriteSmfCsv(std::span<const uint8_t> bytes, const CsvSink& sink)
             return finish(kLoadUnexpectedEnd);
         }
         const uint8_t* end = file.p + length;
-        const int code = WriteTrack(w, file, end, track);
+        uint64_t lastTime = 0;
+        const int code = WriteTrack(w, file, end, track, lastTime);
         if (code != kLoadHeaderOk || w.Stopped()) return finish(code);
         file.p = end;
     }

@@ -32,7 +32,11 @@ struct CsvOutcome {
 };
 
 // Writes the records of the file's bytes to sink. After a structural error the records
-// up to it have been written, End_of_file is not, and code says what went wrong.
+// up to it have been written, End_of_file is not, and code says what went wrong; except
+// for a file cut short inside its last track, which reads on as zeros to the track's
+// announced end, 64 KiB of them at most (its End_track at the last time read if the
+// zeros end inside an event)
+// and ends with End_of_file, as the tool writes it, code still kLoadUnexpectedEnd.
 CsvOutcome WriteSmfCsv(std::span<const uint8_t> bytes, const CsvSink& sink);
 
 }  // namespace korvanel

@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 
+#include "document/shown_name.h"
 #include "sarbelin/cp932.h"
 
 namespace korvanel {
@@ -189,7 +190,9 @@ SongInfo SummarizeSong(const CSong& song, const LoadOutcome& outcome)
 
 std::string SongInfoText(const SongInfo& info, const std::string& name)
 {
-    std::string out = "file: " + name + "\n";
+    // Names as ls -b shows them, so that a newline or an escape sequence in a file's
+    // name or a track's name neither breaks the lines nor reaches the terminal.
+    std::string out = "file: " + ShownName(name) + "\n";
     out += "format: " + std::to_string(info.format) + "\n";
     out += "tracks: " + std::to_string(info.tracksHeld) + " (announced " + std::to_string(info.tracksAnnounced) + ")\n";
     out += "division: " + std::to_string(info.division) + "\n";
@@ -200,7 +203,7 @@ std::string SongInfoText(const SongInfo& info, const std::string& name)
     out += "time signature: " + (info.timeSignature.empty() ? std::string("none") : info.timeSignature) + "\n";
     out += "key signature: " + (info.keySignature.empty() ? std::string("none") : info.keySignature) + "\n";
     for (size_t i = 0; i < info.trackNames.size(); ++i)
-        out += "track " + std::to_string(i + 1) + ": " + info.trackNames[i] + "\n";
+        out += "track " + std::to_string(i + 1) + ": " + ShownName(info.trackNames[i]) + "\n";
     out += "events: " + std::to_string(info.eventCount);
     for (size_t k = 0; k < kEventKindCount; ++k)
         if (info.events[k]) out += std::string(", ") + EventKindName(k) + " " + std::to_string(info.events[k]);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "document/file_io.h"
+#include "inspect/smf_csv.h"
+#include "inspect/song_info.h"
 #include "tests/document/smf_bytes.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -150,6 +152,47 @@ TEST(InfoCli, SummaryOfAKnownSong)
               "\"poly_pressure\":0,\"control_change\":0,\"program_change\":0,\"channel_pressure\":0,"
               "\"pitch_bend\":0,\"system_exclusive\":0,\"meta\":8,\"other_system\":0},\"loaded_whole\":true,"
               "\"error\":null}\n");
+}
+
+// Found by fuzzing: a cut file whose track announced 4 GB made a buffer of 4 GB for the
+// zeros it reads on; the zeros are bounded, and every track written is closed.
+TEST(CsvText, CutFileReadsOnAsBoundedZerosAndClosesItsTrack)
+{
+    for (const uint32_t announced : {40u, 0xFFFFFFFFu}) {
+        // Running status B0: the zeros read as controller 0 records until they run out.
+        const Bytes file = Header(0, 1, 96) + TrackWithLength(announced, {0x00, 0xB0, 0x07, 0x64, 0x00});
+        std::string text;
+        const korvanel::CsvOutcome outcome = korvanel::WriteSmfCsv(file, [&](std::string_view piece) {
+            text.append(piece);
+            return true;
+        });
+        EXPECT_EQ(outcome.code, korvanel::kLoadUnexpectedEnd);
+        EXPECT_LT(text.size(), 1u << 20) << announced;
+        const std::string tail = "1, 0, End_track\n0, 0, End_of_file\n";
+        ASSERT_GE(text.size(), tail.size());
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << announced;
+    }
+}
+
+// Found by fuzzing: a track name holding a newline (or an escape sequence) broke the
+// text form's lines and reached the terminal as it was.
+TEST(InfoText, NamesAreShownEscaped)
+{
+    CSong song;
+    song.m_wFormat = 1;
+    song.m_wTrackCount = 1;
+    song.m_wDivision = 96;
+    auto track = std::make_unique<CMIDITrack>();
+    CMIDIEvent name;
+    name.m_bStatus = 0xFF;
+    name.m_bData1 = 0x03;
+    const std::string text = "a\nb\x1b[1m";
+    name.m_arrData.assign(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    track->m_arrEvents.push_back(name);
+    song.m_arrTracks.push_back(std::move(track));
+    const std::string info = korvanel::SongInfoText(korvanel::SummarizeSong(song, {0, true}), "x\ny.mid");
+    EXPECT_NE(info.find("file: x\\ny.mid\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("track 1: a\\nb\\033[1m\n"), std::string::npos) << info;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/profile.h"
 #include "platform/profile_file.h"
 #include "platform/profile_text.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvanel {
@@ -255,6 +256,27 @@ TEST_F(ProfileTest, FileThatCannotBeReadIsToldAndNeverWrittenOver)
     EXPECT_EQ(fs::file_size(config / "korvanel.conf"), kMaxProfileBytes + 10);
     ASSERT_EQ(m_told.size(), 1u);
     EXPECT_NE(m_told[0].find("を読めません (ファイルが大きすぎます)"), std::string::npos) << m_told[0];
+}
+
+}  // namespace
+
+namespace {
+
+// korvanel-cli with a damaged settings file: one plain line on standard error naming
+// the left-out line, and no developer's assertion (it used to print wx's).
+TEST(ProfileCli, DamagedSettingsAreToldInOneLine)
+{
+    test::ScratchDir dir;
+    std::ofstream(fs::path(dir.Path()) / "korvanel.conf") << "[Korvanel]\n=5\nOutDevNum=0\n";
+    const std::string command = "XDG_CONFIG_HOME='" + dir.Path() + "' KORVANEL_MIDI_API=jack JACK_NO_START_SERVER=1 '" +
+                                KORVANEL_CLI + "' rhythm --seconds 0.1";
+    const test::CommandResult result = test::RunCommand(command, dir.Path());
+    const std::string line = "設定ファイル " + dir.Path() + "/korvanel.conf の次の行は意味をなさないので読み飛ばしました: "
+                             "2 行目 (「=」の前に名前がありません). ";
+    EXPECT_EQ(result.err.find(line), 0u) << result.err;
+    EXPECT_EQ(result.err.find(line, 1), std::string::npos) << "told once\n" << result.err;
+    EXPECT_EQ(result.err.find("assert"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("fileconf"), std::string::npos) << result.err;
 }
 
 }  // namespace
