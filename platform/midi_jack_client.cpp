@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -307,8 +308,7 @@ bool Client::Queue(OutSlot& slot, const uint8_t* data, size_t size, int64_t dueS
     jack_ringbuffer_t* ring = slot.now;
     if (dueSteadyUs > 0) {
         ring = slot.timed;
-        const jack_time_t due = jack_get_time() + static_cast<jack_time_t>(std::max<int64_t>(0, dueSteadyUs - SteadyUs()));
-        header.frame = jack_time_to_frames(m_client, due);
+        header.frame = FrameAt(dueSteadyUs);
     }
     const size_t total = sizeof header + size;
     if (total >= (dueSteadyUs > 0 ? kTimedRingBytes : kNowRingBytes)) return false;  // never fits
@@ -324,6 +324,53 @@ bool Client::Queue(OutSlot& slot, const uint8_t* data, size_t size, int64_t dueS
     std::memcpy(record.data() + sizeof header, data, size);
     jack_ringbuffer_write(ring, record.data(), total);
     return true;
+}
+
+uint32_t Client::FrameAt(int64_t steadyUs)
+{
+    // JACK's own mapping of a time to a frame follows each cycle's wake-up, which a
+    // server without realtime scheduling takes with a fraction of a millisecond of
+    // jitter. The frame of a time is taken from a line fitted to that mapping instead:
+    // an alpha-beta tracker of its offset and drift (frames against the monotonic clock
+    // at the nominal rate), which follows a device clock's drift without lag but not
+    // the wake-ups' noise.
+    std::lock_guard lock(m_mapMutex);
+    const double rate = jack_get_sample_rate(m_client);
+    const int64_t nowUs = SteadyUs();
+    const jack_nframes_t nowFrame = jack_time_to_frames(m_client, jack_get_time());
+    FrameMap& m = m_map;
+    if (!m.valid || nowUs - m.baseUs > int64_t{600} * 1'000'000) {
+        // Re-based every ten minutes, so the line's numbers stay small.
+        if (m.valid) {
+            m.offset += m.drift * double(nowUs - m.lastUs);
+            m.baseFrame += static_cast<uint32_t>(std::llround(double(nowUs - m.baseUs) * rate / 1e6 + m.offset));
+            m.offset = 0;
+        } else {
+            m.baseFrame = nowFrame;
+        }
+        m.baseUs = m.lastUs = nowUs;
+        m.valid = true;
+    }
+    const double dt = double(nowUs - m.lastUs);
+    // Sampled at most every 20 ms: messages come in bursts, and samples close together
+    // tell the drift nothing but their noise.
+    if (dt >= 20000 || m.lastUs == m.baseUs) {
+        const double measured = static_cast<int32_t>(nowFrame - m.baseFrame) - double(nowUs - m.baseUs) * rate / 1e6;
+        const double predicted = m.offset + m.drift * dt;
+        const double error = measured - predicted;
+        if (std::fabs(error) > jack_get_buffer_size(m_client)) {
+            m.offset = measured;  // a jump (an xrun, a restarted driver): start again from here
+            m.drift = 0;
+        } else {
+            constexpr double kAlpha = 0.05, kBeta = 0.00125;  // beta = alpha^2 / 2: critically damped
+            m.offset = predicted + kAlpha * error;
+            if (dt > 0) m.drift += kBeta * error / dt;
+        }
+        m.lastUs = nowUs;
+    }
+    const double at = double(steadyUs - m.baseUs) * rate / 1e6 + m.offset + m.drift * double(steadyUs - m.lastUs);
+    const uint32_t result = m.baseFrame + static_cast<uint32_t>(static_cast<int64_t>(std::llround(at)));
+    return result;
 }
 
 void Client::DropTimed(OutSlot& slot)

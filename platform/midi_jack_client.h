@@ -110,6 +110,7 @@ private:
     void Dispatch();
     bool WaitLive(const std::string& from, const std::string& to);
     bool Connected(const std::string& from, const std::string& to);
+    uint32_t FrameAt(int64_t steadyUs);
 
     jack_client_t* m_client = nullptr;
     std::string m_name;
@@ -124,6 +125,16 @@ private:
 
     std::mutex m_mutex;  // ports, connection counts
     std::vector<Link> m_destinations, m_sources;
+
+    std::mutex m_mapMutex;  // the senders' time-to-frame line
+    struct FrameMap {
+        bool valid = false;
+        jack_nframes_t baseFrame = 0;
+        int64_t baseUs = 0;
+        int64_t lastUs = 0;
+        double offset = 0;  // frames at lastUs beyond the nominal rate's line
+        double drift = 0;   // frames per microsecond beyond the nominal rate
+    } m_map;
 
     std::mutex m_sinkMutex;  // held by the dispatcher while it calls sinks
     std::vector<std::pair<InSink, void*>> m_sinks;

@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The process's one JACK client on a real server (the dummy back end of ./run-tests):
+// its name and ports, connections made by others, the synthesizer's audio client kept,
+// timed output at its frames, a device that goes away, and many opens and closes under
+// a flood of messages.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/init.h>
+
+#include "interfaces/quilmo.h"
+#include "platform/midi.h"
+#include "tests/midi/jack_fixture.h"
+#include "tests/midi/smf_builder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class WxBase final : public ::testing::Environment {
+public:
+    void SetUp() override { m_init = std::make_unique<wxInitializer>(); }
+    void TearDown() override { m_init.reset(); }
+
+private:
+    std::unique_ptr<wxInitializer> m_init;
+};
+const auto* const g_wx = ::testing::AddGlobalTestEnvironment(new WxBase);
+
+// A libjack client of the test's own: a MIDI input that notes every event with its
+// absolute frame, a MIDI output that sends what it is given (or floods), and an audio
+// input. Fixed-size storage: its process callback neither allocates nor locks.
+class RawPeer {
+public:
+    explicit RawPeer(const std::string& name) : m_name(name + "-" + std::to_string(getpid()))
+    {
+        m_client = jack_client_open(m_name.c_str(), JackNoStartServer, nullptr);
+        if (!m_client) return;
+        m_in = jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        m_out = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        m_audio = jack_port_register(m_client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(m_client, &RawPeer::Process, this);
+        jack_activate(m_client);
+    }
+    ~RawPeer() { Close(); }
+    void Close()
+    {
+        if (!m_client) return;
+        jack_deactivate(m_client);
+        jack_client_close(m_client);
+        m_client = nullptr;
+    }
+    bool Ok() const { return m_client && m_in && m_out && m_audio; }
+    jack_client_t* Client() const { return m_client; }
+    std::string InName() const { return m_name + ":in"; }
+    std::string OutName() const { return m_name + ":out"; }
+    std::string AudioName() const { return m_name + ":audio"; }
+    double Rate() const { return jack_get_sample_rate(m_client); }
+
+    struct Event {
+        uint32_t frame;
+        uint8_t bytes[3];
+    };
+    size_t Count() const { return m_count.load(); }
+    std::vector<Event> Events() const { return {m_events.begin(), m_events.begin() + long(Count())}; }
+    bool WaitForCount(size_t n, std::chrono::milliseconds timeout) const
+    {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (Count() < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        return Count() >= n;
+    }
+    // One note-on on channel 1 in the next cycle.
+    void SendNote(uint8_t key) { m_pendingKey.store(key); }
+    // Floods: eight messages on channel 16 in every cycle while on.
+    void Flood(bool on) { m_flood.store(on); }
+
+private:
+    static int Process(jack_nframes_t frames, void* arg)
+    {
+        auto* self = static_cast<RawPeer*>(arg);
+        const jack_nframes_t start = jack_last_frame_time(self->m_client);
+        void* in = jack_port_get_buffer(self->m_in, frames);
+        for (uint32_t i = 0, n = jack_midi_get_event_count(in); i < n; ++i) {
+            jack_midi_event_t e;
+            if (jack_midi_event_get(&e, in, i) != 0) continue;
+            const size_t k = self->m_count.load();
+            if (k >= self->m_events.size()) break;
+            Event& out = self->m_events[k];
+            out.frame = start + e.time;
+            for (size_t b = 0; b < 3; ++b) out.bytes[b] = b < e.size ? e.buffer[b] : 0;
+            self->m_count.store(k + 1);
+        }
+        void* out = jack_port_get_buffer(self->m_out, frames);
+        jack_midi_clear_buffer(out);
+        const int key = self->m_pendingKey.exchange(-1);
+        if (key >= 0) {
+            const jack_midi_data_t note[3] = {0x90, jack_midi_data_t(key), 100};
+            jack_midi_event_write(out, 0, note, 3);
+        }
+        if (self->m_flood.load()) {
+            for (jack_nframes_t i = 0; i < 8; ++i) {
+                const jack_midi_data_t cc[3] = {0xBF, 1, jack_midi_data_t(i)};
+                jack_midi_event_write(out, i * (frames / 8), cc, 3);
+            }
+        }
+        return 0;
+    }
+
+    std::string m_name;
+    jack_client_t* m_client = nullptr;
+    jack_port_t* m_in = nullptr;
+    jack_port_t* m_out = nullptr;
+    jack_port_t* m_audio = nullptr;
+    std::vector<Event> m_events = std::vector<Event>(1 << 20);
+    std::atomic<size_t> m_count{0};
+    std::atomic<int> m_pendingKey{-1};
+    std::atomic<bool> m_flood{false};
+};
+
+std::vector<std::string> PortsOf(jack_client_t* client, const char* pattern, const char* type)
+{
+    std::vector<std::string> names;
+    if (const char** ports = jack_get_ports(client, pattern, type, 0)) {
+        for (const char** p = ports; *p; ++p) names.emplace_back(*p);
+        jack_free(ports);
+    }
+    return names;
+}
+
+bool Connected(jack_client_t* client, const std::string& from, const std::string& to)
+{
+    jack_port_t* port = jack_port_by_name(client, from.c_str());
+    return port && jack_port_connected_to(port, to.c_str());
+}
+
+struct Collected {
+    std::mutex mutex;
+    std::vector<uint32_t> messages;
+    std::atomic<int> lost{0};
+};
+
+void Collect(HMIDIIN, uint32_t msg, uintptr_t instance, uintptr_t param1, uintptr_t)
+{
+    auto* c = reinterpret_cast<Collected*>(instance);
+    if (msg == MIM_LOST) c->lost.fetch_add(1);
+    if (msg != MIM_DATA) return;
+    std::lock_guard lock(c->mutex);
+    c->messages.push_back(uint32_t(param1));
+}
+
+class JackClient : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_JACK();
+        peer = std::make_unique<RawPeer>("kvclient");
+        ASSERT_TRUE(peer->Ok()) << "cannot open a JACK client";
+        for (int i = 0; i < 200 && (miditest::FindOutput(peer->InName()) < 0 || miditest::FindInput(peer->OutName()) < 0);
+             ++i)
+            std::this_thread::sleep_for(10ms);
+        out = miditest::FindOutput(peer->InName());
+        in = miditest::FindInput(peer->OutName());
+        ASSERT_GT(out, 0);
+        ASSERT_GE(in, 0);
+    }
+    void TearDown() override
+    {
+        MCIStopMIDIFile();
+        MIDIOutDirectClose(0);
+        QuilmoSetOutputDevice(-1);
+    }
+    std::unique_ptr<RawPeer> peer;
+    int out = -1, in = -1;
+};
+
+}  // namespace
+
+TEST_F(JackClient, OneClientNamedKorvanelWithTheTwoPortsWhateverIsUsed)
+{
+    HMIDIOUT o1 = nullptr, o2 = nullptr, synth = nullptr;
+    HMIDIIN i1 = nullptr;
+    Collected got;
+    ASSERT_EQ(midiOutOpen(&o1, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    ASSERT_EQ(midiOutOpen(&o2, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    ASSERT_EQ(midiInOpen(&i1, uint32_t(in), Collect, reinterpret_cast<uintptr_t>(&got), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR)
+        << midiLastErrorDetail();
+    ASSERT_EQ(midiOutOpen(&synth, 0), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    EXPECT_EQ(midiOutShortMsg(o1, 0x403C90), MMSYSERR_NOERROR);
+    EXPECT_EQ(MIDIOutDirectOpen(nullptr, 0), 0u);
+    MIDIOutDirectData(0x90, 0x3E, 0x40);
+
+    // Every MIDI port of ours belongs to one client, with exactly "out" and "in".
+    std::map<std::string, std::set<std::string>> clients;
+    for (const std::string& port : PortsOf(peer->Client(), "^Korvanel", JACK_DEFAULT_MIDI_TYPE)) {
+        const size_t colon = port.find(':');
+        clients[port.substr(0, colon)].insert(port.substr(colon + 1));
+    }
+    ASSERT_EQ(clients.size(), 1u) << "one MIDI client of ours";
+    EXPECT_EQ(clients.begin()->first.rfind("Korvanel", 0), 0u);
+    EXPECT_EQ(clients.begin()->second, (std::set<std::string>{"in", "out"}));
+    const std::string own = clients.begin()->first;
+    EXPECT_TRUE(Connected(peer->Client(), own + ":out", peer->InName()));
+    EXPECT_TRUE(Connected(peer->Client(), peer->OutName(), own + ":in"));
+    // The synthesizer is an audio client of its own, by name.
+    EXPECT_FALSE(PortsOf(peer->Client(), "^Korvanel synth:", JACK_DEFAULT_AUDIO_TYPE).empty());
+
+    // Two outputs share the connection: closing one leaves it, closing both removes it.
+    EXPECT_EQ(midiOutClose(o1), MMSYSERR_NOERROR);
+    EXPECT_TRUE(Connected(peer->Client(), own + ":out", peer->InName())) << "the direct output still uses it";
+    EXPECT_EQ(midiOutClose(o2), MMSYSERR_NOERROR);
+    MIDIOutDirectClose(0);
+    EXPECT_FALSE(Connected(peer->Client(), own + ":out", peer->InName()));
+    EXPECT_EQ(midiInClose(i1), MMSYSERR_NOERROR);
+    EXPECT_FALSE(Connected(peer->Client(), peer->OutName(), own + ":in"));
+    EXPECT_EQ(midiOutClose(synth), MMSYSERR_NOERROR);
+    // The ports stay for the next use.
+    EXPECT_EQ(PortsOf(peer->Client(), ("^" + own + ":").c_str(), JACK_DEFAULT_MIDI_TYPE).size(), 2u);
+}
+
+TEST_F(JackClient, WhatAnotherProgramConnectedToOurInputIsRecorded)
+{
+    // A second source that the user connected to Korvanel:in before the recording.
+    RawPeer other("kvclient-other");
+    ASSERT_TRUE(other.Ok());
+    HMIDIOUT probe = nullptr;  // makes sure our ports exist
+    ASSERT_EQ(midiOutOpen(&probe, uint32_t(out)), MMSYSERR_NOERROR);
+    midiOutClose(probe);
+    const std::string own = PortsOf(peer->Client(), "^Korvanel[^:]*:in$", JACK_DEFAULT_MIDI_TYPE).at(0);
+    ASSERT_EQ(jack_connect(other.Client(), other.OutName().c_str(), own.c_str()), 0);
+
+    Collected got;
+    HMIDIIN handle = nullptr;
+    ASSERT_EQ(midiInOpen(&handle, uint32_t(in), Collect, reinterpret_cast<uintptr_t>(&got), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR);
+    midiInStart(handle);
+    peer->SendNote(60);
+    std::this_thread::sleep_for(30ms);
+    other.SendNote(62);
+    for (int i = 0; i < 300; ++i) {
+        {
+            std::lock_guard lock(got.mutex);
+            if (got.messages.size() >= 2) break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    midiInStop(handle);
+    midiInClose(handle);
+    std::lock_guard lock(got.mutex);
+    EXPECT_EQ(got.messages, (std::vector<uint32_t>{0x643C90, 0x643E90}));
+    // The user's connection is theirs: closing our device left it in place.
+    EXPECT_TRUE(Connected(other.Client(), other.OutName(), own));
+}
+
+TEST_F(JackClient, AConnectionMadeToTheSynthesizerStaysAfterASecondPlay)
+{
+    HMIDIOUT synth = nullptr;
+    ASSERT_EQ(midiOutOpen(&synth, 0), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    const auto ports = PortsOf(peer->Client(), "^Korvanel synth:", JACK_DEFAULT_AUDIO_TYPE);
+    ASSERT_FALSE(ports.empty());
+    ASSERT_EQ(jack_connect(peer->Client(), ports[0].c_str(), peer->AudioName().c_str()), 0);
+    midiOutShortMsg(synth, 0x643C90);
+    midiOutReset(synth);
+    midiOutClose(synth);
+    ASSERT_EQ(midiOutOpen(&synth, 0), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    EXPECT_TRUE(Connected(peer->Client(), ports[0], peer->AudioName())) << "the synthesizer's client was made anew";
+    midiOutClose(synth);
+}
+
+TEST_F(JackClient, TimedMessagesArriveAtTheirFrames)
+{
+    // Handed over well ahead, each 10.5 ms after the one before: at a peer, 504 frames
+    // apart at 48 kHz, give or take a frame of rounding (not whole cycles).
+    HMIDIOUT o = nullptr;
+    ASSERT_EQ(midiOutOpen(&o, uint32_t(out)), MMSYSERR_NOERROR);
+    EXPECT_GT(midiOutGetLeadTime(o), 0);
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    constexpr int kNotes = 12;
+    for (int i = 0; i < kNotes; ++i)
+        EXPECT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500), MMSYSERR_NOERROR);
+    ASSERT_TRUE(peer->WaitForCount(kNotes, 2s));
+    const auto events = peer->Events();
+    const double step = 0.0105 * peer->Rate();
+    int off = 0;
+    for (int i = 1; i < kNotes; ++i) {
+        EXPECT_EQ(events[i].bytes[1], 60 + i);
+        if (std::fabs(double(uint32_t(events[i].frame - events[i - 1].frame)) - step) > 2) ++off;
+    }
+    // A server without realtime scheduling on a busy machine may slip now and then,
+    // which moves one distance: one such slip is allowed for. Sent at cycle starts, the
+    // distances would be whole periods (256 or 512 frames), nearly all of them off.
+    EXPECT_LE(off, 1) << "messages left at cycle starts, not at their frames";
+    midiOutClose(o);
+}
+
+TEST_F(JackClient, ThroughSurvivesTheRhythmMachineClosingTheSharedOutput)
+{
+    QuilmoSetOutputDevice(out);
+    ASSERT_EQ(MIDIOutDirectOpen(nullptr, 0), 0u) << "a recording's through opens it";
+    MIDIOutDirectClose(0x30000);  // the rhythm machine closes it under the recording
+    MIDIOutDirectData(0x90, 0x45, 0x50);
+    ASSERT_TRUE(peer->WaitForCount(33, 2s)) << "the through message after the close was dropped";
+    const auto events = peer->Events();
+    EXPECT_EQ(events.back().bytes[0], 0x90);
+    EXPECT_EQ(events.back().bytes[1], 0x45);
+}
+
+TEST_F(JackClient, AnOutputThatGoesAwayStopsPlaybackAndSaysWhy)
+{
+    QuilmoSetOutputDevice(out);
+    using namespace smftest;
+    Bytes notes;
+    for (int i = 0; i < 40; ++i) notes = Cat({notes, Vlq(48), {0x90, 0x3C, 0x40}, Vlq(48), {0x80, 0x3C, 0x00}});
+    const auto path = std::filesystem::temp_directory_path() / ("kvclient-" + std::to_string(getpid()) + ".mid");
+    const Bytes file = Cat({Header(0, 1, 96), Track(Cat({notes, EndOfTrack()}))});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    miditest::PostBox window;
+    int code = -1;
+    std::string why;
+    window.Bind(EVT_MCINOTIFY, [&](wxThreadEvent& e) {
+        code = e.GetInt();
+        why = e.GetString().utf8_string();
+    });
+    ASSERT_EQ(MCIPlayMIDIFile(path.string().c_str(), &window), 0u) << QuilmoLastError();
+    ASSERT_TRUE(peer->WaitForCount(2, 2s));
+    const std::string gone = peer->InName();
+    peer->Close();  // the program with the port ends mid-song
+    ASSERT_TRUE(window.ProcessUntil(1, 5s)) << "playback went on silently";
+    EXPECT_EQ(code, MCI_NOTIFY_FAILURE);
+    EXPECT_NE(why.find(gone), std::string::npos) << why;
+    EXPECT_NE(why.find("gone away"), std::string::npos) << why;
+    std::filesystem::remove(path);
+}
+
+TEST_F(JackClient, ThousandOpensAndClosesUnderAFloodLoseNothingOnAnOpenConnection)
+{
+    // Inputs and outputs opened and closed while the peer floods our input; each round
+    // sends one note, which must arrive.
+    peer->Flood(true);
+    constexpr int kRounds = 1000;
+    Collected got;
+    for (int round = 0; round < kRounds; ++round) {
+        HMIDIIN i = nullptr;
+        HMIDIOUT o = nullptr;
+        ASSERT_EQ(midiInOpen(&i, uint32_t(in), Collect, reinterpret_cast<uintptr_t>(&got), CALLBACK_FUNCTION),
+                  MMSYSERR_NOERROR)
+            << round << ": " << midiLastErrorDetail();
+        midiInStart(i);
+        ASSERT_EQ(midiOutOpen(&o, uint32_t(out)), MMSYSERR_NOERROR) << round << ": " << midiLastErrorDetail();
+        EXPECT_EQ(midiOutShortMsg(o, 0x400090u | uint32_t(round % 128) << 8), MMSYSERR_NOERROR);
+        EXPECT_EQ(midiOutClose(o), MMSYSERR_NOERROR);
+        EXPECT_EQ(midiInClose(i), MMSYSERR_NOERROR);
+    }
+    peer->Flood(false);
+    size_t notes = 0;
+    for (const auto& e : peer->Events())
+        if (e.bytes[0] == 0x90) ++notes;
+    EXPECT_EQ(notes, size_t(kRounds));
+    std::lock_guard lock(got.mutex);
+    EXPECT_GT(got.messages.size(), 0u) << "the flood reached the inputs";
+}
