@@ -117,8 +117,10 @@ bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string& 
     // shrinks meanwhile (or one whose length is unknown, like a pipe) still reads whole.
     size_t done = 0;
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
+        // The hint before the first touch (resize writes every byte), or it comes too late.
+        out.reserve(static_cast<size_t>(st.st_size));
+        AdviseHugePages(out.data(), out.capacity());
         out.resize(static_cast<size_t>(st.st_size));
-        AdviseHugePages(out.data(), out.size());
     }
     for (;;) {
         // Once the expected bytes are in, probe for more through a small buffer, so a
