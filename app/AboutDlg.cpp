@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 
 #include "app/app_icon.h"
+#include "korvanel_version.h"
 
 namespace {
 // A position or size in dialog units, as the template gives them.
@@ -24,8 +25,10 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
            wxCAPTION | wxSYSTEM_MENU);
     SetClientSize(DuSize(this, 217, 55));
     new wxStaticBitmap(this, wxID_ANY, korvanel::app::AppIcon(32), Du(this, 11, 17), DuSize(this, 20, 20));
-    new wxStaticText(this, wxID_ANY, "Korvanel Version 1.0", Du(this, 40, 10), DuSize(this, 119, 8));
+    // The version text, then the full version number and the licence.
+    new wxStaticText(this, wxID_ANY, "Korvanel Version 1.0 (" KORVANEL_VERSION ")", Du(this, 40, 10), DuSize(this, 130, 8));
     new wxStaticText(this, wxID_ANY, "Copyright (C) 2024 Korvanel", Du(this, 40, 25), DuSize(this, 119, 8));
+    new wxStaticText(this, wxID_ANY, "License GPL-3.0-or-later", Du(this, 40, 40), DuSize(this, 130, 8));
     auto* ok = new wxButton(this, wxID_OK, "OK", Du(this, 176, 6), DuSize(this, 32, 14));
     ok->SetDefault();
     ok->SetFocus();

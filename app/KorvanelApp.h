@@ -8,6 +8,10 @@
 
 #include <wx/app.h>
 
+namespace korvanel::app {
+class SingleInstance;
+}
+
 class CKorvanelDocManager;
 class CMainFrame;
 class CKorvanelDoc;
@@ -29,6 +33,17 @@ public:
     void OpenCommandLine(const std::string& commandTail);
     // Opens a file as File Open does (the command line, dropped files).
     bool OpenFile(const std::string& path);
+    // A dropped or shell-opened file: opened at once, or, while a modal dialog is
+    // open, once the last one has closed (the latest such file only).
+    void OpenWhenNoDialog(const std::string& path);
+    // A later start of the program handed over path (empty: none): the window comes
+    // to the front and opens it as a dropped file.
+    void OpenFromShell(const std::string& path);
+    // Modal dialogs open now (seen by a hook from start-up on).
+    int OpenModalDialogs() const;
+
+    // True when this start handed its file to the program already running.
+    static bool HandedOver() { return s_handedOver; }
 
     void OnAppAbout();
 
@@ -43,7 +58,15 @@ public:
     static std::string CommandTail(int argc, const char* const* argv);
 
 private:
+    class ModalCounter;
+    void ModalClosed();
+
     std::unique_ptr<CKorvanelDocManager> m_docManager;
+    std::unique_ptr<korvanel::app::SingleInstance> m_instance;
+    std::unique_ptr<ModalCounter> m_modalCounter;
+    std::string m_waitingPath;
+    bool m_pathWaiting = false;
+    static bool s_handedOver;
 };
 
 wxDECLARE_APP(CKorvanelApp);

@@ -122,11 +122,13 @@ bool CMainFrame::CreateMainToolBar()
 
 bool CMainFrame::CreateMainStatusBar()
 {
-    wxStatusBar* bar = CreateStatusBar(int(std::size(kIndicators)) + 1, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
+    // The message pane, the four indicators, and the play time (kTimePane).
+    wxStatusBar* bar = CreateStatusBar(int(std::size(kIndicators)) + 2, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
     if (!bar) return false;
-    int widths[std::size(kIndicators) + 1] = {-1};
+    int widths[std::size(kIndicators) + 2] = {-1};
     for (size_t i = 0; i < std::size(kIndicators); ++i)
         widths[i + 1] = bar->GetTextExtent(U(kIndicators[i].text)).GetWidth() + 16;
+    widths[kTimePane] = bar->GetTextExtent("000:00.0 / 000:00.0").GetWidth() + 16;
     bar->SetStatusWidths(int(std::size(widths)), widths);
     SetStatusBarPane(0);
     SetStatusText(U(korvanel::app::kIdleText), 0);

@@ -45,6 +45,13 @@ constexpr int ID_RECENT_PLACEHOLDER = 32800 - kOwnIdOffset;
 // previous pane.
 constexpr int ID_NEXT_PANE = 32801 - kOwnIdOffset;
 constexpr int ID_PREV_PANE = 32802 - kOwnIdOffset;
+// Beyond the original commands: pause and resume the song playing (also the space bar),
+// and move the start point of the next play back to the song's beginning (Home).
+constexpr int ID_PAUSE = 32803 - kOwnIdOffset;
+constexpr int ID_START_HOME = 32804 - kOwnIdOffset;
+// The status-bar pane after the four indicators: the play time ("m:ss.s / m:ss.s" while a
+// song plays, its length otherwise).
+constexpr int kTimePane = 5;
 // Status-bar indicator panes, in pane order after the message pane (names only: the
 // panes are addressed by position).
 constexpr int ID_INDICATOR_KANA = 59142;

@@ -50,6 +50,9 @@ void InstallMainMenu(wxFrame* frame)
     Item(view, ID_ZOOM_IN_Y, "縦に拡大(&Z)");
     Item(view, ID_ZOOM_OUT_Y, "縦に縮小(&M)");
     view->AppendSeparator();
+    Item(view, ID_PAUSE, "一時停止/再開(&A)\tSpace");
+    Item(view, ID_START_HOME, "開始位置を先頭に(&B)\tHome");
+    view->AppendSeparator();
     Item(view, ID_VIEW_TOOLBAR, "ツールバー(&T)", wxITEM_CHECK);
     Item(view, ID_VIEW_STATUS_BAR, "ステータスバー(&S)", wxITEM_CHECK);
 
@@ -63,8 +66,8 @@ void InstallMainMenu(wxFrame* frame)
     bar->Append(help, U("ﾍﾙﾌﾟ(&H)"));
     frame->SetMenuBar(bar);
     // The two commands on the bar itself, between the file and options menus.
-    InsertBarCommand(frame, 1, ID_RECORD, U("録音(&R)"));
-    InsertBarCommand(frame, 1, ID_PLAY, U("演奏(&P)"));
+    InsertBarCommand(frame, 1, ID_RECORD, U("録音(&R)"), wxString::FromUTF8(CommandPrompt(ID_RECORD)));
+    InsertBarCommand(frame, 1, ID_PLAY, U("演奏(&P)"), wxString::FromUTF8(CommandPrompt(ID_PLAY)));
     EnableMenuCommand(frame, ID_PLAY, false);
 }
 
@@ -85,6 +88,8 @@ wxAcceleratorTable MainAccelerators()
         {wxACCEL_SHIFT, WXK_INSERT, wxID_PASTE},
         {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
         {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE},
+        {wxACCEL_NORMAL, WXK_SPACE, ID_PAUSE},
+        {wxACCEL_NORMAL, WXK_HOME, ID_START_HOME},
     };
     return wxAcceleratorTable(int(std::size(entries)), entries);
 }

@@ -3,6 +3,7 @@
 #include <wx/defs.h>
 
 #include "app/ids.h"
+#include "document/shown_name.h"
 
 namespace korvanel::app {
 namespace {
@@ -24,6 +25,8 @@ constexpr Entry kStrings[] = {
     {ID_RECORD, "録音開始/停止"},
     {ID_ZOOM_IN_X, "イベントの表示を横方向に拡大"},
     {ID_ZOOM_OUT_X, "イベントの表示を横方向に縮小"},
+    {ID_PAUSE, "演奏の一時停止/再開"},
+    {ID_START_HOME, "演奏の開始位置を曲の先頭に戻す"},
     {wxID_NEW, "新規にﾌｧｲﾙを作成\n新規ﾌｧｲﾙ"},
     {wxID_OPEN, "既存のﾌｧｲﾙを開く\n開く"},
     {wxID_SAVE, "作業中のﾌｧｲﾙを保存\n保存"},
@@ -59,7 +62,7 @@ const char* Find(int id)
 
 std::string MissingRecentFileText(const std::string& path)
 {
-    return "ファイル \"" + path + "\" が見つからないため開けませんでした.\n最近使ったファイルの一覧から外しました.";
+    return "ファイル \"" + ShownName(path) + "\" が見つからないため開けませんでした.\n最近使ったファイルの一覧から外しました.";
 }
 
 std::string CommandPrompt(int id)

@@ -1,64 +1,60 @@
-// korvanel-cli list [--cp932] FILE: the detail listing, a line per entry. As UTF-8 with
+// korvanel-cli list [--cp932] FILE...: the detail listing, a line per entry. As UTF-8 with
 // LF by default; with --cp932 exactly the bytes that "SMF.log" would hold (CP932, CR LF).
-// Exit 0, 1 after a structural error (what loaded is still listed), 2 on a usage or
-// I/O error.
+// Several files: each listing under "==> NAME <==". Exit 0, 1 after a structural error
+// (what loaded is still listed), 2 on a usage or I/O error (the worst of the files).
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/file_batch.h"
 #include "cli/song_file.h"
-#include "sarbelin/cp932.h"
+#include "cli/utf8_listing_writer.h"
 #include "sarbelin/listing.h"
 
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "list [--cp932] FILE";
+constexpr const char* kUsage = "list [--cp932] [--jobs N] FILE...";
 
-bool Write(const void* data, size_t size)
+// Each chunk of the listing goes out as it is made: the whole listing is never held.
+int ListOne(const std::string& path, bool cp932, FileOutput& out)
 {
-    return size == 0 || std::fwrite(data, 1, size, stdout) == size;
-}
-
-// Each chunk of the listing as it is made: the whole listing is never held.
-bool WriteChunk(const Listing& chunk, bool cp932, std::string& utf8)
-{
-    if (cp932) {
-        const auto bytes = chunk.LogBytes();
-        return Write(bytes.data(), bytes.size());
+    const auto loaded = LoadSongFile(path, out);
+    if (!loaded) return kExitUsage;
+    bool written = false;
+    try {
+        if (cp932) {
+            written = StreamListing(DisplayName(path), loaded->song, [&](const Listing& chunk) {
+                const auto bytes = chunk.LogBytes();
+                return out.Out(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            });
+        } else {
+            Utf8ListingWriter utf8(out);
+            written = StreamListing(DisplayName(path), loaded->song, [&](const Listing& chunk) { return utf8.Add(chunk); });
+            written = utf8.Finish() && written;
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {  // no CP932 converter
+        out.Err(std::string("korvanel-cli: the listing could not be made: ") + e.what() + "\n");
+        return kExitUsage;
     }
-    utf8.clear();
-    for (size_t i = 0; i < chunk.LineCount(); ++i) {
-        AppendCp932AsUtf8(chunk.Line(i), utf8);
-        utf8.push_back('\n');
-    }
-    return Write(utf8.data(), utf8.size());
+    if (!written) return kExitUsage;  // standard output failed: RunFiles says so
+    return loaded->exitCode;
 }
 
 int List(const ParsedArgs& args)
 {
     const bool cp932 = args.Has("cp932");
-    if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
-    const std::string& path = args.operands[0];
-
-    const auto loaded = LoadSongFile(path);
-    if (!loaded) return kExitUsage;
-    std::string utf8;
-    bool written = false;
-    try {
-        written = StreamListing(path, loaded->song,
-                                [&](const Listing& chunk) { return WriteChunk(chunk, cp932, utf8); });
-    } catch (const std::exception& e) {  // no memory, or no CP932 converter
-        std::fprintf(stderr, "korvanel-cli: the listing could not be made: %s\n", e.what());
-        return kExitUsage;
-    }
-    if (!written || std::fflush(stdout) != 0) {
-        std::perror("korvanel-cli: cannot write the listing");
-        return kExitUsage;
-    }
-    return loaded->exitCode;
+    unsigned jobs = 1;
+    if (!ParseJobs(args, "list", jobs)) return UsageError(kUsage);
+    if (args.operands.empty()) return UsageError(kUsage);
+    return RunFiles(args.operands, jobs, true,
+                    [cp932](const std::string& path, FileOutput& out) { return ListOne(path, cp932, out); });
 }
 
 }  // namespace
@@ -66,10 +62,12 @@ int List(const ParsedArgs& args)
 KORVANEL_CLI_COMMAND({
     .name = "list",
     .usage = kUsage,
-    .summary = "print the detail listing",
+    .summary = "print the detail listing of files",
     .purpose = "Prints the detail listing of FILE, a line per entry (header, then each track and\n"
-               "event), as UTF-8 with LF; what loaded is listed even after a structural error.\n",
-    .options = {{"cp932", nullptr, "exactly the bytes \"SMF.log\" would hold (CP932, CR LF)"}},
+               "event), as UTF-8 with LF; what loaded is listed even after a structural error.\n"
+               "With several files, each listing follows a line \"==> FILE <==\" and ends with an\n"
+               "empty line. FILE \"-\" is standard input.\n",
+    .options = {{"cp932", nullptr, "exactly the bytes \"SMF.log\" would hold (CP932, CR LF)"}, kJobsOption},
     .run = List,
 });
 

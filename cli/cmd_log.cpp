@@ -24,7 +24,7 @@ int Log(const ParsedArgs& args)
     if (!loaded) return kExitUsage;
     std::string error;
     try {
-        if (WriteListingLog(BuildListing(path, loaded->song), kListingLogName, error)) return loaded->exitCode;
+        if (WriteListingLog(BuildListing(DisplayName(path), loaded->song), kListingLogName, error)) return loaded->exitCode;
     } catch (const std::exception& e) {  // no memory, or no CP932 converter
         error = std::string("the listing could not be made: ") + e.what();
     }
@@ -40,7 +40,7 @@ KORVANEL_CLI_COMMAND({
     .summary = "write the detail listing to SMF.log",
     .purpose = "Writes the detail listing of FILE to \"SMF.log\" in the current folder, as the\n"
                "detail dialog's \"Log\" button does (CP932, CR LF; replaced only when complete,\n"
-               "a read-only log is left alone).\n",
+               "a read-only log is left alone). FILE \"-\" is standard input.\n",
     .options = {},
     .run = Log,
 });

@@ -4,9 +4,13 @@
 //
 // Threads: the input callback queues blocks and, with through on, passes each message on
 // (record_queue.h); storing and saving run on the main thread.
-// Errors: usage errors and a missing or unopenable input device exit 2 before anything
-// is recorded; a failed close is reported and the song is saved all the same; a failed
-// save exits 2 and leaves any previous OUT as it was.
+// Errors: usage errors, an OUT that cannot be written (checked as the save would) and a
+// missing or unopenable input device exit 2 before anything is recorded; a failed close
+// is reported and the song is saved all the same; a save that still fails leaves any
+// previous OUT as it was, saves the take under a new name beside OUT or in the data
+// folder (save_elsewhere.h), says where, and exits 2.
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,13 +21,19 @@
 #include <string>
 #include <vector>
 
+#include <wx/init.h>
+
 #include "cli/command.h"
 #include "cli/device_option.h"
 #include "platform/stored_device.h"
 #include "cli/help_text.h"
+#include "cli/song_file.h"
+#include "cli/soundfont_option.h"
 #include "cli/record_queue.h"
 #include "document/file_io.h"
 #include "document/report.h"
+#include "document/save_elsewhere.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
@@ -33,7 +43,7 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in DEVICE] [--out DEVICE]";
+constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in DEVICE] [--out DEVICE] [--soundfont FILE]";
 constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit milliseconds
 
 struct RecordOptions {
@@ -76,6 +86,10 @@ bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& e
         return false;
     }
     options.out = args.operands[0];
+    if (options.out == "-" && ::isatty(STDOUT_FILENO)) {  // found now, not after the take
+        error = "standard output is a terminal: redirect it to a file or a pipe";
+        return false;
+    }
     return true;
 }
 
@@ -118,6 +132,17 @@ int Record(const ParsedArgs& args)
         std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
         return UsageError(kUsage);
     }
+    // The take exists nowhere else: a file that cannot be written is found out before
+    // anything is recorded.
+    if (options.out != "-" && !CheckWritable(options.out, error)) {
+        std::fprintf(stderr, "korvanel-cli record: %s Nothing was recorded.\n", error.c_str());
+        return kExitUsage;
+    }
+    wxInitializer base;  // wxBase only: the profile names the devices; no GUI toolkit
+    if (!base.IsOk()) {
+        std::fprintf(stderr, "korvanel-cli record: cannot initialise the event system\n");
+        return kExitUsage;
+    }
 
     // Devices given by name are looked up first: an unknown or ambiguous one is a usage
     // error that lists the candidates.
@@ -148,6 +173,7 @@ int Record(const ParsedArgs& args)
     }
 
     if (options.through) {
+        if (!ApplySoundFont(args, "record")) return kExitUsage;
         if (outDevice >= 0) QuilmoSetOutputDevice(outDevice);
         if (MIDIOutDirectOpen(nullptr, 0) != 0)
             std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
@@ -187,7 +213,7 @@ int Record(const ParsedArgs& args)
         through = "through to the output of the MIDI settings";
     }
     std::fprintf(stderr, "korvanel-cli record: recording from input %u (%s), %s; %s stops and saves.\n",
-                 unsigned(device), inName.c_str(), through.c_str(),
+                 unsigned(device), ShownName(inName).c_str(), ShownName(through).c_str(),
                  options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
 
     std::vector<ReceivedBlock> blocks;
@@ -210,12 +236,34 @@ int Record(const ParsedArgs& args)
 
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
     song.m_arrTracks.push_back(recorder.Finish());
-    if (!WriteFileAtomic(options.out, WriteSong(song), error)) {
+    const std::vector<uint8_t> bytes = WriteSong(song);
+    if (options.out == "-") {
+        if (WriteOutputBytes(options.out, bytes, false, error)) {
+            std::fprintf(stderr, "korvanel-cli record: %zu messages saved to standard output.\n", messages);
+            return lost.empty() ? kExitOk : kExitUsage;
+        }
         std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+        std::string where;
+        if (SaveElsewhere("recorded.mid", bytes, where, error))
+            std::fprintf(stderr, "korvanel-cli record: the take (%zu messages) is saved as \"%s\" instead.\n", messages,
+                         ShownName(where).c_str());
         return kExitUsage;
     }
-    std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, options.out.c_str());
-    return lost.empty() ? kExitOk : kExitUsage;
+    const std::string shownOut = ShownName(options.out);
+    if (WriteFileAtomic(options.out, bytes, error)) {
+        std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, shownOut.c_str());
+        return lost.empty() ? kExitOk : kExitUsage;
+    }
+    std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+    std::string where;
+    if (SaveElsewhere(options.out, bytes, where, error)) {
+        std::fprintf(stderr, "korvanel-cli record: the take (%zu messages) is saved as \"%s\" instead.\n", messages,
+                     ShownName(where).c_str());
+    } else {
+        std::fprintf(stderr, "korvanel-cli record: the take is lost: it could not be saved elsewhere either. %s\n",
+                     error.c_str());
+    }
+    return kExitUsage;
 }
 
 }  // namespace
@@ -227,15 +275,18 @@ KORVANEL_CLI_COMMAND({
     .summary = "record a MIDI input into a file",
     .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
                "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
-               "when the new file is complete).\n",
+               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
                 {"seconds", "S", "stop and save after S seconds"},
                 {"in", "DEVICE",
                  "the input device: a number, a port name or the start of one (see devices); default: the one "
                  "of MIDI settings"},
-                {"out", "DEVICE", "the output device for --through, given likewise; default: the one of MIDI settings"}},
+                {"out", "DEVICE", "the output device for --through, given likewise; default: the one of MIDI settings"},
+                korvanel::cli::kSoundFontOption},
     .run = korvanel::cli::Record,
     .exits = "  0  the take was saved\n"
-             "  2  a usage error, no or an unusable input device, or OUT cannot be written\n",
+             "  2  a usage error, no or an unusable input device, or OUT cannot be written (checked\n"
+             "     before recording; when the final save fails, the take is saved as a new file\n"
+             "     beside OUT or in $XDG_DATA_HOME/korvanel/, and the message says where)\n",
     .environment = KORVANEL_CLI_ENV_MIDI,
 });

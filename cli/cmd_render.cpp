@@ -11,12 +11,19 @@
 
 #include "cli/command.h"
 #include "cli/song_file.h"
+#include "document/shown_name.h"
 #include "view/picture_export.h"
 
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "render FILE OUT [--zoom-x N] [--zoom-y N]   (OUT: .ops .png .svg .pdf)";
+constexpr const char* kUsage =
+    "render FILE OUT [--zoom-x N] [--zoom-y N] [--format F]   (OUT: .ops .png .svg .pdf, or - with --format)";
+
+bool FormatFromName(const std::string& name, PictureFormat& format)
+{
+    return PictureFormatFromPath("picture." + name, format) && name.find('.') == std::string::npos;
+}
 
 // A zoom factor as the view's commands reach them: 1 to 20.
 bool ParseZoom(const std::string& text, unsigned int& zoom)
@@ -41,8 +48,16 @@ int Render(const ParsedArgs& args)
     }
     if (paths.size() != 2) return UsageError(kUsage);
     PictureFormat format;
-    if (!PictureFormatFromPath(paths[1], format)) {
-        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", paths[1].c_str());
+    if (const std::string* name = args.Value("format")) {
+        if (!FormatFromName(*name, format)) {
+            std::fprintf(stderr, "korvanel-cli render: --format needs png, svg, pdf or ops, not '%s'\n", ShownName(*name).c_str());
+            return UsageError(kUsage);
+        }
+    } else if (paths[1] == "-") {
+        std::fprintf(stderr, "korvanel-cli render: an OUT of - needs --format png, svg, pdf or ops\n");
+        return UsageError(kUsage);
+    } else if (!PictureFormatFromPath(paths[1], format)) {
+        std::fprintf(stderr, "korvanel-cli: '%s' must end in .ops, .png, .svg or .pdf\n", ShownName(paths[1]).c_str());
         return UsageError(kUsage);
     }
 
@@ -53,12 +68,15 @@ int Render(const ParsedArgs& args)
     std::error_code ignored;
     SongPaintInput in;
     in.song = &loaded->song;
-    in.path = std::filesystem::absolute(paths[0], ignored).string();  // the window shows the full path
+    // The window shows the full path.
+    in.path = paths[0] == "-" ? DisplayName(paths[0]) : std::filesystem::absolute(paths[0], ignored).string();
     in.fileSize = long(loaded->fileSize);
     in.zoomX = zoomX;
     in.zoomY = zoomY;
     std::string error;
-    if (!ExportPicture(in, format, paths[1], error)) {
+    std::vector<uint8_t> bytes;
+    const bool text = format == PictureFormat::kOps || format == PictureFormat::kSvg;
+    if (!PictureBytes(in, format, bytes, error) || !WriteOutputBytes(paths[1], bytes, text, error)) {
         std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -74,9 +92,11 @@ KORVANEL_CLI_COMMAND({
     .purpose = "Draws the song view's picture of FILE as the window paints it into OUT, with no\n"
                "display: .png, .svg, .pdf, or .ops (every drawing call as a line, text measured\n"
                "in fixed 8 x 16 cells). A PNG is at most 32767 pixels a side. After a structural\n"
-               "error what loaded is still drawn.\n",
+               "error what loaded is still drawn. FILE \"-\" is standard input; OUT \"-\" is\n"
+               "standard output (with --format; a PNG or PDF not to a terminal).\n",
     .options = {{"zoom-x", "N", "the horizontal zoom factor, 1 to 20 (default 1)"},
-                {"zoom-y", "N", "the vertical zoom factor, 1 to 20 (default 1)"}},
+                {"zoom-y", "N", "the vertical zoom factor, 1 to 20 (default 1)"},
+                {"format", "F", "png, svg, pdf or ops, whatever OUT ends in (needed for OUT -)"}},
     .run = Render,
 });
 

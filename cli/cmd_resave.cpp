@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/song_file.h"
 #include "document/file_io.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 
 namespace korvanel::cli {
@@ -22,11 +23,14 @@ int Resave(const ParsedArgs& parsed)
     const auto loaded = LoadSongFile(args[0]);
     if (!loaded) return kExitUsage;
     if (loaded->exitCode != kExitOk) {
-        std::fprintf(stderr, "korvanel-cli: %s was not written.\n", args[1].c_str());
+        if (args[1] == "-")
+            std::fprintf(stderr, "korvanel-cli: nothing was written.\n");
+        else
+            std::fprintf(stderr, "korvanel-cli: %s was not written.\n", ShownName(args[1]).c_str());
         return loaded->exitCode;
     }
     std::string error;
-    if (!WriteFileAtomic(args[1], WriteSong(loaded->song), error)) {
+    if (!WriteOutputBytes(args[1], WriteSong(loaded->song), false, error)) {
         std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
         return kExitUsage;
     }
@@ -41,7 +45,8 @@ KORVANEL_CLI_COMMAND({
     .summary = "load a file and save it again",
     .purpose = "Loads IN and, only when all of it loaded, writes the song to OUT as the window's\n"
                "save does (every event with its own status byte), replacing OUT only when the\n"
-               "new file is complete. After a structural error nothing is written.\n",
+               "new file is complete. After a structural error nothing is written. IN \"-\" is\n"
+               "standard input, OUT \"-\" standard output (not a terminal).\n",
     .options = {},
     .run = Resave,
 });

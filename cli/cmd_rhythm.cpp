@@ -13,6 +13,7 @@
 #include "cli/command.h"
 #include "cli/device_option.h"
 #include "cli/help_text.h"
+#include "cli/soundfont_option.h"
 #include "cli/rhythm_options.h"
 #include "interfaces/quilmo.h"
 #include "rhythm/rhythm_song.h"
@@ -43,7 +44,8 @@ int RunRhythmSong(const ParsedArgs& args)
 }
 
 constexpr const char* kPlayUsage =
-    "rhythm [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P] [--out DEVICE] [--seconds S]";
+    "rhythm [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P] [--out DEVICE] [--seconds S]"
+    " [--soundfont FILE]";
 constexpr uint32_t kOutputWord = 0x30000;  // what the dialog passes to open and close
 constexpr int kTailMs = 200;               // after the last note-off, before the output closes
 
@@ -70,6 +72,7 @@ int RunRhythm(const ParsedArgs& args)
         std::fprintf(stderr, "korvanel-cli rhythm: cannot initialise the event system\n");
         return kExitUsage;
     }
+    if (!ApplySoundFont(args, "rhythm")) return kExitUsage;
     if (!options.outDevice.empty()) {
         const int device = ResolveDeviceOption("out", options.outDevice, true, error);
         if (device < 0) {

@@ -1,6 +1,7 @@
 // korvanel-cli: runs the program's own code for scripts and checks, with no display.
 // Error policy: each command reports its own failures and returns an exit code (command.h);
 // only running out of memory is caught here, once for every command.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "cli/command.h"
 #include "cli/help_text.h"
+#include "cli/module_loader.h"
 #include "korvanel_version.h"
 
 namespace korvanel::cli {
@@ -22,6 +24,7 @@ std::map<std::string, Command>& Commands()
 
 int Help(FILE* out)
 {
+    LoadAllModules();  // a module that cannot be opened has said so; its commands are left out
     std::fprintf(out,
                  "usage: korvanel-cli COMMAND [OPTIONS] [ARGS]\n"
                  "       korvanel-cli COMMAND --help\n"
@@ -83,10 +86,20 @@ int UsageError(const char* usage)
 int main(int argc, char** argv)
 {
     using namespace korvanel::cli;
+    // A write past the file size limit (ulimit -f) then fails with EFBIG, which the
+    // command reports, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2) return Help(stderr);
     const std::string name = argv[1];
+    // The MIDI and picture commands come from modules, opened only for them.
+    const char* module = ModuleOfCommand(name == "help" && argc == 3 ? argv[2] : name);
+    if (module && !LoadModule(module)) return kExitUsage;
     if (name == "-h" || name == "--help" || name == "help") {
-        if (argc == 3 && name == "help" && Commands().count(argv[2])) return CommandHelp(Commands().at(argv[2]));
+        if (argc == 3 && name == "help") {
+            if (Commands().count(argv[2])) return CommandHelp(Commands().at(argv[2]));
+            std::fprintf(stderr, "korvanel-cli: unknown command '%s'\n", argv[2]);
+            return Help(stderr);
+        }
         if (argc == 2) return Help(stdout);
     }
     if (name == "--version" && argc == 2) return Version();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "cli/soundfont_option.h"
+
 namespace korvanel::cli {
 namespace {
 
@@ -59,6 +61,7 @@ const std::vector<OptionSpec>& RhythmPlayOptionTable()
                        "the output device: a number, a port name or the start of one (see devices); default: "
                        "the one of MIDI settings"});
         all.push_back({"seconds", "S", "stop after S seconds (default: at the song's end)"});
+        all.push_back(kSoundFontOption);
         return all;
     }();
     return table;
@@ -87,6 +90,7 @@ bool ParseRhythmOptions(const ParsedArgs& args, RhythmOptions& options, std::str
             options.outDevice = value;  // looked up once the MIDI system is asked
             continue;
         }
+        if (name == "soundfont") continue;  // ApplySoundFont takes it
         if (name == "seconds") {
             if (!ParseSeconds(value, options.seconds)) {
                 error = "--seconds needs a number of seconds (0 or more), not '" + value + "'";

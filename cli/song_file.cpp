@@ -1,28 +1,82 @@
 #include "cli/song_file.h"
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 #include "cli/command.h"
+#include "cli/file_batch.h"
 #include "document/file_io.h"
+#include "document/shown_name.h"
 
 namespace korvanel::cli {
+namespace {
 
-std::optional<LoadedSong> LoadSongFile(const std::string& path)
+class StderrOutput final : public FileOutput {
+public:
+    bool Out(std::string_view) override { return true; }
+    void Err(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stderr); }
+};
+
+}  // namespace
+
+std::string DisplayName(const std::string& path)
+{
+    return path == "-" ? "(standard input)" : path;
+}
+
+std::string MessageName(const std::string& path)
+{
+    return ShownName(DisplayName(path));
+}
+
+bool ReadInputBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    return path == "-" ? ReadSongStream(STDIN_FILENO, "standard input", bytes, error) : ReadSongFileBytes(path, bytes, error);
+}
+
+bool WriteOutputBytes(const std::string& path, std::span<const uint8_t> bytes, bool text, std::string& error)
+{
+    if (path != "-") return WriteFileAtomic(path, bytes, error);
+    if (!text && ::isatty(STDOUT_FILENO)) {
+        error = "Standard output is a terminal: redirect it to a file or a pipe.";
+        return false;
+    }
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+        std::fflush(stdout) != 0) {
+        error = std::string("Cannot write to standard output: ") + std::strerror(errno) + ".";
+        return false;
+    }
+    return true;
+}
+
+std::optional<LoadedSong> LoadSongFile(const std::string& path, FileOutput& report)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!ReadFileBytes(path, bytes, error)) {
-        std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
+    if (!ReadInputBytes(path, bytes, error)) {
+        report.Err("korvanel-cli: " + error + "\n");
         return std::nullopt;
     }
     // The file's bytes are freed on return: the song holds everything then.
     std::optional<LoadedSong> out(std::in_place);
     out->fileSize = bytes.size();
-    out->outcome = LoadSong(bytes, out->song);
-    if (out->outcome.code != kLoadHeaderOk) out->exitCode = kExitStructure;
+    out->outcome = ReadSong(bytes, out->song);
+    if (out->outcome.code != kLoadHeaderOk) {
+        out->exitCode = kExitStructure;
+        report.Err(MessageName(path) + ": " + LoadCodeMessage(out->outcome.code) + "\n");
+    }
     return out;
+}
+
+std::optional<LoadedSong> LoadSongFile(const std::string& path)
+{
+    StderrOutput report;
+    return LoadSongFile(path, report);
 }
 
 }  // namespace korvanel::cli

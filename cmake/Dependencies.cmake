@@ -1,31 +1,36 @@
 # Third-party libraries as imported interface targets:
 #   korvanel::wxbase  wxWidgets base (no GUI; safe without a display)
 #   korvanel::wxgui   wxWidgets core + base + xrc (GTK 3)
+#   korvanel::wxnet   wxWidgets net (local sockets)
 #   korvanel::rtmidi, korvanel::fluidsynth, korvanel::cairo
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+find_program(WX_CONFIG NAMES wx-config REQUIRED)
+
+# Both targets compile with the GUI build's flags: a library of base-only code is
+# then usable from GUI code too (wxUSE_GUI=0 in a shared header would break it);
+# they differ in what they link.
+function(korvanel_wx_target name libs)
+  execute_process(COMMAND ${WX_CONFIG} --cxxflags xrc,html,core,base
+                  OUTPUT_VARIABLE _cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${WX_CONFIG} --libs ${libs}
+                  OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(_cflags UNIX_COMMAND "${_cflags}")
+  separate_arguments(_libs UNIX_COMMAND "${_libs}")
+  add_library(${name} INTERFACE)
+  target_compile_options(${name} INTERFACE ${_cflags})
+  target_link_libraries(${name} INTERFACE ${_libs})
+endfunction()
+
+korvanel_wx_target(korvanel_wxbase "base")
+add_library(korvanel::wxbase ALIAS korvanel_wxbase)
+
+# wx base serves the fuzz build too (the profile target); the rest does not.
 if(NOT KORVANEL_FUZZ)
-  find_program(WX_CONFIG NAMES wx-config REQUIRED)
-
-  # Both targets compile with the GUI build's flags: a library of base-only code is
-  # then usable from GUI code too (wxUSE_GUI=0 in a shared header would break it);
-  # they differ in what they link.
-  function(korvanel_wx_target name libs)
-    execute_process(COMMAND ${WX_CONFIG} --cxxflags xrc,html,core,base
-                    OUTPUT_VARIABLE _cflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND ${WX_CONFIG} --libs ${libs}
-                    OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    separate_arguments(_cflags UNIX_COMMAND "${_cflags}")
-    separate_arguments(_libs UNIX_COMMAND "${_libs}")
-    add_library(${name} INTERFACE)
-    target_compile_options(${name} INTERFACE ${_cflags})
-    target_link_libraries(${name} INTERFACE ${_libs})
-  endfunction()
-
-  korvanel_wx_target(korvanel_wxbase "base")
   korvanel_wx_target(korvanel_wxgui "xrc,html,core,base")
-  add_library(korvanel::wxbase ALIAS korvanel_wxbase)
+  korvanel_wx_target(korvanel_wxnet "net,base")  # local sockets (the single window)
+  add_library(korvanel::wxnet ALIAS korvanel_wxnet)
   add_library(korvanel::wxgui ALIAS korvanel_wxgui)
 
   pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)

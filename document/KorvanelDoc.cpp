@@ -9,6 +9,7 @@
 
 #include "document/file_io.h"
 #include "document/report.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKorvanelDoc, wxDocument);
@@ -29,7 +30,8 @@ bool CKorvanelDoc::OnNewDocument()
 bool CKorvanelDoc::OnSaveModified()
 {
     if (!IsModified()) return true;
-    const wxString question = wxString::Format(wxString::FromUTF8("%s への変更を保存しますか?"), GetUserReadableName());
+    const wxString name = wxString::FromUTF8(korvanel::ShownName(GetUserReadableName().utf8_string()));
+    const wxString question = wxString::Format(wxString::FromUTF8("%s への変更を保存しますか?"), name);
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     switch (wxMessageBox(question, "Korvanel", wxYES_NO | wxCANCEL | wxICON_EXCLAMATION, parent)) {
     case wxYES:
@@ -42,6 +44,8 @@ bool CKorvanelDoc::OnSaveModified()
     }
 }
 
+// Only a regular file is opened (file_io.h): a folder, a device or a named pipe is
+// refused with a message before anything reads it.
 // A failure in the header fails the open: the song, its name and the recent-file list
 // stay as they were. A failure inside the tracks keeps what was read, under the file's
 // name, as a complete open does.
@@ -49,7 +53,7 @@ bool CKorvanelDoc::DoOpenDocument(const wxString& file)
 {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!korvanel::ReadFileBytes(file.utf8_string(), bytes, error)) {
+    if (!korvanel::ReadSongFileBytes(file.utf8_string(), bytes, error)) {
         ShowError(error);
         return false;
     }

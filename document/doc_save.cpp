@@ -13,6 +13,7 @@
 #include <wx/msgdlg.h>
 
 #include "document/KorvanelDoc.h"
+#include "document/shown_name.h"
 
 namespace korvanel {
 
@@ -24,7 +25,8 @@ wxString MidiFileDialogFilter()
 bool AskOverwrite(wxWindow* parent, const wxString& path)
 {
     const wxString question =
-        wxString::Format(wxString::FromUTF8("%s は既に存在します。\n上書きしますか?"), wxFileName(path).GetFullName());
+        wxString::Format(wxString::FromUTF8("%s は既に存在します。\n上書きしますか?"),
+                         wxString::FromUTF8(ShownName(wxFileName(path).GetFullName().utf8_string())));
     return wxMessageBox(question, wxString::FromUTF8("名前を付けて保存"), wxYES_NO | wxICON_EXCLAMATION, parent) == wxYES;
 }
 

@@ -1,6 +1,12 @@
-// Whole-file reading and atomic writing with POSIX calls. See file_io.h for the policy.
+// Atomic writing with POSIX calls. See file_io.h for the policy.
+//
+// The bytes go to an unnamed file (O_TMPFILE) in the target's folder and get a name
+// only once they are complete and on disk: a new target is linked at its own name in
+// one step; an existing one is replaced by linking the file at a hidden temporary name
+// and renaming that over the target, so only a kill between those two calls can leave
+// a (complete) temporary behind. Where the file system has no unnamed files, the bytes
+// go to the hidden temporary from the start, removed again on every failure.
 #include "document/file_io.h"
-#include "document/memory_hint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,30 +18,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <random>
+
+#include "document/file_io_common.h"
 
 namespace korvanel {
 namespace {
 
-std::string Reason(int err) { return std::strerror(err); }
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-// Closes a descriptor on every path out of a function.
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-    int release()
-    {
-        int f = fd;
-        fd = -1;
-        return f;
-    }
-};
+using fileio::Fd;
+using fileio::Quoted;
+using fileio::Reason;
 
 std::string FolderOf(const std::string& path)
 {
@@ -60,6 +52,14 @@ std::string FollowLinks(const std::string& path)
     return real ? std::string(real.get()) : path;  // a dangling link: replace the link
 }
 
+// The system's reason, with what it means here for the two a user can meet on a save.
+std::string WriteReason(int err)
+{
+    if (err == EFBIG) return Reason(err) + " (the file size limit of this process, ulimit -f, was reached)";
+    if (err == ENOSPC) return Reason(err) + " (the disk is full)";
+    return Reason(err);
+}
+
 bool WriteAll(int fd, std::span<const uint8_t> bytes, int& err)
 {
     size_t done = 0;
@@ -75,98 +75,83 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes, int& err)
     return true;
 }
 
-// Creates a new file beside target with a name nobody else uses; mode 0666 less umask.
-int CreateTemporary(const std::string& target, std::string& tempPath, int& err)
+// A fresh hidden name beside target: ".NAME.0123456789ab.tmp".
+std::string TemporaryName(const std::string& target)
 {
     static std::mt19937_64 generator{std::random_device{}()};
-    const std::string stem = FolderOf(target) + "/." + NameOf(target) + ".";
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%012llx.tmp", static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFULL));
+    return FolderOf(target) + "/." + NameOf(target) + "." + suffix;
+}
+
+// Unnamed files are linked through /proc, which needs no privilege (AT_EMPTY_PATH does).
+bool CanLinkUnnamed()
+{
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The file being written: an unnamed one, or one at a temporary name.
+struct Staged {
+    Fd fd;
+    std::string tempPath;  // empty while unnamed
+    ~Staged()
+    {
+        if (!tempPath.empty()) ::unlink(tempPath.c_str());
+    }
+    void Keep() { tempPath.clear(); }
+};
+
+// Creates the file to write beside target; mode 0666 less the umask. False with err.
+bool CreateStaged(const std::string& target, bool allowUnnamed, Staged& staged, int& err)
+{
+    if (allowUnnamed && CanLinkUnnamed()) {
+        staged.fd.fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (staged.fd.fd >= 0) return true;
+        // Only a file system (or kernel) without unnamed files falls back to a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            err = errno;
+            return false;
+        }
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, "%012llx.tmp",
-                      static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFULL));
-        tempPath = stem + suffix;
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return fd;
+        const std::string name = TemporaryName(target);
+        staged.fd.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (staged.fd.fd >= 0) {
+            staged.tempPath = name;
+            return true;
+        }
         if (errno != EEXIST) break;
     }
     err = errno;
-    return -1;
+    return false;
 }
 
-bool ReadWhole(const std::string& path, std::vector<uint8_t>& out, std::string& error)
+// Gives the unnamed file a hidden temporary name, for a rename over the target.
+bool NameStaged(const std::string& target, Staged& staged, int& err)
 {
-    out.clear();
-    Fd file;
-    do {
-        file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (file.fd < 0 && errno == EINTR);
-    if (file.fd < 0) {
-        error = "Cannot open " + Quoted(path) + ": " + Reason(errno) + ".";
-        return false;
-    }
-    struct stat st;
-    if (::fstat(file.fd, &st) != 0) {
-        error = "Cannot read " + Quoted(path) + ": " + Reason(errno) + ".";
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        error = "Cannot read " + Quoted(path) + ": it is a folder, not a file.";
-        return false;
-    }
-    // Read straight into the buffer, sized by the file's length; a file that grows or
-    // shrinks meanwhile (or one whose length is unknown, like a pipe) still reads whole.
-    size_t done = 0;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) {
-        out.resize(static_cast<size_t>(st.st_size));
-        AdviseHugePages(out.data(), out.size());
-    }
-    for (;;) {
-        // Once the expected bytes are in, probe for more through a small buffer, so a
-        // file of the expected length does not make the whole buffer grow.
-        uint8_t probe[4096];
-        const bool full = done == out.size();
-        const ssize_t n = full ? ::read(file.fd, probe, sizeof probe) : ::read(file.fd, out.data() + done, out.size() - done);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = "Cannot read " + Quoted(path) + ": " + Reason(errno) + ".";
-            out.clear();
-            return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(target);
+        if (::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            staged.tempPath = name;
+            return true;
         }
-        if (full) out.insert(out.end(), probe, probe + n);
-        done += static_cast<size_t>(n);
+        if (errno != EEXIST) break;
     }
-    out.resize(done);
-    return true;
+    err = errno;
+    return false;
 }
 
-}  // namespace
-
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error)
+// The checks made before anything is written: false with error (prefixed by failed).
+bool CheckTarget(const std::string& target, const std::string& failed, bool& exists, struct stat& old,
+                 std::string& error)
 {
-    try {
-        return ReadWhole(path, out, error);
-    } catch (const std::bad_alloc&) {
-        out = {};
-        error = "Cannot read " + Quoted(path) + ": there is not enough memory for a file of that size.";
-        return false;
-    }
-}
-
-bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
-{
-    const std::string target = FollowLinks(path);
-    const std::string failed = "Could not save " + Quoted(path) + ": ";
-
-    struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    exists = ::stat(target.c_str(), &old) == 0;
     if (exists) {
-        if (S_ISDIR(old.st_mode)) {
-            error = failed + "it is a folder.";
-            return false;
-        }
         if (!S_ISREG(old.st_mode)) {
-            error = failed + "it is not a regular file.";
+            error = failed + (S_ISDIR(old.st_mode) ? "it is a folder." : "it is not a regular file.");
             return false;
         }
         // rename() would replace a file the user may not write as long as the folder is
@@ -176,42 +161,143 @@ bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, st
             error = failed + "the existing file is read-only (" + Reason(EACCES) + ").";
             return false;
         }
-    } else if (errno != ENOENT) {
+        return true;
+    }
+    if (errno != ENOENT) {
         error = failed + Reason(errno) + ".";
         return false;
     }
+    return true;
+}
 
-    std::string tempPath;
-    int err = 0;
-    Fd temp;
-    temp.fd = CreateTemporary(target, tempPath, err);
-    if (temp.fd < 0) {
-        error = failed + "cannot create a temporary file in the folder " + Quoted(FolderOf(target)) + " (" +
-                Reason(err) + ").";
+std::string CannotCreate(const std::string& failed, const std::string& target, int err)
+{
+    const std::string folder = Quoted(FolderOf(target));
+    if (err == ENOENT) return failed + "the folder " + folder + " does not exist (" + Reason(err) + ").";
+    return failed + "cannot create a file in the folder " + folder + " (" + WriteReason(err) + ").";
+}
+
+enum class Publish { kReplace, kNewOnly };
+
+bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error, bool allowUnnamed,
+           Publish publish, bool* taken)
+{
+    const std::string target = FollowLinks(path);
+    const std::string failed = "Could not save " + Quoted(path) + ": ";
+
+    struct stat old {};
+    bool exists = false;
+    if (!CheckTarget(target, failed, exists, old, error)) return false;
+    if (exists && publish == Publish::kNewOnly) {
+        if (taken) *taken = true;
+        error = failed + "a file of that name exists already.";
         return false;
     }
-    auto fail = [&](const char* what, int code) {
-        ::unlink(tempPath.c_str());
-        error = failed + what + Reason(code) + ". The previous file is unchanged.";
+
+    int err = 0;
+    Staged staged;
+    if (!CreateStaged(target, allowUnnamed, staged, err)) {
+        error = CannotCreate(failed, target, err);
+        return false;
+    }
+    const std::string unchanged = exists ? " The previous file is unchanged." : "";
+    auto fail = [&](int code) {
+        error = failed + WriteReason(code) + "." + unchanged;
         return false;
     };
 
     if (exists) {
         // Keep the old file's permission bits, and its owner when we may (root).
-        if (::fchmod(temp.fd, old.st_mode & 07777) != 0) return fail("cannot set the permissions: ", errno);
+        if (::fchmod(staged.fd.fd, old.st_mode & 07777) != 0) {
+            error = failed + "cannot set the permissions: " + Reason(errno) + "." + unchanged;
+            return false;
+        }
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(temp.fd, old.st_uid, old.st_gid) != 0) { /* not the owner: keep ours */ }
+            if (::fchown(staged.fd.fd, old.st_uid, old.st_gid) != 0) { /* not the owner: keep ours */ }
         }
     }
-    if (!WriteAll(temp.fd, bytes, err)) return fail("", err);
-    if (::fsync(temp.fd) != 0) return fail("", errno);
-    if (::close(temp.release()) != 0) return fail("", errno);
-    if (::rename(tempPath.c_str(), target.c_str()) != 0) return fail("", errno);
+    if (!WriteAll(staged.fd.fd, bytes, err)) return fail(err);
+    if (::fsync(staged.fd.fd) != 0) return fail(errno);
 
-    // Make the rename itself durable; a failure here loses nothing already written.
-    Fd folder;
-    folder.fd = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (staged.tempPath.empty()) {
+        // Unnamed: a new target gets its name in one step (and never replaces a file made
+        // meanwhile); anything else goes through a temporary name and a rename.
+        bool direct = false;
+        int linkErr = 0;
+        if (!exists) {
+            direct = ::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            if (!direct) linkErr = errno;
+        }
+        if (!direct) {
+            if (linkErr == EEXIST && publish == Publish::kNewOnly) {
+                if (taken) *taken = true;
+                error = failed + "a file of that name exists already.";
+                return false;
+            }
+            if (linkErr != 0 && linkErr != EEXIST) return fail(linkErr);
+            if (!NameStaged(target, staged, err)) return fail(err);
+        }
+        if (::close(staged.fd.release()) != 0) {
+            const int closeErr = errno;
+            if (direct) ::unlink(target.c_str());
+            return fail(closeErr);
+        }
+        if (!direct && ::rename(staged.tempPath.c_str(), target.c_str()) != 0) return fail(errno);
+    } else {
+        if (::close(staged.fd.release()) != 0) return fail(errno);
+        if (publish == Publish::kNewOnly) {
+            // link() never replaces: a name taken meanwhile is reported, not overwritten.
+            if (::link(staged.tempPath.c_str(), target.c_str()) != 0) {
+                if (errno == EEXIST && taken) *taken = true;
+                return fail(errno);
+            }
+            ::unlink(staged.tempPath.c_str());
+        } else if (::rename(staged.tempPath.c_str(), target.c_str()) != 0) {
+            return fail(errno);
+        }
+    }
+    staged.Keep();
+
+    // Make the new name itself durable; a failure here loses nothing already written.
+    Fd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0) ::fsync(folder.fd);
+    return true;
+}
+
+}  // namespace
+
+bool detail::WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                             bool allowUnnamed)
+{
+    return Write(path, bytes, error, allowUnnamed, Publish::kReplace, nullptr);
+}
+
+bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
+{
+    return Write(path, bytes, error, true, Publish::kReplace, nullptr);
+}
+
+bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes, bool& taken, std::string& error)
+{
+    taken = false;
+    return Write(path, bytes, error, true, Publish::kNewOnly, &taken);
+}
+
+bool CheckWritable(const std::string& path, std::string& error)
+{
+    const std::string target = FollowLinks(path);
+    const std::string failed = "Cannot save to " + Quoted(path) + ": ";
+    struct stat old {};
+    bool exists = false;
+    if (!CheckTarget(target, failed, exists, old, error)) return false;
+    // A file made in the folder and dropped at once: the folder exists, may be written
+    // and its file system takes new files. An unnamed one vanishes with its descriptor.
+    int err = 0;
+    Staged staged;
+    if (!CreateStaged(target, true, staged, err)) {
+        error = CannotCreate(failed, target, err);
+        return false;
+    }
     return true;
 }
 

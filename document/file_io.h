@@ -2,8 +2,14 @@
 // Whole-file reading and atomic writing, for the document and the listing log.
 //
 // Error policy: each function returns false and sets error to one sentence in plain
-// words that names the file and the system's reason; nothing throws. A failed write
-// leaves the previous file exactly as it was.
+// words that names the file (control characters escaped, shown_name.h) and the system's
+// reason; nothing throws. A failed write leaves the previous file exactly as it was.
+//
+// Only regular files are read by name: a folder, a device (/dev/zero), a named pipe or a
+// socket is refused from its status, before anything opens it, so an endless device is
+// never read and a pipe with no writer never blocks the caller. Pipes are read through
+// ReadSongStream, which stops at a stated limit.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,14 +17,45 @@
 
 namespace korvanel {
 
-// Reads the whole file at path into out (replacing its contents).
+// The most ReadSongStream takes from a stream (a pipe on standard input): 256 MiB.
+constexpr size_t kSongStreamLimit = size_t(256) << 20;
+
+// Reads the whole regular file at path into out (replacing its contents).
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error);
 
-// Replaces the file at path with bytes, atomically: a temporary file in the same folder
-// is written, flushed to disk and renamed over the target. An existing target keeps its
-// permission bits; a new one gets the usual ones (0666 less the umask). A target the
-// user may not write is not replaced (even by root, when no write bit is set at all).
-// A symbolic link is followed: the file it points to is replaced.
+// ReadFileBytes for a song: when the file does not begin with "MThd", only its first
+// bytes (at most four) are read, which the reader refuses as it would the whole file.
+bool ReadSongFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error);
+
+// Reads a song from the open descriptor fd (standard input, say) up to its end, as
+// ReadSongFileBytes does: bytes that do not begin with "MThd" stop after four. More than
+// limit bytes is an error that names the limit. name is what messages call the stream.
+bool ReadSongStream(int fd, const std::string& name, std::vector<uint8_t>& out, std::string& error,
+                    size_t limit = kSongStreamLimit);
+
+// The size of the regular file at path; -1 for anything else (nothing is opened).
+long long RegularFileSize(const std::string& path);
+
+// Whether WriteFileAtomic could replace or create path now: the checks it makes before
+// writing, and a file made in the folder and dropped again. Leaves nothing behind.
+bool CheckWritable(const std::string& path, std::string& error);
+
+// Replaces the file at path with bytes, atomically: an unnamed file in the same folder
+// (a named hidden temporary where the file system has no unnamed files) is written,
+// flushed to disk and then given the target's name, so a writer killed on the way
+// leaves no file behind. An existing target keeps its permission bits; a new one gets
+// the usual ones (0666 less the umask). A target the user may not write is not
+// replaced (even by root, when no write bit is set at all). A symbolic link is followed:
+// the file it points to is replaced.
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+
+// Writes bytes as a new file at path, never replacing anything: false with taken set
+// when the name is already in use (error then says so too). As safe as WriteFileAtomic.
+bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes, bool& taken, std::string& error);
+
+namespace detail {
+// WriteFileAtomic with the unnamed file allowed or not (tests reach the fallback).
+bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error, bool allowUnnamed);
+}  // namespace detail
 
 }  // namespace korvanel

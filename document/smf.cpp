@@ -2,6 +2,13 @@
 #include "document/smf.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "document/memory_hint.h"
 #include "document/report.h"
@@ -21,6 +28,67 @@ const char* LoadCodeMessage(int code)
     }
 }
 
+namespace {
+
+// Files from this size, with at least two tracks, have their tracks read on threads.
+constexpr size_t kParallelBytes = size_t(1) << 20;
+constexpr unsigned kMostThreads = 8;
+
+// One track read on its own: what ReadTrackChunk gave and where it left the reader.
+struct TrackRead {
+    std::unique_ptr<CMIDITrack> track;
+    int code = kLoadBadTrackMark;
+    size_t end = 0;
+    int64_t remain = 0;
+};
+
+// Reads the tracks of the chunks found by the scan, each from its chunk's start, on a
+// few threads. An allocation failure is passed on to the caller, as a sequential read
+// would.
+std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
+                                           const std::vector<CSmfReader::TrackChunk>& chunks)
+{
+    std::vector<TrackRead> reads(chunks.size());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    auto work = [&] {
+        for (size_t i = next++; i < chunks.size() && !stop; i = next++) {
+            try {
+                CSong one;
+                CSmfReader reader(bytes, one);
+                reader.SetPageAhead(false);
+                reader.SeekTo(chunks[i].start);
+                reads[i].code = reader.ReadTrackChunk();
+                reads[i].end = reader.Position();
+                reads[i].remain = reader.Remain();
+                if (!one.m_arrTracks.empty()) reads[i].track = std::move(one.m_arrTracks.front());
+            } catch (...) {
+                std::lock_guard lock(failureMutex);
+                if (!failure) failure = std::current_exception();
+                stop = true;
+            }
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>({chunks.size(), cores, kMostThreads});
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the others read more tracks
+        }
+    }
+    work();
+    for (std::thread& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
+    return reads;
+}
+
+}  // namespace
+
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
 {
     CSmfReader reader(bytes, song);
@@ -32,7 +100,25 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
     // Accepted: the old tracks go before the new ones are read (peak memory).
     song.m_arrTracks.clear();
     song.m_lRemain = 0;
-    for (int i = 0; i < song.m_wTrackCount; ++i) {
+    int i = 0;
+    // A large file's tracks are read side by side, each from where the chunk scan puts
+    // it. Each one that ended cleanly exactly at its announced end is what a sequential
+    // read gives; from the first that did not, the tracks are read one after another
+    // from its start, as always, so every result is the sequential read's.
+    if (bytes.size() >= kParallelBytes && song.m_wTrackCount >= 2) {
+        const std::vector<CSmfReader::TrackChunk> chunks = reader.ScanTrackChunks(song.m_wTrackCount);
+        if (chunks.size() >= 2) {
+            std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks);
+            for (; i < int(reads.size()); ++i) {
+                TrackRead& read = reads[size_t(i)];
+                if (read.code != kLoadTrackOk || read.end != chunks[size_t(i)].end || !read.track) break;
+                song.m_arrTracks.push_back(std::move(read.track));
+                song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(read.remain, INT32_MIN, INT32_MAX));
+            }
+            if (i > 0) reader.SeekTo(chunks[size_t(i) - 1].end);
+        }
+    }
+    for (; i < song.m_wTrackCount; ++i) {
         const int code = reader.ReadTrackChunk();
         song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(reader.Remain(), INT32_MIN, INT32_MAX));
         if (code != kLoadTrackOk) {

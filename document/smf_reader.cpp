@@ -142,6 +142,37 @@ void CSmfReader::ReserveEvents(CMIDITrack& track) const
     AdviseHugePages(track.m_arrEvents.data(), track.m_arrEvents.capacity() * sizeof(CMIDIEvent));
 }
 
+std::vector<CSmfReader::TrackChunk> CSmfReader::ScanTrackChunks(size_t count) const
+{
+    std::vector<TrackChunk> chunks;
+    size_t pos = m_pos;
+    const size_t size = m_bytes.size();
+    auto dword = [&](size_t at) {
+        return uint32_t(m_bytes[at]) << 24 | uint32_t(m_bytes[at + 1]) << 16 | uint32_t(m_bytes[at + 2]) << 8 |
+               m_bytes[at + 3];
+    };
+    while (chunks.size() < count) {
+        const size_t start = pos;
+        for (;;) {  // foreign chunks, then the track's mark, as ReadTrackChunk passes them
+            if (size - pos < 8) return chunks;
+            const uint8_t* mark = m_bytes.data() + pos;
+            const uint32_t length = dword(pos + 4);
+            pos += 8;
+            if (std::memcmp(mark, kTrackMark, 4) == 0) {
+                const int32_t signedLength = static_cast<int32_t>(length);
+                if (signedLength > 0 && size - pos < static_cast<size_t>(signedLength)) return chunks;
+                // A length of 0 or below gives a track with no events, ending where it starts.
+                if (signedLength > 0) pos += static_cast<size_t>(signedLength);
+                chunks.push_back({start, pos});
+                break;
+            }
+            if (!std::all_of(mark, mark + 4, IsPrintableAscii) || size - pos < length) return chunks;
+            pos += length;
+        }
+    }
+    return chunks;
+}
+
 int CSmfReader::ReadTrackChunk()
 {
     uint32_t length;
@@ -164,10 +195,22 @@ int CSmfReader::ReadTrackChunk()
     auto track = std::make_unique<CMIDITrack>();
     track->m_lLength = signedLength;
     ReserveEvents(*track);
+    std::vector<CMIDIEvent>& events = track->m_arrEvents;
+    if (events.capacity() * sizeof(CMIDIEvent) >= PageAhead::kMinimum && m_pageAheadAllowed) {
+        if (!m_ahead) m_ahead = std::make_unique<PageAhead>();
+        m_aheadActive = m_ahead->Begin(events.data(), events.capacity() * sizeof(CMIDIEvent));
+    }
     m_bRunning = 0;
     while (Remain() > 0) {
-        if (ReadEvent(*track) != 0) return kLoadUnexpectedEnd;  // the track and its events go
+        if (ReadEvent(*track) != 0) {
+            if (m_aheadActive) m_ahead->Finish(events.data());
+            m_aheadActive = false;
+            return kLoadUnexpectedEnd;  // the track and its events go
+        }
+        if (m_aheadActive && (events.size() & 0x3FFF) == 0) m_ahead->Progress(events.data() + events.size());
     }
+    if (m_aheadActive) m_ahead->Finish(events.data() + events.size());
+    m_aheadActive = false;
     m_song.m_arrTracks.push_back(std::move(track));
     return kLoadTrackOk;
 }
@@ -177,6 +220,9 @@ int CSmfReader::ReadEvent(CMIDITrack& track)
     auto& events = track.m_arrEvents;
     if (events.size() == events.capacity()) {
         // More events than the estimate: at most one per two bytes can still come.
+        // The array moves: the pages ahead of the old one are no longer wanted.
+        if (m_aheadActive) m_ahead->Finish(events.data() + events.size());
+        m_aheadActive = false;
         events.reserve(events.size() + std::min<size_t>(events.size(), Available() / 2) + 16);
     }
     CMIDIEvent& event = events.emplace_back();

@@ -7,8 +7,11 @@
 // count in the file before the bytes it counts are known to be there.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
+#include "document/page_ahead.h"
 #include "document/song.h"
 
 namespace korvanel {
@@ -38,6 +41,21 @@ public:
     // the announced end.
     int64_t Remain() const noexcept { return m_trackEnd - static_cast<int64_t>(m_pos); }
     size_t Position() const noexcept { return m_pos; }
+    // Continues at pos (a chunk's start found by ScanTrackChunks).
+    void SeekTo(size_t pos) noexcept { m_pos = pos < m_bytes.size() ? pos : m_bytes.size(); }
+    // Whether a large track's array is faulted in from a helper thread (on by default;
+    // off where tracks are read on threads of their own anyway).
+    void SetPageAhead(bool on) noexcept { m_pageAheadAllowed = on; }
+
+    // Where the next count track chunks start if each track ends at its announced
+    // length: the chunk starts (foreign chunks before a track included) and where each
+    // body ends. Stops early at anything a sequential read would not pass cleanly (a
+    // bad mark, a length past the file's end). Reads nothing into the song.
+    struct TrackChunk {
+        size_t start = 0;  // where ReadTrackChunk begins for this track
+        size_t end = 0;    // where it ends when the track ends at its announced length
+    };
+    std::vector<TrackChunk> ScanTrackChunks(size_t count) const;
 
 private:
     // The hot steps run on a copy of the position in a local cursor, so the compiler
@@ -66,6 +84,10 @@ private:
     int64_t m_trackEnd = 0;
     // The channel status in effect for running status (0: none), per track.
     uint8_t m_bRunning = 0;
+    // Faults in a large track's event array ahead of the decoding (made at the first).
+    std::unique_ptr<PageAhead> m_ahead;
+    bool m_aheadActive = false;
+    bool m_pageAheadAllowed = true;
 };
 
 }  // namespace korvanel

@@ -73,6 +73,10 @@ QUILMO_API uint32_t MCIPauseMIDIFile();
 QUILMO_API uint32_t MCIResumeMIDIFile();
 // Moves the playing (or paused) file to ms milliseconds into the song, chasing as above.
 QUILMO_API uint32_t MCISeekMIDIFile(uint32_t ms);
+// The same two with the point given as a tick of the song (format 2: counted on across
+// its tracks), so that the events at that tick are the first played.
+QUILMO_API uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick);
+QUILMO_API uint32_t MCISeekMIDIFileTick(uint32_t tick);
 
 struct MCIFilePosition {
     uint32_t ms = 0;        // song time now sounding

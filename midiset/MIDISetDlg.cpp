@@ -4,7 +4,9 @@
 // gets its entry (UnreadableName), so list positions and device numbers stay aligned.
 #include "midiset/MIDISetDlg.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -16,6 +18,14 @@
 
 CMIDISetDlg::Devices CMIDISetDlg::s_devices = {&midiInGetNumDevs, &midiInGetDevName, &midiOutGetNumDevs,
                                                &midiOutGetDevName};
+
+std::string CMIDISetDlg::ShownName(const std::string& name)
+{
+    // Output 0 is named in English for korvanel-cli; the window says it in Japanese.
+    constexpr std::string_view kSynth = "Built-in synthesizer";
+    if (name.compare(0, kSynth.size(), kSynth) == 0) return "内蔵シンセサイザー" + name.substr(kSynth.size());
+    return name;
+}
 
 std::string CMIDISetDlg::UnreadableName(uint32_t id)
 {
@@ -121,7 +131,7 @@ void CMIDISetDlg::Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t
     for (uint32_t id = 0; id < count; ++id) {
         std::string text;
         if (name(id, text) != MMSYSERR_NOERROR || text.empty()) text = UnreadableName(id);
-        list->Append(wxString::FromUTF8(text));
+        list->Append(wxString::FromUTF8(ShownName(text)));
     }
     if (!missing.empty()) list->Append(wxString::FromUTF8(MissingName(missing)));
 }
@@ -137,7 +147,24 @@ void CMIDISetDlg::OnInitDialog(wxInitDialogEvent&)
     Fill(m_pIn, m_nInCount, s_devices.inName, m_strInMissing);
     Fill(m_pOut, m_nOutCount, s_devices.outName, m_strOutMissing);
     TransferDataToWindow();
-    m_pIn->SetFocus();
+    WidenListsToTheirNames();
+    // The default button has the focus, as Enter answers it.
+    FindWindow(wxID_OK)->SetFocus();
+}
+
+// A name longer than its list is shown whole: both lists grow by what the longest
+// needs, the buttons move right by as much, and the dialog grows with them.
+void CMIDISetDlg::WidenListsToTheirNames()
+{
+    int extra = 0;
+    for (wxChoice* list : {m_pIn, m_pOut}) extra = std::max(extra, list->GetBestSize().x - list->GetSize().x);
+    if (extra <= 0) return;
+    for (wxChoice* list : {m_pIn, m_pOut}) list->SetSize(list->GetSize().x + extra, -1);
+    for (int id : {wxID_OK, wxID_CANCEL}) {
+        wxWindow* button = FindWindow(id);
+        button->Move(button->GetPosition().x + extra, button->GetPosition().y);
+    }
+    SetClientSize(GetClientSize().x + extra, GetClientSize().y);
 }
 
 void CMIDISetDlg::OnSelChange(wxChoice* list, uint32_t count, int32_t& number, std::string& missing)

@@ -34,6 +34,8 @@ public:
 
     // The text of a list entry whose device name cannot be read.
     static std::string UnreadableName(uint32_t id);
+    // The name a device is listed under: output 0's in Japanese, the others as given.
+    static std::string ShownName(const std::string& name);
 
     // parent may be null: the application's main window then owns the dialog.
     explicit CMIDISetDlg(wxWindow* parent);
@@ -73,6 +75,7 @@ private:
                      const std::string& missing);
     uint32_t m_nInCount = 0;   // real devices in each list (a missing entry comes after)
     uint32_t m_nOutCount = 0;
+    void WidenListsToTheirNames();
 
     wxChoice* m_pIn = nullptr;  // children: owned by the dialog
     wxChoice* m_pOut = nullptr;

@@ -125,5 +125,10 @@ inline MMRESULT midiOutGetErrorText(MMRESULT code, std::string& text) { return m
 // when the last call succeeded.
 KORVANEL_MIDI_API std::string midiLastErrorDetail();
 
+// The SoundFont that output device 0 loads from its next open on; empty: the default
+// (TimGM6mb). A missing or unreadable one makes that open fail, midiLastErrorDetail()
+// saying so.
+KORVANEL_MIDI_API void midiSetSoundFont(const std::string& path);
+
 // Which back end the device lists come from: "ALSA", "JACK" or "none".
 KORVANEL_MIDI_API const char* midiBackendName();

@@ -34,12 +34,13 @@ std::set<MidiOutDevice*> g_open;
 // the connections made to it.
 std::mutex g_synthMutex;
 std::shared_ptr<BuiltinSynth> g_synth;
+std::string g_soundFont;  // empty: kSoundFontPath
 
 std::shared_ptr<BuiltinSynth> OpenSynth(std::string& error)
 {
     std::lock_guard lock(g_synthMutex);
     if (g_synth) return g_synth;
-    std::shared_ptr<BuiltinSynth> synth = BuiltinSynth::Create(error);
+    std::shared_ptr<BuiltinSynth> synth = BuiltinSynth::Create(error, g_soundFont.empty() ? kSoundFontPath : g_soundFont);
     if (!synth || !synth->StartAudio(error, JackServerRunning())) return nullptr;
     g_synth = synth;
     return synth;
@@ -217,4 +218,10 @@ MMRESULT midiOutClose(HMIDIOUT handle)
     // No sender can reach the device any more; it closes as it goes (a JACK output
     // first waits until what it sent has reached its destination).
     return MMSYSERR_NOERROR;
+}
+
+void midiSetSoundFont(const std::string& path)
+{
+    std::lock_guard lock(korvanel::midi::g_synthMutex);
+    korvanel::midi::g_soundFont = path;
 }

@@ -1,6 +1,9 @@
 // The built-in synthesizer: SoundFont loading, messages, offline rendering.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/synth_impl.h"
 #include "platform/synth_log.h"
 
@@ -22,8 +25,12 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
     synthlog::Install();
     synthlog::Clear();
     if (access(soundFont.c_str(), R_OK) != 0) {
-        error = "The built-in synthesizer's SoundFont " + soundFont +
-                " is missing (install the package timgm6mb-soundfont).";
+        const int reason = errno;
+        if (reason == ENOENT)
+            error = "The built-in synthesizer's SoundFont " + soundFont + " is missing" +
+                    (soundFont == kSoundFontPath ? " (install the package timgm6mb-soundfont)." : ".");
+        else
+            error = "The built-in synthesizer's SoundFont " + soundFont + " cannot be read: " + std::strerror(reason) + ".";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();

@@ -8,15 +8,17 @@
 // the position, and the player's wait is woken by each of them. A stop joins the
 // player, so when MCIStopMIDIFile returns every note has been silenced and the
 // notification is queued.
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include "document/file_io.h"
+#include "document/shown_name.h"
 
 #include "interfaces/quilmo.h"
 #include "quilmo/quilmo_internal.h"
@@ -81,7 +83,8 @@ class FilePlayer {
 public:
     ~FilePlayer() { Stop(); }
 
-    MMRESULT Start(const char* path, wxEvtHandler* window, uint32_t startMs)
+    // The start is a time in ms, or with atTick a tick of the song.
+    MMRESULT Start(const char* path, wxEvtHandler* window, uint32_t start, bool atTick)
     {
         std::lock_guard lock(m_mutex);
         StopLocked();
@@ -92,7 +95,8 @@ public:
         auto p = std::make_unique<Playback>(out);
         p->sequence = std::move(sequence);
         p->window = std::make_unique<WindowRef>(window);
-        p->transport.Start(int64_t{startMs} * 1000, p->clock.NowUs());
+        const int64_t startUs = atTick ? p->sequence.tempo.TimeUs(start) : int64_t{start} * 1000;
+        p->transport.Start(startUs, p->clock.NowUs());
         p->thread = std::thread(Play, std::ref(*p));
         m_playback = std::move(p);
         return MMSYSERR_NOERROR;
@@ -123,13 +127,14 @@ private:
     static MMRESULT Load(const char* path, korvanel::seq::Sequence& sequence)
     {
         if (!path || !*path) return SetLastError(MMSYSERR_INVALPARAM, "No MIDI file was given.");
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return SetLastError(MCIERR_FILE_NOT_FOUND, std::string("Cannot open ") + path + ": " + std::strerror(errno) + ".");
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return SetLastError(MCIERR_FILE_NOT_FOUND, std::string("Cannot read ") + path + ".");
+        // Only a regular file is opened, so a named pipe or an endless device is refused
+        // at once. Read whole: a RIFF "RMID" file holds its song further in.
+        std::vector<uint8_t> bytes;
+        std::string readError;
+        if (!korvanel::ReadFileBytes(path, bytes, readError)) return SetLastError(MCIERR_FILE_NOT_FOUND, readError);
         std::string error;
         if (!korvanel::seq::ReadSequence(bytes.data(), bytes.size(), sequence, error))
-            return SetLastError(MCIERR_INVALID_FILE, std::string(path) + ": " + error);
+            return SetLastError(MCIERR_INVALID_FILE, korvanel::ShownName(path) + ": " + error);
         return MMSYSERR_NOERROR;
     }
 
@@ -164,12 +169,24 @@ using korvanel::seq::Transport;
 
 uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window)
 {
-    return quilmo::Player().Start(path, window, 0);
+    return quilmo::Player().Start(path, window, 0, false);
 }
 
 uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs)
 {
-    return quilmo::Player().Start(path, window, startMs);
+    return quilmo::Player().Start(path, window, startMs, false);
+}
+
+uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick)
+{
+    return quilmo::Player().Start(path, window, tick, true);
+}
+
+uint32_t MCISeekMIDIFileTick(uint32_t tick)
+{
+    return quilmo::Player().Control([tick](quilmo::Transport& t, int64_t now, const quilmo::Sequence& s) {
+        t.Seek(s.tempo.TimeUs(tick), now);
+    });
 }
 
 uint32_t MCIStopMIDIFile()

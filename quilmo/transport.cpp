@@ -50,7 +50,17 @@ void Transport::DropAhead(int64_t songUs)
     const auto& events = m_sequence.events;
     const auto first = std::upper_bound(events.begin(), events.end(), songUs,
                                         [](int64_t t, const TimedEvent& e) { return t < e.timeUs; });
-    m_next = std::min(m_next, size_t(first - events.begin()));
+    const size_t keep = size_t(first - events.begin());
+    // The notes those messages would have started or ended are as they were before them:
+    // a note whose note-off was taken back still sounds, and is released by a pause.
+    for (size_t i = m_next; i-- > keep;) {
+        const uint32_t msg = events[i].shortMsg;
+        if (events[i].sysexLength) continue;
+        const unsigned kind = msg & 0xF0, key = (msg & 0x0F) * 128 + ((msg >> 8) & 0x7F);
+        if (kind == 0x90 && ((msg >> 16) & 0x7F)) m_sounding.reset(key);
+        else if (kind == 0x80 || kind == 0x90) m_sounding.set(key);
+    }
+    m_next = std::min(m_next, keep);
 }
 
 void Transport::ReleaseSounding()

@@ -13,6 +13,7 @@
 #include <wx/msgdlg.h>
 
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "rhythm/dialog_font.h"
 #include "sarbelin/listing_list.h"
 #include "sarbelin/listing_log.h"
@@ -65,9 +66,9 @@ void CSMFInfoDlg::FillList()
 {
     try {
         const CSong& song = *m_pDoc;  // the song records only; none of the document's code
-        m_listing = korvanel::BuildListing(m_pDoc->PathName(), song);
+        m_listing = korvanel::ListingView(m_pDoc->PathName(), song);
     } catch (const std::exception& e) {
-        m_listing = korvanel::Listing();
+        m_listing = korvanel::ListingView();
         wxMessageDialog box(this, wxString::FromUTF8("一覧を作れませんでした: ") + wxString::FromUTF8(e.what()),
                             kLogCaption, wxOK | wxICON_ERROR);
         box.ShowModal();
@@ -82,9 +83,16 @@ void CSMFInfoDlg::OnLog()
     if (ask.ShowModal() != wxID_YES) return;
 
     std::string error;
-    if (korvanel::WriteListingLog(m_listing, korvanel::kListingLogName, error)) return;
+    try {
+        const CSong& song = *m_pDoc;
+        if (korvanel::WriteListingLog(korvanel::BuildListing(m_pDoc->PathName(), song), korvanel::kListingLogName, error))
+            return;
+    } catch (const std::exception& e) {  // no memory for the whole listing
+        error = e.what();
+    }
     std::fprintf(stderr, "File could not be opened %s\n", error.c_str());
-    const std::string text = std::string(korvanel::kListingLogName) + " に出力できませんでした。\n" + error;
+    const std::string text =
+        std::string(korvanel::kListingLogName) + " に出力できませんでした。\n" + korvanel::JapaneseMessage(error);
     wxMessageDialog failed(this, wxString::FromUTF8(text), kLogCaption, wxOK | wxICON_ERROR);
     failed.ShowModal();
 }

@@ -6,7 +6,7 @@
 
 #include <wx/dialog.h>
 
-#include "sarbelin/listing.h"
+#include "sarbelin/listing_view.h"
 
 class CKorvanelDoc;
 class CListingList;
@@ -23,22 +23,24 @@ public:
 
     CSMFInfoDlg(wxWindow* parent, CKorvanelDoc* document);
 
-    // The lines shown (built once, at the dialog's first show).
-    const korvanel::Listing& GetListing() const { return m_listing; }
+    // The lines shown (indexed once, at the dialog's first show; each row's line is
+    // made when the list draws it).
+    const korvanel::ListingView& GetListing() const { return m_listing; }
 
 private:
     void CreateControls();
     void OnInitDialog(wxInitDialogEvent& event);
     // The whole listing into list 1001.
     void FillList();
-    // "Log": asks, then writes the listing to "SMF.log" in the current folder.
+    // "Log": asks, then writes the listing to "SMF.log" in the current folder (made
+    // whole for the write).
     void OnLog();
     void OnCharHook(wxKeyEvent& event);
     // Ends the dialog with result, modal or not (a test may show it without a loop).
     void End(int result);
 
     CKorvanelDoc* m_pDoc;  // not owned, only read
-    korvanel::Listing m_listing;
+    korvanel::ListingView m_listing;
     CListingList* m_pList = nullptr;
     bool m_bInitialised = false;
 };

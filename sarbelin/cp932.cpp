@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -51,6 +52,27 @@ constexpr unsigned kTrailCount = 0xFC - 0x40 + 1;
 unsigned LeadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + (0x9F - 0x81 + 1); }
 constexpr unsigned kLeadCount = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
 
+// c as UTF-8 at p (room for 4 bytes); returns the end.
+char* PutUtf8(char32_t c, char* p)
+{
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | (c >> 6));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | (c >> 12));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | (c >> 18));
+        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
 class DecodeTable {
 public:
     DecodeTable() : m_pairs(size_t(kLeadCount) * kTrailCount, 0)
@@ -63,6 +85,11 @@ public:
             // stays one line; other control bytes as the replacement character.
             if (b == '\t' || b == '\n' || b == '\r') c = U' ';
             m_single[b] = c != 0 ? c : kReplacement;
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            const char32_t c = IsLeadByte(static_cast<unsigned char>(b)) ? kReplacement : m_single[b];
+            Utf8Single& u = m_singleUtf8[b];
+            u.length = uint32_t(PutUtf8(c, u.bytes) - u.bytes);
         }
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
@@ -108,7 +135,17 @@ private:
         return char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
     }
 
+public:
+    // A byte that starts no pair, as UTF-8: its bytes (padded to 4) and their count.
+    struct Utf8Single {
+        char bytes[4];
+        uint32_t length;
+    };
+    const Utf8Single& Single(unsigned char b) const { return m_singleUtf8[b]; }
+
+private:
     std::array<char32_t, 256> m_single{};
+    std::array<Utf8Single, 256> m_singleUtf8{};
     std::vector<char32_t> m_pairs;  // lead-major; 0 where the pair is no character
 };
 
@@ -116,27 +153,6 @@ const DecodeTable& Table()
 {
     static const DecodeTable table;  // thread-safe initialisation on first use
     return table;
-}
-
-// c as UTF-8 at p (room for 4 bytes); returns the end.
-char* PutUtf8(char32_t c, char* p)
-{
-    if (c < 0x80) {
-        *p++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *p++ = static_cast<char>(0xC0 | (c >> 6));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *p++ = static_cast<char>(0xE0 | (c >> 12));
-        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *p++ = static_cast<char>(0xF0 | (c >> 18));
-        *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return p;
 }
 
 }  // namespace
@@ -165,18 +181,30 @@ std::string Utf8ToCp932(std::string_view utf8)
     return out;
 }
 
-void AppendCp932AsUtf8(std::string_view cp932, std::string& out)
+char* PutCp932AsUtf8(std::string_view cp932, char* p)
 {
     const DecodeTable& table = Table();
-    // Every CP932 character is in the Basic Multilingual Plane: at most 3 UTF-8 bytes
-    // for each of its 1 or 2 bytes (U+FFFD included).
-    const size_t start = out.size();
-    out.resize(start + 3 * cp932.size());
-    char* p = out.data() + start;
-    for (size_t i = 0; i < cp932.size();) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    const size_t size = cp932.size();
+    for (size_t i = 0; i < size;) {
+        // Eight plain ASCII bytes (0x20 to 0x7E) at a time, the bulk of every listing:
+        // no high bit, each at least 0x20 (+0x60 sets it), none 0x7F (+0x01 sets it).
+        if (i + 8 <= size) {
+            uint64_t w;
+            std::memcpy(&w, cp932.data() + i, 8);
+            if ((w & kHigh) == 0 && ((w + 0x6060606060606060u) & kHigh) == kHigh &&
+                ((w + 0x0101010101010101u) & kHigh) == 0) {
+                std::memcpy(p, &w, 8);
+                p += 8;
+                i += 8;
+                continue;
+            }
+        }
         const auto b = static_cast<unsigned char>(cp932[i]);
-        if (b >= 0x20 && b < 0x7F) {  // plain ASCII, the bulk of every listing
-            *p++ = static_cast<char>(b);
+        if (!IsLeadByte(b)) {  // one byte, one character: four bytes copied, its length kept
+            const auto& u = table.Single(b);
+            std::memcpy(p, u.bytes, 4);
+            p += u.length;
             ++i;
             continue;
         }
@@ -184,6 +212,16 @@ void AppendCp932AsUtf8(std::string_view cp932, std::string& out)
         p = PutUtf8(table.Decode(cp932, i, used), p);
         i += used;
     }
+    return p;
+}
+
+void AppendCp932AsUtf8(std::string_view cp932, std::string& out)
+{
+    // Every CP932 character is in the Basic Multilingual Plane: at most 3 UTF-8 bytes
+    // for each of its 1 or 2 bytes (U+FFFD included).
+    const size_t start = out.size();
+    out.resize(start + 3 * cp932.size() + 1);
+    char* p = PutCp932AsUtf8(cp932, out.data() + start);
     out.resize(static_cast<size_t>(p - out.data()));
 }
 

@@ -17,6 +17,8 @@ std::string Utf8ToCp932(std::string_view utf8);
 // CP932 bytes as UTF-8, for the screen and the UTF-8 command-line listing.
 std::string Cp932ToUtf8(std::string_view cp932);
 void AppendCp932AsUtf8(std::string_view cp932, std::string& out);
+// The same into a buffer with room for 3 * cp932.size() + 1 bytes; returns the end.
+char* PutCp932AsUtf8(std::string_view cp932, char* out);
 
 // CP932 bytes as wide characters (UTF-32 on Linux), for the toolkit's strings.
 std::wstring Cp932ToWide(std::string_view cp932);

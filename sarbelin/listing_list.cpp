@@ -12,7 +12,7 @@ CListingList::CListingList(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     InsertColumn(0, wxString());
 }
 
-void CListingList::SetListing(const korvanel::Listing* listing)
+void CListingList::SetListing(const korvanel::ListingView* listing)
 {
     m_listing = listing;
     const size_t count = listing ? listing->LineCount() : 0;

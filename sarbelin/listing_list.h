@@ -5,14 +5,14 @@
 // millions of lines opens at once and scrolls smoothly. UI thread only.
 #include <wx/listctrl.h>
 
-#include "sarbelin/listing.h"
+#include "sarbelin/listing_view.h"
 
 class CListingList : public wxListCtrl {
 public:
     CListingList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
     // Shows listing's lines (not owned; it must outlive the list or be replaced).
-    void SetListing(const korvanel::Listing* listing);
+    void SetListing(const korvanel::ListingView* listing);
 
     // Like the template's list box: no tab stop (a click still gives it the focus).
     bool AcceptsFocusFromKeyboard() const override { return false; }
@@ -21,5 +21,5 @@ protected:
     wxString OnGetItemText(long item, long column) const override;
 
 private:
-    const korvanel::Listing* m_listing = nullptr;
+    const korvanel::ListingView* m_listing = nullptr;
 };

@@ -1,10 +1,11 @@
 // The view's life: construction, its window in the main frame, updates, the menu rule.
 #include "view/KorvanelView.h"
 
-#include <cstdio>
+#include <climits>
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
+#include "document/file_io.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
 #include "view/menu_commands.h"
@@ -63,6 +64,7 @@ void CKorvanelView::DestroyWindow()
     // the end of a song.
     MCIStopMIDIFile();
     if (m_bPlaying) OnMciNotify();
+    if (m_cursorTimer) m_cursorTimer->Stop();
     SaveSettings();
     if (m_bKeyboard) DispKeyBoard(false, m_canvas);
     CloseRecording();
@@ -104,17 +106,20 @@ void CKorvanelView::OnInitialUpdate()
     // 2. The file's size, measured now and nowhere else.
     m_lFileSize = 0;
     const std::string path = GetDocument()->PathName();
+    // From the file's status: nothing is opened, so a name that has become a named pipe
+    // meanwhile cannot block the UI thread.
     if (!path.empty()) {
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            if (std::fseek(file, 0, SEEK_END) == 0) {
-                const long size = std::ftell(file);
-                if (size > 0) m_lFileSize = size;
-            }
-            std::fclose(file);
-        }
+        const long long size = korvanel::RegularFileSize(path);
+        if (size > 0) m_lFileSize = size > LONG_MAX ? LONG_MAX : long(size);
     }
     // 3-6. Device counts and the nine settings.
     LoadSettings();
+    // The new song's clock and length; its start point is its beginning.
+    m_songTime = korvanel::MakeSongTime(*GetDocument());
+    m_startTick = 0;
+    m_cursorTick.reset();
+    m_marks = {};
+    UpdateTimePane();
     // 7. The framework's initial update: the menu rule and a full repaint.
     OnUpdate(nullptr, nullptr);
 }
@@ -131,5 +136,7 @@ void CKorvanelView::UpdateMenuState()
     if (!frame || !frame->GetMenuBar()) return;
     const bool hasPath = !GetDocument()->PathName().empty();
     korvanel::EnableMenuCommand(frame, ID_DETAIL_INFO, hasPath);
-    korvanel::EnableMenuCommand(frame, ID_PLAY, hasPath);
+    // Play needs a song to play and no recording under way; while it plays, its
+    // item (reading "停止(&P)") stays available to stop it.
+    korvanel::EnableMenuCommand(frame, ID_PLAY, m_bPlaying || (hasPath && m_nRecState == 0));
 }

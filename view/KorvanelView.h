@@ -15,8 +15,11 @@
 #include <wx/wx.h>
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 
 #include "document/song.h"
+#include "document/song_time.h"
+#include "view/play_marks.h"
 #include "view/song_painter.h"
 
 class CKorvanelDoc;
@@ -75,6 +78,28 @@ public:
     void AppendFixedEvent(const uint8_t* bytes, int count);
     int OnMidiInData(MidiInDataEvent& event);
 
+    // Where the song is (view_transport.cpp): the playback cursor, moved by a timer
+    // while a song plays; pause and resume; the start point of the next play, set by a
+    // click on a lane and moved back to the beginning by Home; the time pane.
+    void OnPause();
+    void OnUpdatePause(wxUpdateUIEvent& event);
+    void OnStartHome();
+    // A click at (x, y) in the picture's logical units.
+    void OnCanvasClick(int x, int y);
+    // The marks over the picture and the lanes they cross, for the canvas's paint.
+    // Placed at the current zoom, so a zoom moves them with the picture.
+    korvanel::PlayMarks Marks() const;
+    korvanel::LaneSpan Lanes() const;
+    // The start point of the next play, in milliseconds from the song's start.
+    uint32_t StartMs() const;
+    // The length of the song, or the time playing, in the status bar's time pane.
+    void UpdateTimePane();
+    // Moves the cursor to the position of the song playing now (the timer's step).
+    void OnCursorTimer();
+    // Shows a position: the time pane, and the cursor at the tick of the song's clock
+    // (repainting the strip it leaves and the strip it enters), in sight.
+    void ShowPosition(uint32_t ms, uint32_t lengthMs, uint64_t tick);
+
     wxScrolledCanvas* Canvas() const { return m_canvas; }
 
     // OnDraw on any device of the painter: the song, then the extent and the scroll
@@ -131,6 +156,24 @@ private:
     void SaveSettings();
     // Recording clean-up at destruction (view_record.cpp).
     void CloseRecording();
+    // While recording, the song so far is drawn as it will be after the stop, and the
+    // view follows each event as it arrives (view_live.cpp).
+    bool LiveRecording() const { return m_nRecState == 1 && m_pRecTrack; }
+    bool DrawLiveRecording(korvanel::PaintDC& device);
+    void ShowLiveEvent();
+    void StartLivePath();
+    // The painting of DrawSong for a song and the path its first line shows.
+    void PaintPicture(korvanel::PaintDC& device, const CSong& song, const std::string& path);
+
+    // Playback position (view_transport.cpp).
+    void StartCursor();
+    void StopCursor();
+    void ResetStartPoint();
+    void MoveMark(int& markX, int x);
+    // Scrolls so that x is in sight.
+    void FollowX(int x);
+    // The cursor's x for a tick of the song's clock (-1: none).
+    int SongTickX(uint64_t tick) const;
 
     // Total scroll size = the document's m_sizeDoc, steps a tenth of it (view_draw.cpp).
     void SetScrollSizes();
@@ -144,4 +187,11 @@ private:
     // Where the document's events fall on the time axis; reset with each new or opened
     // document, brought up to date by every paint.
     korvanel::SongPaintIndex m_paintIndex;
+    korvanel::SongTime m_songTime;       // of the song shown (and played)
+    korvanel::PlayMarks m_marks;         // where the marks were last asked to be drawn
+    std::optional<uint64_t> m_cursorTick;  // the tick sounding, while a song plays
+    uint64_t m_startTick = 0;            // in the song's clock; 0: from the beginning
+    bool m_bPaused = false;
+    std::string m_strLivePath;           // the path a recording will get
+    std::unique_ptr<wxTimer> m_cursorTimer;
 };

@@ -13,6 +13,7 @@ struct BarCommand {
     int id;
     wxString label;
     GtkWidget* item;  // nulled by GTK when the menu bar destroys it
+    wxString help;
 };
 
 // A list: the weak pointers and signal data point into its elements.
@@ -85,9 +86,23 @@ gboolean OnButtonRelease(GtkWidget* item, GdkEventButton* event, gpointer)
     return TRUE;
 }
 
+// The prompt in the status bar while the item is selected (the menu bar is active and
+// the keyboard or the pointer is on it), the previous text again after.
+void OnSelect(GtkMenuItem*, gpointer data)
+{
+    auto* command = static_cast<BarCommand*>(data);
+    if (!command->help.empty()) command->frame->DoGiveHelp(command->help, true);
+}
+
+void OnDeselect(GtkMenuItem*, gpointer data)
+{
+    auto* command = static_cast<BarCommand*>(data);
+    if (!command->help.empty()) command->frame->DoGiveHelp(wxString(), false);
+}
+
 }  // namespace
 
-void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label)
+void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label, const wxString& help)
 {
     wxMenuBar* bar = frame->GetMenuBar();
     GtkWidget* shell = bar ? FindMenuBarWidget(static_cast<GtkWidget*>(bar->GetHandle())) : nullptr;
@@ -99,10 +114,12 @@ void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label)
     GtkWidget* item = gtk_menu_item_new_with_mnemonic(ToGtkMnemonic(label).utf8_str());
     gtk_menu_shell_insert(GTK_MENU_SHELL(shell), item, gtkPos);
     gtk_widget_show(item);
-    BarCommand& command = Commands().emplace_back(BarCommand{frame, id, label, item});
+    BarCommand& command = Commands().emplace_back(BarCommand{frame, id, label, item, help});
     g_object_add_weak_pointer(G_OBJECT(item), reinterpret_cast<gpointer*>(&command.item));
     g_signal_connect(item, "activate", G_CALLBACK(OnActivate), &command);
     g_signal_connect(item, "button-release-event", G_CALLBACK(OnButtonRelease), &command);
+    g_signal_connect(item, "select", G_CALLBACK(OnSelect), &command);
+    g_signal_connect(item, "deselect", G_CALLBACK(OnDeselect), &command);
 }
 
 void ForgetBarCommands(wxFrame* frame)
@@ -198,6 +215,19 @@ bool ActivateBarCommand(wxFrame* frame, int id)
     BarCommand* command = Find(frame, id);
     if (!command || !gtk_widget_get_sensitive(command->item)) return false;
     gtk_menu_item_activate(GTK_MENU_ITEM(command->item));
+    return true;
+}
+
+bool SelectBarCommand(wxFrame* frame, int id, bool select)
+{
+    BarCommand* command = Find(frame, id);
+    GtkWidget* shell = command ? gtk_widget_get_parent(command->item) : nullptr;
+    if (!shell || !GTK_IS_MENU_SHELL(shell)) return false;
+    if (select) {
+        gtk_menu_shell_select_item(GTK_MENU_SHELL(shell), command->item);
+    } else {
+        gtk_menu_shell_deselect(GTK_MENU_SHELL(shell));
+    }
     return true;
 }
 

@@ -10,8 +10,9 @@
 namespace korvanel {
 
 // Inserts a plain command on the frame's menu bar before the menu at position pos.
-// label uses wx's mnemonic form ("録音(&R)").
-void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label);
+// label uses wx's mnemonic form ("録音(&R)"); help is the status bar's prompt while
+// the item is selected, as for the items of the menus.
+void InsertBarCommand(wxFrame* frame, size_t pos, int id, const wxString& label, const wxString& help = wxString());
 // Forgets the frame's bar commands (the frame is going away).
 void ForgetBarCommands(wxFrame* frame);
 // Removes one bar command and its item.
@@ -29,5 +30,8 @@ bool IsMenuCommandEnabled(wxFrame* frame, int id);
 bool IsBarCommand(wxFrame* frame, int id);
 // Chooses a bar command as a click would (for tests); false if it is greyed or unknown.
 bool ActivateBarCommand(wxFrame* frame, int id);
+// Selects a bar command's item in the menu bar, or none, as the keyboard or the
+// pointer does (for tests); false if it is unknown.
+bool SelectBarCommand(wxFrame* frame, int id, bool select);
 
 }  // namespace korvanel

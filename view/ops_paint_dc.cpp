@@ -8,9 +8,25 @@ std::string PaintOp::ToString() const
 {
     char numbers[64];
     switch (kind) {
-    case kText:
+    case kText: {
         std::snprintf(numbers, sizeof numbers, "text %d %d ", a, b);
-        return numbers + text;
+        // One call is one line, whatever the text holds (a file name may hold a
+        // newline): control characters are written as \xHH and a backslash as \\.
+        std::string line = numbers;
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(byte));
+                line += escaped;
+            } else if (c == '\\') {
+                line += "\\\\";
+            } else {
+                line += c;
+            }
+        }
+        return line;
+    }
     case kLine:
         std::snprintf(numbers, sizeof numbers, "line %d %d %d %d", a, b, c, d);
         break;

@@ -12,13 +12,17 @@
 
 #include "document/file_io.h"
 #include "view/cairo_paint_dc.h"
+#include "view/cairo_text_raster.h"
 #include "view/ops_paint_dc.h"
+#include "view/raster_paint_dc.h"
 
 namespace korvanel {
 namespace {
 
 // cairo image surfaces hold at most 32767 pixels a side.
 constexpr int kMaxImageSide = 32767;
+// The most primitives an SVG or PDF picture is made of (about 0.5 GB while cairo holds them).
+constexpr size_t kMaxVectorPrimitives = 200000;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -36,6 +40,15 @@ cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+std::string FormatCount(const char* format, size_t a, size_t b) __attribute__((format(printf, 1, 0)));
+std::string FormatCount(const char* format, size_t a, size_t b)
+{
+    const int length = std::snprintf(nullptr, 0, format, a, b);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) std::snprintf(text.data(), text.size() + 1, format, a, b);
+    return text;
+}
+
 std::string Format(const char* format, int a, int b)
 {
     const int length = std::snprintf(nullptr, 0, format, a, b);
@@ -44,17 +57,28 @@ std::string Format(const char* format, int a, int b)
     return text;
 }
 
-// The extent a paint reaches, measured with the picture's own font on a scratch
-// surface (text metrics decide the line height, so they must be the same).
-CSize MeasurePaint(const SongPaintInput& in)
+// A paint that draws nothing: text measured with the picture's own font (text metrics
+// decide the line height, so they must be the same), primitives counted.
+class MeasuringDC : public PaintDC {
+public:
+    void Text(int, int, const std::string&) override { ++primitives; }
+    TextExtent MeasureText(const std::string& text) override { return m_text.Measure(text); }
+    void Line(int, int, int, int) override { ++primitives; }
+    void Ellipse(int, int, int, int) override { ++primitives; }
+    void Rectangle(int, int, int, int) override { ++primitives; }
+    size_t primitives = 0;
+
+private:
+    CairoTextRasterizer m_text;
+};
+
+// The extent a paint reaches and the number of primitives it draws.
+CSize MeasurePaint(const SongPaintInput& in, size_t& primitives)
 {
-    Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
-    Context cr(cairo_create(scratch.get()));
-    CairoPaintDC dc(cr.get());
+    MeasuringDC dc;
     SongPaintState state;
-    SongPaintInput measure = in;
-    measure.clip = PaintRect{0, 0, 0, 0};  // every event is measured, nothing drawn
-    PaintSong(dc, measure, state);
+    PaintSong(dc, in, state);
+    primitives = dc.primitives;
     return ExtentFromMaxima(state.nMaxX, state.nMaxY);
 }
 
@@ -68,6 +92,32 @@ void PaintOnto(cairo_surface_t* target, const SongPaintInput& in, const CSize& e
     CairoPaintDC dc(cr.get());
     SongPaintState state;
     PaintSong(dc, in, state);
+}
+
+// Paints the picture into an image surface through the screen's pixel device, a band
+// of rows at a time (the band's buffer is all the memory it adds to the image's).
+void RasterOnto(cairo_surface_t* image, const SongPaintInput& in)
+{
+    constexpr int kBandRows = 256;
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    const int width = cairo_image_surface_get_width(image), height = cairo_image_surface_get_height(image);
+    CairoTextRasterizer text;
+    for (int top = 0; top < height; top += kBandRows) {
+        const PaintRect band{0, top, width, std::min(height, top + kBandRows)};
+        RasterPaintDC dc(text, band);
+        SongPaintInput bandInput = in;
+        bandInput.clip = band;
+        SongPaintState state;
+        PaintSong(dc, bandInput, state);
+        const uint8_t* rgb = dc.Rgb().data();
+        for (int y = band.top; y < band.bottom; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+            for (int x = 0; x < width; ++x, rgb += 3) row[x] = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        }
+    }
+    cairo_surface_mark_dirty(image);
 }
 
 }  // namespace
@@ -98,15 +148,27 @@ std::string OpsText(const SongPaintInput& in)
     return text;
 }
 
-bool ExportPicture(const SongPaintInput& in, PictureFormat format, const std::string& path, std::string& error)
+bool ExportPicture(const SongPaintInput& input, PictureFormat format, const std::string& path, std::string& error)
 {
+    // One index for the measuring paint and the drawing ones: each visits only the
+    // events that can be drawn.
+    SongPaintIndex index;
+    SongPaintInput in = input;
+    if (!in.index) in.index = &index;
     std::vector<uint8_t> bytes;
+    return PictureBytes(in, format, bytes, error) && WriteFileAtomic(path, bytes, error);
+}
+
+bool PictureBytes(const SongPaintInput& in, PictureFormat format, std::vector<uint8_t>& bytes, std::string& error)
+{
+    bytes.clear();
     if (format == PictureFormat::kOps) {
         const std::string text = OpsText(in);
         bytes.assign(text.begin(), text.end());
-        return WriteFileAtomic(path, bytes, error);
+        return true;
     }
-    const CSize extent = MeasurePaint(in);
+    size_t primitives = 0;
+    const CSize extent = MeasurePaint(in, primitives);
     const int width = std::max(1, int(extent.cx)), height = std::max(1, int(extent.cy));
     cairo_status_t status = CAIRO_STATUS_SUCCESS;
     if (format == PictureFormat::kPng) {
@@ -117,10 +179,18 @@ bool ExportPicture(const SongPaintInput& in, PictureFormat format, const std::st
             return false;
         }
         Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
-        PaintOnto(image.get(), in, CSize{width, height});
-        cairo_surface_flush(image.get());
+        if (cairo_surface_status(image.get()) == CAIRO_STATUS_SUCCESS) RasterOnto(image.get(), in);
         status = cairo_surface_write_to_png_stream(image.get(), AppendBytes, &bytes);
     } else {
+        // cairo keeps every shape of a vector page until the page is finished, about
+        // 2.5 KB each: beyond this many a PNG is the form that fits in memory.
+        if (primitives > kMaxVectorPrimitives) {
+            error = FormatCount("The picture has %zu marks, lines and texts; an SVG or PDF file is written with at "
+                                "most %zu (each takes cairo about 2.5 KB of memory until the file is complete); "
+                                "write a PNG file instead.",
+                                primitives, kMaxVectorPrimitives);
+            return false;
+        }
         Surface vector(format == PictureFormat::kSvg
                            ? cairo_svg_surface_create_for_stream(AppendBytes, &bytes, width, height)
                            : cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height));
@@ -132,7 +202,7 @@ bool ExportPicture(const SongPaintInput& in, PictureFormat format, const std::st
         error = std::string("The picture could not be made: ") + cairo_status_to_string(status) + ".";
         return false;
     }
-    return WriteFileAtomic(path, bytes, error);
+    return true;
 }
 
 }  // namespace korvanel

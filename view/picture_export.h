@@ -4,7 +4,9 @@
 // Error policy: returns false with one sentence in plain words; never throws. The
 // file is replaced atomically, so a failed export leaves an earlier one as it was.
 // Plain C++ on cairo: no toolkit include.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "view/song_painter.h"
 
@@ -14,6 +16,9 @@ enum class PictureFormat { kOps, kPng, kSvg, kPdf };
 
 // The format named by the file's extension (any case); false for any other.
 bool PictureFormatFromPath(const std::string& path, PictureFormat& format);
+
+// Paints once into bytes (the file's whole contents); false with one sentence in error.
+bool PictureBytes(const SongPaintInput& in, PictureFormat format, std::vector<uint8_t>& bytes, std::string& error);
 
 // Paints once and writes the result. The picture is the drawing's extent
 // (1.1 x the right-most and lowest points drawn, as the view's scroll size).

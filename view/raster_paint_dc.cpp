@@ -29,6 +29,18 @@ void RasterPaintDC::Text(int x, int y, const std::string& text)
     }
 }
 
+void RasterPaintDC::CopyFrom(const std::vector<uint8_t>& rgb, const PaintRect& from)
+{
+    const int fromWidth = std::max(0, from.right - from.left);
+    if (rgb.size() < size_t(fromWidth) * std::max(0, from.bottom - from.top) * 3) return;
+    const int x0 = std::max(from.left, m_area.left), x1 = std::min(from.right, m_area.right);
+    const int y0 = std::max(from.top, m_area.top), y1 = std::min(from.bottom, m_area.bottom);
+    if (x0 >= x1) return;
+    for (int y = y0; y < y1; ++y)
+        std::copy_n(&rgb[(size_t(y - from.top) * fromWidth + (x0 - from.left)) * 3], size_t(x1 - x0) * 3,
+                    &m_rgb[(size_t(y - m_area.top) * m_width + (x0 - m_area.left)) * 3]);
+}
+
 // From (x1, y1) towards (x2, y2), the end point left out, as a pen line is drawn.
 void RasterPaintDC::Line(int x1, int y1, int x2, int y2)
 {

@@ -26,6 +26,17 @@ public:
     virtual void Render(const std::string& text, std::vector<uint8_t>& coverage, int& width, int& height) = 0;
 };
 
+// For a buffer that only takes pixels and lines: no text at all.
+class NoTextRasterizer final : public TextRasterizer {
+public:
+    TextExtent Measure(const std::string&) override { return {}; }
+    void Render(const std::string&, std::vector<uint8_t>& coverage, int& width, int& height) override
+    {
+        coverage.clear();
+        width = height = 0;
+    }
+};
+
 class RasterPaintDC : public PaintDC {
 public:
     // The buffer covers area (device units); it starts white.
@@ -36,6 +47,10 @@ public:
     void Line(int x1, int y1, int x2, int y2) override;
     void Ellipse(int left, int top, int right, int bottom) override;
     void Rectangle(int left, int top, int right, int bottom) override;
+
+    // Takes the pixels of another buffer (three bytes a pixel, covering from) where the
+    // two areas overlap: a picture kept from an earlier paint.
+    void CopyFrom(const std::vector<uint8_t>& rgb, const PaintRect& from);
 
     const PaintRect& Area() const { return m_area; }
     int Width() const { return m_width; }

@@ -22,6 +22,9 @@ void CKorvanelView::BindHandlers()
     command(ID_ZOOM_IN_X, &CKorvanelView::OnZoomInX);
     command(ID_ZOOM_OUT_Y, &CKorvanelView::OnZoomOutY);
     command(ID_ZOOM_IN_Y, &CKorvanelView::OnZoomInY);
+    command(ID_PAUSE, &CKorvanelView::OnPause);
+    Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdatePause, this, ID_PAUSE);
+    command(ID_START_HOME, &CKorvanelView::OnStartHome);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
     Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
         OnMciNotify();

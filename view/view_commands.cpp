@@ -6,6 +6,7 @@
 // failures give the defaults and write failures are ignored. Playback that cannot
 // start, or an unsaved song that cannot be written for it, is reported with
 // ShowError and leaves the play item as it was.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
@@ -47,11 +49,19 @@ public:
         m_path.clear();
     }
     void Keep(const wxString& path) { m_path = path.utf8_string(); }
+    bool Is(const wxString& path) const { return !m_path.empty() && m_path == path.utf8_string(); }
 
 private:
     std::string m_path;
 };
 PlayTempFile g_playTemp;
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
 
 // Writes bytes to a new temporary file; returns its path, or empty (the reason in why).
 wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
@@ -66,7 +76,7 @@ wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
     if (file && std::fclose(file) != 0) ok = false;
     if (!ok) {
         wxRemoveFile(path);
-        why = "一時ファイル " + path.utf8_string() + " に書き込めません。";
+        why = "演奏用の一時ファイルに書き込めません。";
         return {};
     }
     return path;
@@ -144,6 +154,7 @@ void CKorvanelView::OnPlay()
     if (m_bPlaying) {
         m_bPlaying = false;
         MCIStopMIDIFile();
+        StopCursor();
         text = PlayText();
     } else {
         wxBusyCursor wait;
@@ -162,20 +173,31 @@ void CKorvanelView::OnPlay()
             g_playTemp.Keep(path);
         }
         m_bPlaying = true;
-        if (MCIPlayMIDIFile(path.utf8_string().c_str(), this) != 0) {
+        // From the start point the user set on the picture, if any.
+        m_songTime = korvanel::MakeSongTime(*doc);
+        const uint32_t startTick = uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX));
+        const std::string file = path.utf8_string();
+        if ((startTick ? MCIPlayMIDIFileFromTick(file.c_str(), this, startTick) : MCIPlayMIDIFile(file.c_str(), this)) != 0) {
             m_bPlaying = false;
-            ShowError(std::string("演奏できません: ") + QuilmoLastError());
+            std::string why = QuilmoLastError();
+            // The temporary file is ours, not the user's: the reason names the song.
+            if (g_playTemp.Is(path)) ReplaceAll(why, path.utf8_string(), doc->GetUserReadableName().utf8_string());
+            ShowError("演奏できません: " + why);
             return;
         }
         text = StopText();
+        StartCursor();
     }
     if (frame) korvanel::SetMenuCommandText(frame, ID_PLAY, text);
+    UpdateMenuState();
 }
 
 int CKorvanelView::OnMciNotify()
 {
     m_bPlaying = false;
+    StopCursor();
     if (auto* frame = wxDynamicCast(GetFrame(), wxFrame)) korvanel::SetMenuCommandText(frame, ID_PLAY, PlayText());
+    UpdateMenuState();
     return 0;
 }
 

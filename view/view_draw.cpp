@@ -14,13 +14,20 @@ void CKorvanelView::OnDraw(wxDC* dc)
 
 bool CKorvanelView::DrawSong(korvanel::PaintDC& device)
 {
+    if (LiveRecording()) return DrawLiveRecording(device);
     CKorvanelDoc* doc = GetDocument();
     const std::string path = doc->PathName();
     if (path.empty()) return false;  // a new, unnamed song shows nothing at all
     wxBusyCursor wait;
+    PaintPicture(device, *doc, path);
+    return true;
+}
 
+void CKorvanelView::PaintPicture(korvanel::PaintDC& device, const CSong& song, const std::string& path)
+{
+    CKorvanelDoc* doc = GetDocument();
     korvanel::SongPaintInput in;
-    in.song = doc;
+    in.song = &song;
     in.path = path;
     in.fileSize = m_lFileSize;
     in.zoomX = m_nZoomX;
@@ -38,7 +45,6 @@ bool CKorvanelView::DrawSong(korvanel::PaintDC& device)
     const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
     doc->SetDocSize(extent.cx, extent.cy);
     SetScrollSizes();
-    return true;
 }
 
 void CKorvanelView::SetScrollSizes()

@@ -15,6 +15,7 @@
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
+#include "document/messages_ja.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
@@ -96,10 +97,21 @@ void CKorvanelView::OnRecord()
         }
     } else if (m_nRecState == 1) {
         SetRecordItemText(frame, "録音(&R)");
-        // A start that found no input device made no track: nothing to stop.
-        m_nRecState = m_pRecTrack ? 2 : 0;
+        if (!m_pRecTrack) {
+            // A start that found no input device made no track: nothing to stop. The
+            // song emptied at the start is an untitled one, and the title says so.
+            m_nRecState = 0;
+            if (wxDocManager* manager = doc->GetDocumentManager()) {
+                doc->SetTitle(manager->MakeNewDocumentName());
+                if (frame) frame->SetTitle(manager->MakeFrameTitle(doc));
+            }
+            UpdateMenuState();
+            return;
+        }
+        m_nRecState = 2;
     }
     SetFrameTitle(frame, FormatFrameTitle(docTitle, m_nRecState));
+    UpdateMenuState();  // no play while recording
 
     if (m_nRecState == 1) {
         const char* text =
@@ -110,6 +122,9 @@ void CKorvanelView::OnRecord()
             "キーボードダイアログからは録音できません.";
         wxMessageBox(U8(text), U8("録音開始"), wxOK, Canvas());
         StartRecording();
+        // The song being recorded is shown from now on, as it grows.
+        if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
+        UpdateTimePane();
     } else if (m_nRecState == 2) {
         StopRecording();
         if (wxWindow* canvas = Canvas()) {
@@ -122,6 +137,11 @@ void CKorvanelView::OnRecord()
         // The song has a path now, so play (which writes a fresh recording to a
         // temporary file first) and detail information become available at once.
         UpdateMenuState();
+        // Its clock and length, and a start point at its beginning.
+        m_songTime = korvanel::MakeSongTime(*doc);
+        m_startTick = 0;
+        m_marks = Marks();
+        UpdateTimePane();
     }
 }
 
@@ -139,7 +159,7 @@ void CKorvanelView::StartRecording()
         g_hMidiIn = nullptr;
         std::string text;
         devices.inGetErrorText(opened, text);  // whole: no fixed buffer to cut it
-        wxMessageBox(U8(text), U8("midiInOpen ()エラー"), wxOK, Canvas());
+        wxMessageBox(U8(korvanel::JapaneseMessage(text)), U8("midiInOpen ()エラー"), wxOK, Canvas());
     }
     if (m_bThrough) devices.outDirectOpen(this, 0);
 
@@ -149,6 +169,7 @@ void CKorvanelView::StartRecording()
 
     devices.inReset(g_hMidiIn);
     devices.inStart(g_hMidiIn);
+    StartLivePath();
     m_pRecTrack = std::make_unique<CMIDITrack>();
     for (const auto& fixed : korvanel::kRecordedFixedEvents) AppendFixedEvent(fixed.bytes, fixed.count);
     m_dwPrevTime = 0;
@@ -177,6 +198,7 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     m_dwPrevTime = received.prevTime;
     SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
     m_pRecTrack->m_arrEvents.push_back(received.event);
+    ShowLiveEvent();
     if (m_bThrough) RecordDevices().outDirectData(received.status, received.data1, received.data2);
     return 0;
 }

@@ -10,6 +10,7 @@ constexpr unsigned int kClampZoomY = 5;  // a vertical step past the limit lands
 void CKorvanelView::RedrawNow()
 {
     if (!m_canvas) return;
+    m_marks = Marks();  // the play marks move with the picture
     m_canvas->Refresh(true);
     m_canvas->Update();
 }

@@ -3,7 +3,13 @@
 // status, controllers, pitch bend, pressure, program changes, lyrics and system
 // exclusive. Deterministic for a given size and seed.
 //
-//   smf_gen OUT.mid SIZE_MB [SEED]
+//   smf_gen [--ordinary] OUT.mid SIZE_MB [SEED]
+//   smf_gen --one-track EVENTS OUT.mid
+//
+// --ordinary: running status only between channel messages (a status byte again after
+// every meta or system exclusive event), the form every reader accepts.
+// --one-track: format 0, one track of EVENTS small note events (three bytes each under
+// running status, deltas 0, 0, 1, ...): most of them fall inside the picture.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +40,8 @@ void DWord(Bytes& out, uint32_t v)
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
 }
 
+bool g_ordinary = false;
+
 class TrackWriter {
 public:
     explicit TrackWriter(std::mt19937& random) : m_random(random) {}
@@ -45,6 +53,7 @@ public:
         body.insert(body.end(), {0xFF, type});
         VarLen(body, uint32_t(data.size()));
         body.insert(body.end(), data.begin(), data.end());
+        if (g_ordinary) m_running = 0;
     }
     void Sysex(uint32_t delta, const Bytes& data)  // data without F0, ending F7
     {
@@ -52,9 +61,10 @@ public:
         body.push_back(0xF0);
         VarLen(body, uint32_t(data.size()));
         body.insert(body.end(), data.begin(), data.end());
+        if (g_ordinary) m_running = 0;
     }
     // A channel message, with running status when the status repeats (kept across
-    // meta and sysex events, as files in the wild do).
+    // meta and sysex events, as files in the wild do, unless g_ordinary).
     void Channel(uint32_t delta, uint8_t status, uint8_t d1, int d2 = -1)
     {
         VarLen(body, delta);
@@ -138,12 +148,49 @@ Bytes Instrument(std::mt19937& random, int index, size_t target)
     return t.body;
 }
 
+Bytes OneTrack(std::mt19937& random, size_t events)
+{
+    TrackWriter t(random);
+    size_t n = 0;
+    while (n + 1 < events) {
+        const uint8_t key = uint8_t(36 + random() % 60);
+        t.Channel(n % 3 == 2 ? 1 : 0, 0x90, key, 1 + random() % 127);
+        ++n;
+        t.Channel(n % 3 == 2 ? 1 : 0, 0x90, key, 0);
+        ++n;
+    }
+    t.Meta(0, 0x2F, "");
+    return t.body;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* usage = "usage: smf_gen [--ordinary] OUT.mid SIZE_MB [SEED] | smf_gen --one-track EVENTS OUT.mid\n";
+    if (argc == 4 && std::string(argv[1]) == "--one-track") {
+        std::mt19937 random(20240601u);
+        const Bytes body = OneTrack(random, size_t(std::atoll(argv[2])));
+        Bytes file = {'M', 'T', 'h', 'd'};
+        DWord(file, 6);
+        file.insert(file.end(), {0x00, 0x00, 0x00, 0x01, 0x01, 0xE0});  // format 0, 1 track, 480
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        DWord(file, uint32_t(body.size()));
+        file.insert(file.end(), body.begin(), body.end());
+        std::string error;
+        if (!korvanel::WriteFileAtomic(argv[3], file, error)) {
+            std::fprintf(stderr, "smf_gen: %s\n", error.c_str());
+            return 2;
+        }
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "--ordinary") {
+        g_ordinary = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: smf_gen OUT.mid SIZE_MB [SEED]\n");
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     const double megabytes = std::atof(argv[2]);

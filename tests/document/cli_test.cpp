@@ -61,15 +61,25 @@ TEST_F(CliTest, CheckExitCodes)
     EXPECT_EQ(r.err, "");
     r = Cli("check " + Path("bad.mid"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "ファイルヘッダマーク(MThd)が不正です.\n");
+    EXPECT_EQ(r.err, Path("bad.mid") + ": ファイルヘッダマーク(MThd)が不正です.\n");
     r = Cli("check " + Path("short.mid"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "トラックヘッダマーク(MTrk)が不正です.\n");
+    EXPECT_EQ(r.err, Path("short.mid") + ": トラックヘッダマーク(MTrk)が不正です.\n");
     r = Cli("check " + Path("missing.mid"));
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("missing.mid"), std::string::npos) << r.err;
     EXPECT_EQ(Cli("check").status, 2);
     EXPECT_EQ(Cli("check a b").status, 2);
+}
+
+TEST_F(CliTest, PlayStartMustBeSecondsFromZeroOn)
+{
+    // Refused before any file or device is touched.
+    for (const char* start : {"-1", "x", "1.5s", "nan", "inf", "5000000"}) {
+        const CliRun run = Cli(std::string("play missing.mid --start ") + start);
+        EXPECT_EQ(run.status, 2) << start;
+        EXPECT_NE(run.err.find("--start needs a number of seconds from 0 on"), std::string::npos) << start << ": " << run.err;
+    }
 }
 
 TEST_F(CliTest, ResaveWritesOnlyAWholeLoad)

@@ -1,6 +1,7 @@
 // The frame's resources: menu 128's texts and keys, the tool bar, the status bar's
 // prompts, the commands on the bar itself, the about box.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -48,7 +49,8 @@ TEST_F(FrameTest, MenuTextsMnemonicsAndAcceleratorsAreMenu128s)
     const std::vector<std::string> options = {"ﾘｽﾞﾑﾏｼﾝ(&M)...", "MIDI設定(&M)..."};
     for (size_t i = 0; i < options.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(1), i), options[i]);
     const std::vector<std::string> view = {"キーボード(&K)", "詳細情報(&I)", "-", "横に拡大(&U)", "横に縮小(&D)",
-                                           "縦に拡大(&Z)", "縦に縮小(&M)", "-", "ツールバー(&T)", "ステータスバー(&S)"};
+                                           "縦に拡大(&Z)", "縦に縮小(&M)", "-", "一時停止/再開(&A)\tSpace",
+                                           "開始位置を先頭に(&B)\tHome", "-", "ツールバー(&T)", "ステータスバー(&S)"};
     ASSERT_EQ(bar->GetMenu(2)->GetMenuItemCount(), view.size());
     for (size_t i = 0; i < view.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(2), i), view[i]);
     EXPECT_EQ(Label(bar->GetMenu(3), 0), "バージョン情報(Korvanel) (&A)...");
@@ -139,7 +141,7 @@ TEST_F(FrameTest, ToolBarHasTheEightButtonsInOrder)
 TEST_F(FrameTest, StatusBarShowsPromptsWhileHighlightedAndReadyWhenIdle)
 {
     wxStatusBar* status = Frame()->GetStatusBar();
-    ASSERT_EQ(status->GetFieldsCount(), 5);
+    ASSERT_EQ(status->GetFieldsCount(), 6);  // the five of the original and the play time
     EXPECT_EQ(status->GetStatusText(0).utf8_string(), "ﾚﾃﾞｨ");
     struct Case {
         int id;
@@ -164,6 +166,40 @@ TEST_F(FrameTest, StatusBarShowsPromptsWhileHighlightedAndReadyWhenIdle)
     EXPECT_EQ(status->GetStatusText(0).utf8_string(), "作業中のﾌｧｲﾙを印刷");
     Frame()->GetToolBar()->OnMouseEnter(wxID_ANY);
     EXPECT_EQ(status->GetStatusText(0).utf8_string(), "ﾚﾃﾞｨ");
+}
+
+// The two commands on the bar itself prompt too while selected: when the keyboard
+// walks the active menu bar onto them (F10, then the arrow keys), or the pointer.
+TEST_F(FrameTest, BarCommandsShowTheirPromptsWhenSelected)
+{
+    wxStatusBar* status = Frame()->GetStatusBar();
+    Frame()->Raise();
+    ProcessEvents(std::chrono::milliseconds(200));
+    wxUIActionSimulator sim;
+    const wxRect frame = Frame()->GetScreenRect();
+    sim.MouseMove(frame.GetLeft() + frame.width / 2, frame.GetTop() + frame.height / 2);
+    ProcessEvents(std::chrono::milliseconds(100));
+    auto waitFor = [status](const char* text) {
+        for (int i = 0; i < 100 && status->GetStatusText(0).utf8_string() != text; ++i)
+            ProcessEvents(std::chrono::milliseconds(20));
+        return status->GetStatusText(0).utf8_string();
+    };
+    sim.KeyDown(WXK_F10);
+    sim.KeyUp(WXK_F10);
+    ProcessEvents(std::chrono::milliseconds(200));
+    sim.Char(WXK_RIGHT);  // from the file menu to 録音
+    EXPECT_EQ(waitFor("録音開始/停止"), "録音開始/停止");
+    sim.Char(WXK_ESCAPE);
+    ProcessEvents(std::chrono::milliseconds(100));
+    sim.Char(WXK_ESCAPE);
+    EXPECT_EQ(waitFor("ﾚﾃﾞｨ"), "ﾚﾃﾞｨ");
+
+    korvanel::EnableMenuCommand(Frame(), ID_PLAY, true);  // GTK selects no greyed item
+    ASSERT_TRUE(korvanel::SelectBarCommand(Frame(), ID_PLAY, true));
+    EXPECT_EQ(waitFor("標準MIDIファイルの再生/停止"), "標準MIDIファイルの再生/停止");
+    korvanel::SelectBarCommand(Frame(), ID_PLAY, false);
+    EXPECT_EQ(waitFor("ﾚﾃﾞｨ"), "ﾚﾃﾞｨ");
+    korvanel::EnableMenuCommand(Frame(), ID_PLAY, false);
 }
 
 TEST_F(FrameTest, ToolBarAndStatusBarCanBeHiddenWithCheckMarks)
@@ -237,6 +273,37 @@ TEST(FrameExit, ExitClosesTheFrame)
     PostCommand(ID_APP_EXIT);
     ProcessEvents(std::chrono::milliseconds(50));
     EXPECT_EQ(Frame(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// GTK 3 draws no icon in a message box: the program gives error, warning and question
+// boxes the theme's icon for their type, and leaves plain ones alone.
+TEST_F(FrameTest, ErrorBoxesShowTheErrorIcon)
+{
+    const struct {
+        GtkMessageType type;
+        bool icon;
+    } cases[] = {{GTK_MESSAGE_ERROR, true}, {GTK_MESSAGE_WARNING, true}, {GTK_MESSAGE_QUESTION, true},
+                 {GTK_MESSAGE_INFO, false}, {GTK_MESSAGE_OTHER, false}};
+    for (const auto& c : cases) {
+        GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, c.type, GTK_BUTTONS_OK, "%s", "text");
+        gtk_widget_show(box);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        GtkWidget* image = gtk_message_dialog_get_image(GTK_MESSAGE_DIALOG(box));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        EXPECT_EQ(image != nullptr, c.icon) << "type " << int(c.type);
+        if (image) {
+            const gchar* name = nullptr;
+            gtk_image_get_icon_name(GTK_IMAGE(image), &name, nullptr);
+            if (c.type == GTK_MESSAGE_ERROR) {
+                EXPECT_STREQ(name, "dialog-error");
+            }
+        }
+        gtk_widget_destroy(box);
+    }
 }
 
 }  // namespace

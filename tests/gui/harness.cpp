@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -22,6 +23,7 @@ namespace {
 
 bool g_running = false;
 std::string g_tempDir;
+std::function<void(wxDialog*)> g_realModalBody;
 
 // The last word on modal dialogs: one that no wxTEST_DIALOG expectation answered
 // fails the test and is cancelled instead of waiting for a user.
@@ -29,6 +31,11 @@ class UnansweredDialogHook : public wxModalDialogHook {
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (g_realModalBody) {
+            dialog->CallAfter([dialog, body = std::move(g_realModalBody)] { body(dialog); });
+            g_realModalBody = nullptr;
+            return wxID_NONE;  // shown for real
+        }
         ADD_FAILURE() << "modal dialog \"" << dialog->GetTitle().utf8_string()
                       << "\" shown without an expectation; cancelled";
         return wxID_CANCEL;
@@ -136,11 +143,39 @@ void PaintNow()
     ProcessEvents();
 }
 
+wxImage CanvasPixels()
+{
+    wxWindow* canvas = View()->Canvas();
+    canvas->Update();
+    ProcessEvents();
+    // From the X server itself (wxScreenDC may hand back an older picture).
+    const wxSize size = canvas->GetClientSize();
+    GdkWindow* window = gtk_widget_get_window(canvas->GetHandle());
+    gdk_display_sync(gdk_window_get_display(window));
+    GdkPixbuf* pixels = window ? gdk_pixbuf_get_from_window(window, 0, 0, size.x, size.y) : nullptr;
+    wxImage image(size.x, size.y);
+    if (!pixels) return image;
+    const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const guchar* p = data + y * stride + x * channels;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    g_object_unref(pixels);
+    return image;
+}
+
 bool OpenFile(const std::string& path)
 {
     const bool opened = App().OpenFile(path);
     ProcessEvents();
     return opened;
+}
+
+void ShowNextModalForReal(std::function<void(wxDialog*)> body)
+{
+    g_realModalBody = std::move(body);
 }
 
 std::string TempDir()

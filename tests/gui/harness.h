@@ -15,6 +15,7 @@
 // test never hangs on one.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,17 @@ void SendCommand(int id);
 void ProcessEvents(std::chrono::milliseconds minimum = std::chrono::milliseconds(0));
 // Repaints the view's window now (a paint event through the real canvas).
 void PaintNow();
+// What the view's window shows now, read back from the screen (the canvas's client
+// area), after handling what is pending.
+wxImage CanvasPixels();
 // Opens path as File Open does, with no dialog. Returns whether the open succeeded.
 // A message box it shows must be answered by the caller's wxTEST_DIALOG.
 bool OpenFile(const std::string& path);
+
+// Lets the next modal dialog that no wxTEST_DIALOG expectation answers really show,
+// and runs body inside its modal loop (for tests that act while a dialog is open);
+// body must end the dialog.
+void ShowNextModalForReal(std::function<void(wxDialog*)> body);
 
 // A folder of this test process, removed at exit.
 std::string TempDir();

@@ -2,6 +2,9 @@
 // command line, recent list, drop), load errors, the menu rule.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -249,25 +252,73 @@ TEST_F(WindowTest, DroppedFileOpensLikeFileOpen)
     ASSERT_NE(View()->Canvas()->GetDropTarget(), nullptr) << "the song's area takes drops too";
 }
 
+// Dropped and shell-opened files wait while a modal dialog is open: nothing opens
+// behind the detail dialog, and the latest file opens once it has closed.
+TEST_F(WindowTest, FilesDroppedWhileADialogIsOpenOpenWhenItCloses)
+{
+    const std::string shown = WriteTempFile("shown.mid", kTwoTracks);
+    const std::string first = WriteTempFile("dropped first.mid", MakeSong(96, {{60}}));
+    const std::string latest = WriteTempFile("opened latest.mid", MakeSong(96, {{62}}));
+    ASSERT_TRUE(OpenFile(shown));
+    bool whileOpen = false;
+    ShowNextModalForReal([&](wxDialog* dialog) {
+        EXPECT_EQ(App().OpenModalDialogs(), 1);
+        auto* target = dynamic_cast<wxFileDropTarget*>(Frame()->GetDropTarget());
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(first));
+        EXPECT_TRUE(target->OnDropFiles(10, 10, files));
+        ProcessEvents(std::chrono::milliseconds(50));
+        App().OpenFromShell(latest);
+        ProcessEvents(std::chrono::milliseconds(50));
+        EXPECT_EQ(Doc()->PathName(), shown) << "a file opened behind the dialog";
+        whileOpen = true;
+        dialog->EndModal(wxID_CANCEL);
+    });
+    SendCommand(ID_DETAIL_INFO);
+    EXPECT_TRUE(whileOpen);
+    ProcessEvents();
+    EXPECT_EQ(App().OpenModalDialogs(), 0);
+    EXPECT_EQ(Doc()->PathName(), latest);
+}
+
 TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
 {
     const std::string good = WriteTempFile("stay.mid", kTwoTracks);
     ASSERT_TRUE(OpenFile(good));
     const std::string missing = TempDir() + "/no such file.mid";
     bool opened = true;
-    // The reason comes from the file layer; its exact words are that layer's.
-    class AnyErrorBox : public wxExpectModalBase<wxMessageDialog, AnyErrorBox> {
-    protected:
-        int OnInvoked(wxMessageDialog* dialog) const override
-        {
-            EXPECT_NE(dialog->GetMessage().Find("no such file.mid"), wxNOT_FOUND) << dialog->GetMessage();
-            EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_ERROR);
-            return wxID_OK;
-        }
-    };
-    wxTEST_DIALOG(opened = App().OpenFile(missing), AnyErrorBox());
+    // The file layer's English reason, in the window's Japanese.
+    wxTEST_DIALOG(opened = App().OpenFile(missing),
+                  ExpectErrorBox("\"" + missing + "\" を開けません: ファイルまたはフォルダがありません。"));
     EXPECT_FALSE(opened);
     EXPECT_EQ(Doc()->PathName(), good);
+}
+
+// What is not a regular file never reaches a read: a named pipe with no writer (whose
+// open would block the UI thread), a folder, an endless device. Each says so in a plain
+// box, with a newline in the name shown as \n, and the song on screen stays.
+TEST_F(WindowTest, SpecialFilesAreRefusedInAPlainBoxWithoutBlocking)
+{
+    const std::string good = WriteTempFile("kept.mid", kTwoTracks);
+    ASSERT_TRUE(OpenFile(good));
+    const std::string fifo = TempDir() + "/pipe\nname.mid";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string box;
+    } cases[] = {
+        {fifo, "\"" + TempDir() + "/pipe\\nname.mid\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
+        {TempDir(), "\"" + TempDir() + "\" を読めません: ファイルではなくフォルダです。"},
+        {"/dev/zero", "\"/dev/zero\" を読めません: 通常のファイルではなくデバイスです。"},
+    };
+    for (const auto& c : cases) {
+        bool opened = true;
+        wxTEST_DIALOG(opened = App().OpenFile(c.path), ExpectErrorBox(c.box));
+        EXPECT_FALSE(opened) << c.path;
+        EXPECT_EQ(Doc()->PathName(), good);
+        EXPECT_EQ(Doc()->m_arrTracks.size(), 2u);
+    }
+    ::unlink(fifo.c_str());
 }
 
 // The open and save dialogs: their captions and filters, as the test answers them.

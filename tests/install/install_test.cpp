@@ -36,7 +36,8 @@ TEST(Install, IntoAPrefixGivesWhatTheDesktopAndTheUserNeed)
     const std::string bin = prefix + "/" KORVANEL_INSTALL_BINDIR "/", lib = prefix + "/" KORVANEL_INSTALL_LIBDIR "/";
     const std::string share = prefix + "/" KORVANEL_INSTALL_DATADIR "/";
     const std::vector<std::string> binaries = {bin + "korvanel",         bin + "korvanel-cli",    lib + "libsarbelin.so",
-                                               lib + "libquilmo.so",     lib + "libtomvalek.so", lib + "libkorvanel-midi.so"};
+                                               lib + "libquilmo.so",     lib + "libtomvalek.so", lib + "libkorvanel-midi.so",
+                                               lib + "korvanel-cli-midi.so", lib + "korvanel-cli-render.so"};
     for (const std::string& file : binaries) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(std::filesystem::is_regular_file(file));
@@ -68,6 +69,17 @@ TEST(Install, IntoAPrefixGivesWhatTheDesktopAndTheUserNeed)
     const auto check = RunCommand("env -u LD_LIBRARY_PATH '" + bin + "korvanel-cli' check '" + (dir / "song.mid") + "'",
                                   dir.Path());
     EXPECT_EQ(check.status, 0) << check.err;
+    // The MIDI and picture commands come from their modules in the installed tree.
+    const auto rhythm = RunCommand("env -u LD_LIBRARY_PATH '" + bin + "korvanel-cli' rhythm-song", dir.Path());
+    EXPECT_EQ(rhythm.status, 0) << rhythm.err;
+    EXPECT_EQ(rhythm.out.substr(0, 11), "0 00703890\n") << rhythm.out;
+    // Under the leak checker, fontconfig's caches (kept to the end of the process) are not ours.
+    const auto render = RunCommand("env -u LD_LIBRARY_PATH -u DISPLAY LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
+                                   "/tests/view/lsan-fontconfig.supp '" + bin + "korvanel-cli' render '" +
+                                       (dir / "song.mid") + "' '" + (dir / "song.png") + "'",
+                                   dir.Path());
+    EXPECT_EQ(render.status, 0) << render.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "song.png"));
 }
 
 }  // namespace

@@ -190,7 +190,8 @@ TEST_F(JackMidi, PlayRefusesWhatItCannotPlayAndSaysWhy)
     EXPECT_NE(std::string(QuilmoLastError()).find("/nonexistent/x.mid"), std::string::npos);
     const std::string file = WriteFile({'n', 'o', 't', ' ', 'm', 'i', 'd', 'i', '!', '!', '!', '!', '!', '!'});
     EXPECT_EQ(MCIPlayMIDIFile(file.c_str(), &window), MCIERR_INVALID_FILE);
-    EXPECT_NE(std::string(QuilmoLastError()).find("not a Standard MIDI File"), std::string::npos);
+    // The document's reader says why, as the window's error box does.
+    EXPECT_NE(std::string(QuilmoLastError()).find("ファイルヘッダマーク(MThd)が不正です."), std::string::npos);
     QuilmoSetOutputDevice(999);
     using namespace smftest;
     const std::string good = WriteFile(Cat({Header(0, 1, 96), Track(EndOfTrack())}));
@@ -330,4 +331,47 @@ TEST_F(JackMidi, BuiltInSynthesizerPlaysThroughJack)
     EXPECT_EQ(midiOutShortMsg(out, 0x643C90), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutReset(out), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST_F(JackMidi, PauseSilencesAndResumeGoesOnFromTheSameTick)
+{
+    using namespace smftest;
+    // 96 ticks a quarter at 120 bpm: C at 0, D at 1 s (tick 192), both off at 2 s.
+    const std::string file = WriteFile(Cat({Header(0, 1, 96), Track(Cat({{0x00, 0x90, 0x3C, 0x64},
+                                                                          Cat({Vlq(192), {0x90, 0x3E, 0x64}}),
+                                                                          Cat({Vlq(192), {0x80, 0x3C, 0x00}}),
+                                                                          {0x00, 0x80, 0x3E, 0x00},
+                                                                          EndOfTrack()}))}));
+    PostBox window;
+    MCIFilePosition position;
+    EXPECT_EQ(MCIGetMIDIFilePosition(&position), MMSYSERR_INVALHANDLE) << "nothing plays yet";
+    EXPECT_EQ(MCIPauseMIDIFile(), MMSYSERR_INVALHANDLE);
+    ASSERT_EQ(MCIPlayMIDIFile(file.c_str(), &window), 0u) << QuilmoLastError();
+    ASSERT_TRUE(client->WaitForCount(1, 2s));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(MCIPauseMIDIFile(), 0u);
+    ASSERT_EQ(MCIGetMIDIFilePosition(&position), 0u);
+    EXPECT_TRUE(position.paused);
+    EXPECT_EQ(position.lengthMs, 2000u);
+    const uint32_t pausedMs = position.ms, pausedTick = position.tick;
+    EXPECT_NEAR(double(pausedMs), 300.0, 60.0);
+    EXPECT_NEAR(double(pausedTick), pausedMs * 96 / 500.0, 1.0) << "ticks at 120 bpm (the ms are rounded down)";
+    // The sounding note is released at once, and nothing else comes while paused.
+    ASSERT_TRUE(client->WaitForCount(2, 1s));
+    std::this_thread::sleep_for(1200ms);
+    auto got = client->Take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(Packed(got[0].bytes), 0x643C90u);
+    EXPECT_EQ(Packed(got[1].bytes), 0x003C80u);
+    ASSERT_EQ(MCIGetMIDIFilePosition(&position), 0u);
+    EXPECT_EQ(position.tick, pausedTick) << "the position holds while paused";
+    // Resume: D comes when the rest of its first second has passed, at 120 bpm.
+    const Clock::time_point resumed = Clock::now();
+    ASSERT_EQ(MCIResumeMIDIFile(), 0u);
+    ASSERT_TRUE(client->WaitForCount(3, 3s));
+    got = client->Take();
+    EXPECT_EQ(Packed(got[0].bytes), 0x643E90u);
+    EXPECT_NEAR(Ms(got[0].at - resumed), 1000.0 - pausedMs, kToleranceMs + 5);
+    for (int i = 0; i < 300 && window.Queued() == 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(window.Queued(), 1u) << "the end is notified";
 }

@@ -202,3 +202,29 @@ TEST(Transport, SeekReleasesNotesAndPlaysOnFromThere)
     EXPECT_EQ(t.Process(1'000'000), 1'500'000);
     EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x643C90}));
 }
+
+TEST(Transport, APauseBeforeANoteOffSentAheadStillReleasesTheNote)
+{
+    // A device that takes messages 10 ms early (JACK): the note-off due at 100 ms has
+    // gone to it at 95 ms when the pause comes, and is taken back.
+    struct Ahead : Recorder {
+        int dropped = 0;
+        int64_t LeadUs() const override { return 10'000; }
+        void DropPending() override { ++dropped; }
+    };
+    const Sequence song = Read(Cat({Header(0, 1, 96), Track(Cat({
+        Ev(0, {0x90, 0x3C, 0x64}),
+        Ev(2, {0x80, 0x3C, 0x00}),  // 2 ticks at 120 bpm: 10.4 ms
+        EndOfTrack(96)}))}));
+    Ahead sink;
+    Transport t(song, sink);
+    t.Start(0, 0);
+    t.Process(5'000);
+    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x643C90, 0x003C80}));
+    t.Pause(5'000);
+    EXPECT_EQ(sink.dropped, 1);
+    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80})) << "the note still sounding is released";
+    t.Resume(1'000'000);
+    t.Process(1'000'000);
+    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80})) << "the note-off taken back goes again";
+}

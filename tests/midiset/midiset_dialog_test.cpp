@@ -175,11 +175,32 @@ TEST_F(MidiSetDialog, CancelEscapeAndTheCloseBoxReturnCancel)
     }
 }
 
+// Output 0 is listed in Japanese and whole, however long the names; OK has the focus.
+TEST_F(MidiSetDialog, NamesAreShownWholeAndOkHasTheFocus)
+{
+    g_out = {"Built-in synthesizer (TimGM6mb)", "A very long port name of a hardware synthesizer, port 1"};
+    Set(0, 0, 0);
+    int result = RunModal(*dlg_, [&] {
+        dialog_test::Pump(100);
+        EXPECT_EQ(Entries(dlg_->OutList())[0], "内蔵シンセサイザー (TimGM6mb)");
+        for (wxChoice* list : {dlg_->InList(), dlg_->OutList()})
+            EXPECT_GE(list->GetSize().x, list->GetBestSize().x) << "a name is cut";
+        const wxRect ok = dlg_->FindWindow(wxID_OK)->GetRect();
+        EXPECT_GE(ok.GetLeft(), dlg_->OutList()->GetRect().GetRight()) << "the button covers the list";
+        EXPECT_LE(ok.GetRight(), dlg_->GetClientSize().x);
+        EXPECT_EQ(wxWindow::FindFocus(), dlg_->FindWindow(wxID_OK));
+        Press(wxID_OK);
+    });
+    EXPECT_EQ(result, CMIDISetDlg::kEndOk);
+    EXPECT_EQ(dlg_->m_nOutDevNum, 0);
+}
+
 // KORVANEL_DIALOG_PAUSE_MS=N keeps the dialog on screen for a screenshot.
 TEST_F(MidiSetDialog, StaysOnScreenWhenAskedTo)
 {
     const char* pause = std::getenv("KORVANEL_DIALOG_PAUSE_MS");
     if (!pause) GTEST_SKIP() << "set KORVANEL_DIALOG_PAUSE_MS to look at the dialog";
+    g_out = {"Built-in synthesizer (TimGM6mb)", "Midi Through:Midi Through Port-0 14:0"};
     Set(1, 0, 1);
     RunModal(*dlg_, [&] {
         dialog_test::Pump(std::atoi(pause));

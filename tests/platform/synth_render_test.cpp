@@ -64,5 +64,5 @@ TEST(BuiltinSynth, MissingSoundFontIsNamed)
     std::string error;
     EXPECT_FALSE(korvanel::BuiltinSynth::Create(error, "/nonexistent/none.sf2"));
     EXPECT_NE(error.find("/nonexistent/none.sf2"), std::string::npos) << error;
-    EXPECT_NE(error.find("timgm6mb-soundfont"), std::string::npos) << error;
+    EXPECT_NE(error.find("is missing"), std::string::npos) << error;
 }

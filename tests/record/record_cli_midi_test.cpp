@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -156,4 +157,74 @@ TEST_F(RecordCli, AnInputThatDoesNotExistIsRefusedAndNothingIsWritten)
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// Without --in the device comes from the settings: no developer assertion of wx on the
+// way, and a new file is not called "previous" in any message.
+TEST_F(RecordCli, TheDeviceOfTheSettingsIsUsedWithoutAnyAssertion)
+{
+    const std::string file = dir / "settings.mid";
+    Child cli({KORVANEL_CLI_PATH, "record", file, "--seconds", "0.3"});
+    ASSERT_EQ(cli.Wait(10s), 0) << cli.Stderr();
+    EXPECT_EQ(cli.Stderr().find("assert"), std::string::npos) << cli.Stderr();
+    EXPECT_EQ(cli.Stderr().find("wxApp"), std::string::npos) << cli.Stderr();
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// OUT that became unwritable during the take (a folder took its name): the take is saved
+// under a new name beside it, the message says where, the status is 2.
+TEST_F(RecordCli, ATakeWhoseFileCannotBeWrittenIsSavedBesideItAndSaysWhere)
+{
+    const std::string file = dir / "take.mid";
+    auto cli = StartRecorder({"record", file}, false);
+    ASSERT_TRUE(cli) << "the recorder never got the test client's port";
+    korvanel::test::PlayPhrase(peer, {kPhrase[0], kPhrase[1], kPhrase[2]});
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(std::filesystem::create_directory(file));
+    cli->Signal(SIGINT);
+    ASSERT_EQ(cli->Wait(10s), 2) << cli->Stderr();
+    std::vector<std::string> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind("take-", 0) == 0) saved.push_back(entry.path().string());
+    ASSERT_EQ(saved.size(), 1u) << cli->Stderr();
+    EXPECT_NE(cli->Stderr().find("it is a folder."), std::string::npos) << cli->Stderr();
+    EXPECT_NE(cli->Stderr().find("is saved as \"" + saved[0] + "\" instead."), std::string::npos) << cli->Stderr();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes(saved[0], bytes, error)) << error;
+    CSong song;
+    ASSERT_EQ(korvanel::ReadSong(bytes, song).code, korvanel::kLoadHeaderOk);
+    ASSERT_EQ(song.m_arrTracks.size(), 1u);
+    EXPECT_EQ(song.m_arrTracks[0]->m_arrEvents.size(), 4u + 3u) << "the fixed events, the three messages, the end";
+}
+
+// A full disk: the take goes to $XDG_DATA_HOME/korvanel/. The folder is a 64 KiB tmpfs,
+// filled up, mounted in a mount namespace of the recorder's own (needs root, as in CI).
+TEST_F(RecordCli, ATakeOnAFullDiskIsSavedInTheDataFolderAndSaysWhere)
+{
+    const std::string full = dir / "full";
+    std::filesystem::create_directory(full);
+    if (std::system(("unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"" + full + "\"' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root and mount namespaces)";
+    const std::string data = dir / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string script = "mount -t tmpfs -o size=64k tmpfs \"" + full + "\" && (dd if=/dev/zero of=\"" + full +
+                               "/filler\" bs=4k 2>/dev/null; true) && exec \"" KORVANEL_CLI_PATH "\" record \"" +
+                               full + "/take.mid\" --seconds 0.5 --in " + std::to_string(FindInput(peer.OutPortName()));
+    Child cli({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script});
+    const int status = cli.Wait(20s);
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_EQ(status, 2) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("No space left on device (the disk is full)."), std::string::npos) << cli.Stderr();
+    std::vector<std::string> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(data + "/korvanel")) saved.push_back(entry.path().string());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(saved[0]).filename().string().rfind("take-", 0), 0u) << saved[0];
+    EXPECT_NE(cli.Stderr().find("is saved as \"" + saved[0] + "\" instead."), std::string::npos) << cli.Stderr();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes(saved[0], bytes, error)) << error;
+    CSong song;
+    EXPECT_EQ(korvanel::ReadSong(bytes, song).code, korvanel::kLoadHeaderOk);
+}
+
 }  // namespace
+

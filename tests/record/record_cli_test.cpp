@@ -53,4 +53,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"UnknownOption", {"a.mid", "--loop"}, "unknown option --loop"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An OUT that cannot be written is found out before anything is recorded (the check
+// comes before the devices, so this needs no MIDI system).
+TEST(RecordCliOut, AnOutThatCannotBeWrittenIsRefusedBeforeRecording)
+{
+    const korvanel::test::ScratchDir dir;
+    std::filesystem::create_directory(dir / "folder.mid");
+    const struct {
+        std::string out;
+        const char* says;
+    } cases[] = {
+        {dir / "missing/take.mid", "missing\" does not exist"},
+        {dir / "folder.mid", "it is a folder."},
+    };
+    for (const auto& c : cases) {
+        korvanel::test::Child cli({KORVANEL_CLI_PATH, "record", c.out, "--seconds", "1"});
+        ASSERT_TRUE(cli.Started());
+        EXPECT_EQ(cli.Wait(10s), 2);
+        EXPECT_NE(cli.Stderr().find(c.says), std::string::npos) << cli.Stderr();
+        EXPECT_NE(cli.Stderr().find("Nothing was recorded."), std::string::npos) << cli.Stderr();
+        EXPECT_EQ(cli.Stderr().find("recording from"), std::string::npos) << cli.Stderr();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
 }  // namespace
+

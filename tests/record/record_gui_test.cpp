@@ -4,6 +4,7 @@
 // and open-failure paths, close errors, and messages that arrive after the stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
+#include "document/messages_ja.h"
 #include "document/smf.h"
 #include "document/report.h"
 #include "tests/gui/harness.h"
@@ -140,6 +142,7 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_EQ(Doc()->m_wDivision, 1024);
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
     EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_FALSE(korvanel::test::MenuEnabled(ID_PLAY)) << "no play while recording";
     g_fake.calls.clear();
 
     Receive(400, Pack(0x90, 0x3C, 0x64));
@@ -215,7 +218,8 @@ TEST_F(RecordGui, WithNoInputDeviceTheNextCommandReturnsToReadyWithoutASong)
     Stop();
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
     EXPECT_EQ(View()->m_nRecState, 0);
-    EXPECT_EQ(Title(), U8("shown.mid - Korvanel 録音準備"));
+    // The song emptied at the start is untitled now; no state text is left behind.
+    EXPECT_EQ(Title(), U8("無題 - Korvanel"));
     EXPECT_TRUE(g_fake.calls.empty());
     EXPECT_TRUE(m_errors.empty());
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
@@ -230,7 +234,8 @@ TEST_F(RecordGui, WhenTheOpenFailsTheSongHoldsOnlyTheFixedEventsAndTheStopReport
     midiGetErrorText(MMSYSERR_ALLOCATED, text);
     ASSERT_FALSE(text.empty());
     wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectMessage(U8("録音開始"), U8(kStartText)),
-                  ExpectMessage(U8("midiInOpen ()エラー"), wxString::FromUTF8(text)));
+                  ExpectMessage(U8("midiInOpen ()エラー"), wxString::FromUTF8(korvanel::JapaneseMessage(text))));
+    EXPECT_NE(korvanel::JapaneseMessage(text), text) << "the window says it in Japanese";
     EXPECT_EQ(View()->m_nRecState, 1);
     Stop();
     EXPECT_EQ(m_errors, (std::vector<std::string>{"midiOutClose:指定されたﾃﾞﾊﾞｲｽﾊﾝﾄﾞﾙが無効."}));
@@ -316,6 +321,58 @@ TEST_F(RecordGui, AnUnsavedRecordingIsOfferedForSavingBeforeTheNextOneEmptiesThe
     EXPECT_EQ(saved.m_arrTracks[0]->m_arrEvents.size(), 5u);
     EXPECT_EQ(saved.m_arrTracks[0]->m_arrEvents[3].m_lDelta, 100);
     Stop();
+}
+
+// 上書き保存 of a take whose file cannot be written: the reason in a box, and the take
+// stays in the document, modified, under its name, for another try.
+TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
+{
+    const struct {
+        const char* what;
+        void (*block)();
+        const char* says;
+        bool asksFirst;  // an existing file the take was never written to: the overwrite question
+    } cases[] = {
+        {"a folder of that name", [] { std::filesystem::create_directory("recorded.mid"); }, "it is a folder", false},
+        {"a read-only file", [] {
+             std::FILE* file = std::fopen("recorded.mid", "wb");
+             if (file) std::fclose(file);
+             std::filesystem::permissions("recorded.mid", std::filesystem::perms::owner_read);
+         }, "read-only", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("recorded.mid");
+        Start();
+        Receive(100, Pack(0x90, 0x3C, 0x64));
+        ProcessEvents();
+        Stop();
+        ASSERT_TRUE(Doc()->IsModified());
+        c.block();
+        m_errors.clear();
+        if (c.asksFirst) {
+            wxTEST_DIALOG(SendCommand(wxID_SAVE), wxExpectModal<wxMessageDialog>(wxID_YES));
+        } else {
+            SendCommand(wxID_SAVE);
+        }
+        ASSERT_EQ(m_errors.size(), 1u);
+        EXPECT_NE(m_errors[0].find("recorded.mid"), std::string::npos) << m_errors[0];
+        EXPECT_NE(m_errors[0].find(c.says), std::string::npos) << m_errors[0];
+        EXPECT_TRUE(Doc()->IsModified());
+        ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+        EXPECT_EQ(Track().size(), 5u);
+        EXPECT_EQ(Track()[3].m_bData1, 0x3C);
+        EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
+        // Freed again, the same command saves the take.
+        std::filesystem::remove_all("recorded.mid");
+        SendCommand(wxID_SAVE);
+        EXPECT_FALSE(Doc()->IsModified());
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+        Doc()->Modify(false);
+    }
+    std::filesystem::remove_all("recorded.mid");
 }
 
 }  // namespace
@@ -432,3 +489,54 @@ TEST_F(RecordGui, SaveAsksBeforeReplacingAnEarlierTake)
 }
 
 }  // namespace
+
+// While recording, each event is drawn as it arrives, as the recorded song will be drawn
+// after the stop; the view follows the latest one.
+TEST_F(RecordGui, EachEventAppearsAsItArrivesAndTheViewFollowsTheLatest)
+{
+    using korvanel::test::CanvasPixels;
+    using korvanel::test::PaintNow;
+    for (int i = 0; i < 4; ++i) SendCommand(ID_ZOOM_IN_X);
+    ASSERT_EQ(View()->m_nZoomX, 16u);
+    Start();
+    ProcessEvents();
+    const wxImage empty = CanvasPixels();
+    const korvanel::LaneSpan lanes = View()->Lanes();
+    ASSERT_GT(lanes.bottom, lanes.top);
+    const int yMid = lanes.top + 40;  // the middle of the one lane, where middle C sits
+    auto dark = [](const wxImage& image, int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += image.GetRed(x, y) < 128;
+        return n;
+    };
+    // The song to be is shown at once: its first line and its lane.
+    EXPECT_GT(dark(empty, 0, 0, 200, lanes.top), 0);
+
+    // Middle C at 4096 ms: quarter 4 of 1024 ticks, x 64 at zoom 16.
+    Receive(4096, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    const wxImage one = CanvasPixels();
+    EXPECT_GT(dark(one, 64, yMid, 69, yMid + 4), dark(empty, 64, yMid, 69, yMid + 4)) << "the note's ellipse";
+    // The strip repainted for it shows what a whole paint shows.
+    PaintNow();
+    const wxImage whole = CanvasPixels();
+    EXPECT_TRUE(std::equal(one.GetData(), one.GetData() + one.GetWidth() * one.GetHeight() * 3, whole.GetData()));
+
+    // A note far to the right: the view scrolls to it.
+    Receive(102400, Pack(0x90, 0x40, 0x64));  // quarter 100, x 1600
+    ProcessEvents();
+    int unitX = 0, unitY = 0, startX = 0, startY = 0;
+    View()->Canvas()->GetScrollPixelsPerUnit(&unitX, &unitY);
+    View()->Canvas()->GetViewStart(&startX, &startY);
+    const int left = startX * unitX, width = View()->Canvas()->GetClientSize().x;
+    EXPECT_LE(left, 1600);
+    EXPECT_GT(left + width, 1605);
+    const wxImage far = CanvasPixels();
+    EXPECT_GT(dark(far, 1600 - left, yMid - 4, 1605 - left, yMid), 0) << "E above middle C, in sight";
+
+    Stop();
+    ProcessEvents();
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    EXPECT_EQ(Track().size(), 3u + 2u + 1u);
+}

@@ -78,6 +78,17 @@ TEST(Convert, EarlierTimeStampGivesDeltaZeroAndKeepsTheSongTime)
     EXPECT_EQ(r.prevTime, 500u);
 }
 
+// Found by fuzzing: a pause of more than 2^31 ms gave a negative delta, and one of
+// more than 0x0FFFFFFF ms a delta no file can hold, so the saved take did not load.
+TEST(Convert, PauseLongerThanAFileHoldsIsTheLongestDelta)
+{
+    for (const uint32_t gap : {0x0FFFFFFFu, 0x10000000u, 0x80000000u, 0xFFFFFF00u}) {
+        const auto r = ConvertReceived(100 + gap, Pack(0x90, 60, 100), 100);
+        EXPECT_EQ(r.event.m_lDelta, int32_t(korvanel::kMaxRecordedDelta)) << gap;
+        EXPECT_EQ(r.prevTime, 100 + gap) << "the song goes on from the new time stamp";
+    }
+}
+
 TEST(Title, ShowsTimeAndBytesAsReceived)
 {
     EXPECT_EQ(korvanel::RecordingTitle(532, Pack(0x90, 0x3C, 0x64)), "録音中 532 ms - 90 3c 64");

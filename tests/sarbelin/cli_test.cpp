@@ -80,7 +80,7 @@ TEST_F(ListCli, AStructuralErrorIsToldAndWhatLoadedIsStillListed)
 {
     const CliResult list = Cli(kFixtures, "list odd-header.mid");
     EXPECT_EQ(list.status, 1);
-    EXPECT_EQ(list.err, std::string(korvanel::LoadCodeMessage(korvanel::kLoadBadTrackMark)) + "\n");
+    EXPECT_EQ(list.err, "odd-header.mid: " + std::string(korvanel::LoadCodeMessage(korvanel::kLoadBadTrackMark)) + "\n");
     EXPECT_EQ(list.out, Slurp(kFixtures + "/odd-header.listing.txt"));
 
     const CliResult log = Cli(m_tmp.Path(), "log '" + kFixtures + "/odd-header.mid'");
@@ -94,10 +94,10 @@ TEST_F(ListCli, UsageAndIoErrors)
         std::string args;
         std::string errStart;
     } const cases[] = {
-        {"list", "usage: korvanel-cli list [--cp932] FILE"},
-        {"list --utf16 a.mid", "usage: korvanel-cli list [--cp932] FILE"},
-        {"list a.mid b.mid", "usage: korvanel-cli list [--cp932] FILE"},
-        {"list --cp932 --cp932 a.mid", "usage: korvanel-cli list [--cp932] FILE"},
+        {"list", "usage: korvanel-cli list [--cp932] [--jobs N] FILE..."},
+        {"list --utf16 a.mid", "usage: korvanel-cli list [--cp932] [--jobs N] FILE..."},
+        {"list a.mid b.mid", "korvanel-cli: Cannot open \"a.mid\": No such file or directory."},
+        {"list --cp932 --cp932 a.mid", "usage: korvanel-cli list [--cp932] [--jobs N] FILE..."},
         {"log", "usage: korvanel-cli log FILE"},
         {"list missing.mid", "korvanel-cli: Cannot open \"missing.mid\": No such file or directory."},
         {"log missing.mid", "korvanel-cli: Cannot open \"missing.mid\": No such file or directory."},

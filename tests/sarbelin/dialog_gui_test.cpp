@@ -3,10 +3,12 @@
 // Modal boxes are answered with wxTEST_DIALOG; the dialog itself is shown without a
 // modal loop and driven by its controls.
 #include <gtest/gtest.h>
+#include <fontconfig/fontconfig.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +27,7 @@
 #include "sarbelin/cp932.h"
 #include "sarbelin/listing.h"
 #include "sarbelin/sarbelin.h"
+#include "rhythm/dialog_font.h"
 #include "tests/gui/harness.h"
 
 using namespace korvanel::test;
@@ -210,7 +213,7 @@ TEST_F(DetailDialogTest, AReadOnlyLogIsToldKeptAndTheDialogStaysUsable)
     ASSERT_EQ(::chmod(Log().c_str(), 0444), 0);
     OpenDetail([&](wxDialog* dlg) -> int {
         wxTEST_DIALOG(Click(dlg, kLogId), LogPrompt(wxID_YES),
-                      AnswerBox(U("SMF.log に出力できませんでした。\nCould not save \"SMF.log\": the existing file is read-only"),
+                      AnswerBox(U("SMF.log に出力できませんでした。\n\"SMF.log\" に保存できませんでした: 既存のファイルは読み取り専用です"),
                                 wxICON_ERROR, wxID_OK));
         EXPECT_EQ(Read(Log()), "old");
         EXPECT_TRUE(dlg->IsShown());
@@ -270,6 +273,46 @@ TEST_F(DetailDialogTest, NothingOpensForASongWithoutAPath)
     SendCommand(ID_DETAIL_INFO);  // a dialog here would fail the test: nothing answers it
     ProcessEvents();
     EXPECT_EQ(FindTopLevel<wxDialog>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's Mincho is drawn from its outlines, smoothed and unhinted: its bitmap
+// glyphs and grid-fitted strokes made "2B" read as "2K" at 10 points.
+TEST_F(DetailDialogTest, TheDialogFontIsDrawnSmoothed)
+{
+    const wxFont font = MinchoDialogFont(10);
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(font.GetFaceName().utf8_str().data()));
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, 13.0);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    ASSERT_NE(match, nullptr);
+    FcBool embedded = FcTrue, antialias = FcFalse, hinting = FcTrue;
+    FcPatternGetBool(match, FC_EMBEDDED_BITMAP, 0, &embedded);
+    FcPatternGetBool(match, FC_ANTIALIAS, 0, &antialias);
+    FcPatternGetBool(match, FC_HINTING, 0, &hinting);
+    EXPECT_FALSE(embedded);
+    EXPECT_TRUE(antialias);
+    EXPECT_FALSE(hinting);
+    FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+}
+
+// KORVANEL_DIALOG_PAUSE_MS=N keeps the dialog on screen for a screenshot (GDK_SCALE=2
+// for 200 %).
+TEST_F(DetailDialogTest, StaysOnScreenWhenAskedTo)
+{
+    const char* pause = std::getenv("KORVANEL_DIALOG_PAUSE_MS");
+    if (!pause) GTEST_SKIP() << "set KORVANEL_DIALOG_PAUSE_MS to look at the dialog";
+    ShowNextModalForReal([pause](wxDialog* dialog) {
+        ProcessEvents(std::chrono::milliseconds(std::atoi(pause)));
+        dialog->EndModal(wxID_OK);
+    });
+    SendCommand(ID_DETAIL_INFO);
 }
 
 }  // namespace

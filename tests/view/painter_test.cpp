@@ -329,3 +329,11 @@ TEST(Painter, IndexedPaintMatchesThePlainOneOnRandomAreas)
 }
 
 }  // namespace
+
+// Found by fuzzing: a file name with a newline split a text call over two .ops lines.
+TEST(OpsText, EveryCallIsOneLineWhateverItsTextHolds)
+{
+    const PaintOp text{PaintOp::kText, 0, 17, 0, 0, "ファイル名=/tmp/a\nb\r\x1b[1m\\c.mid"};
+    EXPECT_EQ(text.ToString(), "text 0 17 ファイル名=/tmp/a\\x0Ab\\x0D\\x1B[1m\\\\c.mid");
+    EXPECT_EQ((PaintOp{PaintOp::kText, 1, 2, 0, 0, "plain"}).ToString(), "text 1 2 plain");
+}

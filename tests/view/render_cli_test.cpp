@@ -134,4 +134,14 @@ TEST(RenderCliBinary, DoesNotLinkTheToolkit)
     EXPECT_NE(std::system(command.c_str()), 0) << "korvanel-cli must run without a display";
 }
 
+TEST(RenderCliBinary, CommandsThatOnlyReadAndWriteFilesLoadNoMidiAudioOrDrawingLibrary)
+{
+    const std::string libraries = "-e rtmidi -e fluidsynth -e jack -e asound -e pulse -e SDL -e cairo -e wx_ -e quilmo";
+    const std::string linked = "ldd '" + std::string(KORVANEL_CLI) + "' | grep -q " + libraries;
+    EXPECT_NE(std::system(linked.c_str()), 0) << "linked at load time";
+    // The modules of the other commands are opened only when one of them runs.
+    const std::string loaded = "LD_DEBUG=libs '" + std::string(KORVANEL_CLI) + "' check /nonexistent 2>&1 | grep 'calling init' | grep -q " + libraries + " -e korvanel-cli-";
+    EXPECT_NE(std::system(loaded.c_str()), 0) << "opened by check";
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // the output device in the MIDI settings dialog.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
 #include <wx/testing.h>
 
+#include "app/MainFrame.h"
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
@@ -23,6 +26,7 @@
 #include "tests/gui/harness.h"
 #include "tests/rhythm/jack_receiver.h"
 #include "view/KorvanelView.h"
+#include "view/song_canvas.h"
 
 using namespace std::chrono;
 using namespace korvanel::test;
@@ -156,6 +160,37 @@ TEST_F(ViewOnJack, PlayTwiceStopsAndTheLateNotificationChangesNothing)
     EXPECT_EQ(MenuText(ID_PLAY), PlayText());
     for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
     EXPECT_EQ(NoteOns(heard).size(), 1u) << "only the first note before the stop";
+}
+
+// New and Open stop the song first: the item never reads "停止(&P)" greyed.
+TEST_F(ViewOnJack, NewAndOpenStopPlaybackFirst)
+{
+    const std::string song = ThreeNotes("replaced.mid");
+    for (int command : {wxID_NEW, wxID_OPEN}) {
+        SCOPED_TRACE(command == wxID_NEW ? "new" : "open");
+        ASSERT_TRUE(OpenFile(song));
+        receiver_->Take();
+        PostCommand(ID_PLAY);
+        std::vector<Received> heard;
+        ASSERT_TRUE(ProcessUntil(
+            [&] {
+                for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+                return !NoteOns(heard).empty();
+            },
+            seconds(5)));
+        if (command == wxID_NEW) {
+            PostCommand(wxID_NEW);
+            EXPECT_FALSE(MenuEnabled(ID_PLAY)) << "an empty song has nothing to play";
+        } else {
+            wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(wxString::FromUTF8(song)));
+            EXPECT_TRUE(MenuEnabled(ID_PLAY));
+        }
+        EXPECT_FALSE(View()->m_bPlaying);
+        EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+        ProcessEvents(milliseconds(1500));  // past the second note's time
+        for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+        EXPECT_EQ(NoteOns(heard).size(), 1u) << "the song went on";
+    }
 }
 
 // The program ends (each test runs in a process of its own).
@@ -377,4 +412,127 @@ TEST_F(ViewOnJack, ChoosingAnotherOutputMovesTheSharedOutput)
     ProcessEvents(milliseconds(100));
     EXPECT_TRUE(NoteOns(receiver_->Take()).empty());
     MIDIOutDirectClose(0);
+}
+
+// The playback cursor, the time pane, pause and the start point, on a paused song moved
+// to known times (the position call is exact then), read back from the screen.
+namespace {
+
+bool Dark(const wxImage& image, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < image.GetWidth() && y < image.GetHeight() && image.GetRed(x, y) < 128;
+}
+
+// Dark pixels of a column between two rows.
+int DarkInColumn(const wxImage& image, int x, int top, int bottom)
+{
+    int n = 0;
+    for (int y = top; y < bottom; ++y) n += Dark(image, x, y);
+    return n;
+}
+
+wxString TimePane() { return Frame()->GetStatusBar()->GetStatusText(kTimePane); }
+
+}  // namespace
+
+TEST_F(ViewOnJack, CursorStandsAtThePlayTimeAndThePictureIsTheSameAfterTheStop)
+{
+    // Three tracks, division 480 at 120 bpm: a quarter is 500 ms. Zoom 16: 16 pixels.
+    ASSERT_TRUE(OpenFile(WriteTempFile("cursor.mid", MakeSong(480, {{60, 62, 64, 65, 67, 69}, {48, 50}, {72}}))));
+    for (int i = 0; i < 4; ++i) PostCommand(ID_ZOOM_IN_X);
+    ASSERT_EQ(View()->m_nZoomX, 16u);
+    PaintNow();
+    EXPECT_EQ(TimePane().utf8_string(), "0:02.9") << "the length, while nothing plays";
+    const wxImage before = CanvasPixels();
+    const korvanel::LaneSpan lanes = View()->Lanes();
+    ASSERT_GT(lanes.bottom, lanes.top);
+
+    PostCommand(ID_PLAY);
+    ASSERT_TRUE(View()->m_bPlaying);
+    PostCommand(ID_PAUSE);
+    struct Row {
+        uint32_t ms;
+        int x;
+        const char* pane;
+    } rows[] = {{1250, 32, "0:01.2 / 0:02.9"}, {600, 16, "0:00.6 / 0:02.9"}, {2400, 64, "0:02.4 / 0:02.9"}};
+    for (const Row& r : rows) {
+        ASSERT_EQ(MCISeekMIDIFile(r.ms), 0u);
+        ASSERT_TRUE(ProcessUntil([&] { return View()->Marks().cursorX == r.x; }, seconds(2))) << r.ms;
+        EXPECT_EQ(TimePane().utf8_string(), r.pane);
+        ProcessEvents(milliseconds(50));
+        static_cast<CSongCanvas*>(View()->Canvas())->TakePaintLog();
+        ProcessEvents(milliseconds(100));  // a few timer steps at the same position
+        EXPECT_TRUE(static_cast<CSongCanvas*>(View()->Canvas())->TakePaintLog().empty()) << "no move, no paint";
+        const wxImage now = CanvasPixels();
+        // A line across every lane: dark all the way where the picture had white.
+        EXPECT_EQ(DarkInColumn(now, r.x, lanes.top, lanes.bottom), lanes.bottom - lanes.top) << r.ms;
+        EXPECT_LT(DarkInColumn(before, r.x, lanes.top, lanes.bottom), (lanes.bottom - lanes.top) / 4);
+    }
+    // A move repaints the strip left and the strip entered, from the picture kept.
+    auto* canvas = static_cast<CSongCanvas*>(View()->Canvas());
+    canvas->TakePaintLog();
+    ASSERT_EQ(MCISeekMIDIFile(0), 0u);
+    ASSERT_TRUE(ProcessUntil([&] { return View()->Marks().cursorX == 0; }, seconds(2)));
+    ProcessEvents(milliseconds(50));
+    int painted = 0;
+    for (const auto& record : canvas->TakePaintLog()) {
+        EXPECT_TRUE(record.fromKept);
+        EXPECT_LE(record.area.right - record.area.left, 65) << "one box around both strips at most";
+        painted += (record.area.right - record.area.left) * (record.area.bottom - record.area.top);
+    }
+    EXPECT_GT(painted, 0);
+
+    // Resume and stop: the cursor goes, the picture is the one before play.
+    PostCommand(ID_PAUSE);
+    PostCommand(ID_PLAY);
+    EXPECT_FALSE(View()->m_bPlaying);
+    EXPECT_EQ(View()->Marks().cursorX, -1);
+    EXPECT_EQ(TimePane().utf8_string(), "0:02.9");
+    const wxImage after = CanvasPixels();
+    ASSERT_EQ(after.GetSize(), before.GetSize());
+    EXPECT_TRUE(std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()))
+        << "the picture after the stop differs from the one before play";
+}
+
+TEST_F(ViewOnJack, AClickOnALaneSetsTheStartPointTheNextPlayStartsThere)
+{
+    ASSERT_TRUE(OpenFile(WriteTempFile("start.mid", MakeSong(480, {{60, 62, 64, 65}}))));
+    for (int i = 0; i < 4; ++i) PostCommand(ID_ZOOM_IN_X);
+    PaintNow();
+    const wxImage before = CanvasPixels();
+    const korvanel::LaneSpan lanes = View()->Lanes();
+    // A click on the third quarter of the lane (x 32 to 47).
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.m_x = 40;
+    click.m_y = (lanes.top + lanes.bottom) / 2;
+    View()->Canvas()->GetEventHandler()->ProcessEvent(click);
+    ProcessEvents();
+    EXPECT_EQ(View()->Marks().startX, 32);
+    EXPECT_EQ(View()->StartMs(), 1000u);
+    const wxImage marked = CanvasPixels();
+    const int dashes = DarkInColumn(marked, 32, lanes.top, lanes.bottom);
+    EXPECT_GT(dashes, (lanes.bottom - lanes.top) / 3) << "a dashed line";
+    EXPECT_LT(dashes, lanes.bottom - lanes.top) << "dashed, not solid";
+    // The mark keeps its quarter note through a zoom.
+    PostCommand(ID_ZOOM_OUT_X);
+    EXPECT_EQ(View()->Marks().startX, 16);
+    EXPECT_GT(DarkInColumn(CanvasPixels(), 16, lanes.top, lanes.bottom), (lanes.bottom - lanes.top) / 3);
+    PostCommand(ID_ZOOM_IN_X);
+    EXPECT_EQ(View()->Marks().startX, 32);
+
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    EXPECT_TRUE(ProcessUntil([] { return !View()->m_bPlaying; }, seconds(5)));
+    const std::vector<Received> notes = NoteOns(receiver_->Take());
+    ASSERT_EQ(notes.size(), 2u) << "the notes from the third quarter on";
+    EXPECT_EQ(notes[0].bytes, (std::vector<uint8_t>{0x90, 64, 64}));
+    EXPECT_EQ(notes[1].bytes, (std::vector<uint8_t>{0x90, 65, 64}));
+    ExpectNear(Since(notes[0], notes[1]), milliseconds(500), "second note");
+
+    // Home: back to the beginning, and the mark goes.
+    PostCommand(ID_START_HOME);
+    EXPECT_EQ(View()->Marks().startX, -1);
+    EXPECT_EQ(View()->StartMs(), 0u);
+    const wxImage after = CanvasPixels();
+    EXPECT_TRUE(std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()));
 }

@@ -8,6 +8,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/config.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
@@ -19,6 +20,7 @@
 #include "rhythm/arrow_bar.h"
 #include "tests/gui/harness.h"
 #include "app/MainFrame.h"
+#include "document/KorvanelDoc.h"
 #include "view/KorvanelView.h"
 
 using namespace korvanel::test;
@@ -153,9 +155,9 @@ protected:
         dlg->FindWindow(CRhythmDlg::IDC_START)->GetEventHandler()->ProcessEvent(start);
         EXPECT_FALSE(dlg->FindWindow(CRhythmDlg::IDC_START)->IsEnabled());
         if (m_how == "ok") {
-            wxKeyEvent enter(wxEVT_CHAR_HOOK);
-            enter.m_keyCode = WXK_RETURN;
-            dlg->ProcessWindowEvent(enter);
+            // Stop has the focus after Start (Enter would press it): the OK command.
+            wxCommandEvent ok(wxEVT_MENU, wxID_OK);
+            dlg->ProcessWindowEvent(ok);
         } else if (m_how == "stop") {
             wxCommandEvent stop(wxEVT_BUTTON, CRhythmDlg::IDC_STOP);
             dlg->FindWindow(CRhythmDlg::IDC_STOP)->GetEventHandler()->ProcessEvent(stop);
@@ -258,3 +260,31 @@ TEST_F(ViewCommands, MidiSettingsCopyBackOnlyOnOk)
     EXPECT_EQ(Stored("OutDevNum"), "1");
     EXPECT_EQ(Stored("THROUTH"), "0");
 }
+
+namespace {
+
+// A changed song plays from a temporary file of the program's; a play that fails
+// names the song, never that file.
+class ExpectPlayError : public wxExpectModalBase<wxMessageDialog, ExpectPlayError> {
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override
+    {
+        const std::string text = dialog->GetMessage().utf8_string();
+        EXPECT_EQ(text.rfind("演奏できません: ", 0), 0u) << text;
+        EXPECT_NE(text.find("no tracks.mid"), std::string::npos) << text;
+        EXPECT_EQ(text.find("korvanel-play"), std::string::npos) << text;
+        EXPECT_TRUE(dialog->GetMessageDialogStyle() & wxICON_ERROR);
+        return wxID_OK;
+    }
+};
+
+TEST_F(ViewCommands, APlayThatFailsNamesTheSongNotATemporaryFile)
+{
+    ASSERT_TRUE(OpenFile(WriteTempFile("no tracks.mid", MakeSong(480, {}))));
+    Doc()->Modify(true);
+    ASSERT_TRUE(MenuEnabled(ID_PLAY));
+    wxTEST_DIALOG(SendCommand(ID_PLAY), ExpectPlayError());
+    EXPECT_FALSE(View()->m_bPlaying);
+}
+
+}  // namespace

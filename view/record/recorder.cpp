@@ -47,7 +47,10 @@ ReceivedMessage ConvertReceived(uint32_t time, uint32_t message, uint32_t prevTi
     if (kind == kNoteOn && d2 == 0) status = uint8_t(kNoteOff | (status & 0x0F));
 
     ReceivedMessage out{};
-    out.event.m_lDelta = time >= prevTime ? int32_t(time - prevTime) : 0;
+    // A longer pause than a file can hold (about 74.5 hours) is stored as the longest
+    // delta there is; the song goes on from the new time stamp.
+    const uint32_t gap = time >= prevTime ? time - prevTime : 0;
+    out.event.m_lDelta = int32_t(gap < kMaxRecordedDelta ? gap : kMaxRecordedDelta);
     out.event.m_bStatus = status;
     out.event.m_bData1 = d1;
     // Program change and channel pressure carry one data byte; everything else,

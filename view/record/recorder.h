@@ -39,6 +39,9 @@ CMIDIEvent MakeFixedEvent(const uint8_t* bytes, int count);
 // The end of a recorded track: meta 0x2F at delta 1.
 CMIDIEvent MakeRecordedEndOfTrack();
 
+// The longest delta a Standard MIDI File holds (four bytes of variable length).
+constexpr uint32_t kMaxRecordedDelta = 0x0FFFFFFF;
+
 // One received short message as stored and as passed on to the through output.
 struct ReceivedMessage {
     CMIDIEvent event;
@@ -51,7 +54,8 @@ struct ReceivedMessage {
 // time: ms since the input started; message: packed (status bits 0-7, data 1 bits 8-15,
 // data 2 bits 16-23); prevTime: time of the message stored before (0 for the first).
 // A time stamp earlier than prevTime gives delta 0 and leaves prevTime as it was: a
-// negative delta cannot be written, and the song's time never runs backwards.
+// negative delta cannot be written, and the song's time never runs backwards. A gap
+// longer than kMaxRecordedDelta is stored as kMaxRecordedDelta.
 ReceivedMessage ConvertReceived(uint32_t time, uint32_t message, uint32_t prevTime);
 
 // "録音中 %ld ms - %x %x %x" with the time and the three bytes as received (UTF-8).

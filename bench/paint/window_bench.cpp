@@ -1,0 +1,178 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real window on a real file (needs an X display, e.g. Xvfb): the UI thread's time,
+// wall clock and the thread's own CPU, for each of open (File Open's load), the first
+// paint, zoom in and out on each axis (each command repaints at once), page down,
+// the detail dialog (command until its modal loop runs, shown and painted) and print
+// preview (command until the preview frame has painted its page); and the process's
+// resident memory in the empty window, after the open, and at the end.
+//   Xvfb :5 -screen 0 1280x1024x24 & DISPLAY=:5 build/bench/paint/window_bench FILE.mid
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/log.h>
+#include <wx/print.h>
+
+#include "app/KorvanelApp.h"
+#include "app/MainFrame.h"
+#include "app/ids.h"
+#include "document/KorvanelDoc.h"
+#include "view/KorvanelView.h"
+
+namespace {
+
+void Pump()
+{
+    for (int i = 0; i < 20; ++i) {
+        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double StatusMb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + std::strlen(key)) / 1024.0;
+    return 0;
+}
+
+struct Timing {
+    double wallMs = 0, cpuMs = 0;
+};
+
+Timing Time(const std::function<void()>& step)
+{
+    const double cpu = ThreadCpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+            ThreadCpuMs() - cpu};
+}
+
+void Report(const char* what, const Timing& t)
+{
+    std::printf("  %-22s %8.1f ms wall %8.1f ms UI-thread CPU\n", what, t.wallMs, t.cpuMs);
+}
+
+void Command(wxWindow* frame, int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: window_bench FILE.mid   (needs an X display)\n");
+        return 2;
+    }
+    const std::string path = std::filesystem::absolute(argv[1]).string();
+    const std::string dir = std::filesystem::temp_directory_path() / ("korvanel-window-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir + "/config");
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    int wxArgc = 1;
+    wxApp::SetInstance(new CKorvanelApp);
+    if (!wxEntryStart(wxArgc, argv)) {
+        std::fprintf(stderr, "window_bench needs an X display\n");
+        return 1;
+    }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        CKorvanelApp& app = wxGetApp();
+        if (!app.StartUp("")) return 1;
+        wxWindow* frame = app.MainFrame();
+        frame->SetSize(0, 0, 1280, 1024);
+        Pump();
+        const double emptyMb = StatusMb("VmRSS:");
+        std::printf("%s (%ju bytes)\n", path.c_str(), uintmax_t(std::filesystem::file_size(path)));
+
+        Report("open (load)", Time([&] { app.OpenFile(path); }));
+        wxScrolledCanvas* canvas = app.View()->Canvas();
+        Report("first paint", Time([&] {
+                   canvas->Refresh(false);
+                   canvas->Update();
+               }));
+        Pump();
+        const double openMb = StatusMb("VmRSS:");
+        Report("zoom in x (1 -> 2)", Time([&] { Command(frame, ID_ZOOM_IN_X); }));
+        Report("zoom in x (2 -> 4)", Time([&] { Command(frame, ID_ZOOM_IN_X); }));
+        Report("zoom out x (4 -> 2)", Time([&] { Command(frame, ID_ZOOM_OUT_X); }));
+        Report("zoom out x (2 -> 1)", Time([&] { Command(frame, ID_ZOOM_OUT_X); }));
+        Report("zoom in y (1 -> 2)", Time([&] { Command(frame, ID_ZOOM_IN_Y); }));
+        Report("zoom out y (2 -> 1)", Time([&] { Command(frame, ID_ZOOM_OUT_Y); }));
+        Pump();
+        Report("page down", Time([&] {
+                   int x = 0, y = 0, ppuX = 1, ppuY = 1;
+                   canvas->GetViewStart(&x, &y);
+                   canvas->GetScrollPixelsPerUnit(&ppuX, &ppuY);
+                   canvas->Scroll(x, y + canvas->GetClientSize().y / std::max(1, ppuY));
+                   canvas->Update();
+               }));
+        Report("page right", Time([&] {
+                   int x = 0, y = 0, ppuX = 1, ppuY = 1;
+                   canvas->GetViewStart(&x, &y);
+                   canvas->GetScrollPixelsPerUnit(&ppuX, &ppuY);
+                   canvas->Scroll(x + canvas->GetClientSize().x / std::max(1, ppuX), y);
+                   canvas->Update();
+               }));
+        Pump();
+        // The detail dialog is modal: its loop runs this once it is shown and painted.
+        Timing detail;
+        {
+            const double cpu = ThreadCpuMs();
+            const auto start = std::chrono::steady_clock::now();
+            wxTheApp->CallAfter([&] {
+                detail = {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                          ThreadCpuMs() - cpu};
+                for (wxWindow* w : wxTopLevelWindows)
+                    if (auto* dialog = wxDynamicCast(w, wxDialog); dialog && dialog->IsModal()) dialog->EndModal(wxID_OK);
+            });
+            Command(frame, ID_DETAIL_INFO);
+        }
+        Report("detail dialog", detail);
+        Pump();
+        Report("print preview", Time([&] {
+                   Command(frame, wxID_PREVIEW);
+                   for (wxWindow* w : wxTopLevelWindows)
+                       if (auto* preview = wxDynamicCast(w, wxPreviewFrame)) {
+                           preview->Update();
+                           for (wxWindow* child : preview->GetChildren()) child->Update();
+                       }
+               }));
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* preview = wxDynamicCast(w, wxPreviewFrame)) preview->Close(true);
+        Pump();
+        std::printf("  memory: empty window %.1f MB, after the open %.1f MB (+%.1f MB), at the end %.1f MB, peak %.1f MB\n",
+                    emptyMb, openMb, openMb - emptyMb, StatusMb("VmRSS:"), StatusMb("VmHWM:"));
+        app.Document()->Modify(false);
+        app.MainFrame()->Close(true);
+        Pump();
+        app.OnExit();
+    }
+    wxEntryCleanup();
+    std::filesystem::remove_all(dir);
+    return 0;
+}

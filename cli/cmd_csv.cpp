@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvanel-cli csv FILE...: the events as comma-separated records, byte for byte as the
+// midicsv tool writes them (inspect/smf_csv.h). Exit 0, 1 after a structural error (the
+// records up to it are written), 2 on a usage or I/O error; the worst of the files.
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/file_batch.h"
+#include "cli/song_file.h"
+#include "document/smf.h"
+#include "inspect/smf_csv.h"
+
+namespace korvanel::cli {
+namespace {
+
+constexpr const char* kUsage = "csv [--jobs N] FILE...";
+
+int CsvOne(const std::string& path, FileOutput& out)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadInputBytes(path, bytes, error)) {
+        out.Err("korvanel-cli: " + error + "\n");
+        return kExitUsage;
+    }
+    const CsvOutcome outcome = WriteSmfCsv(bytes, [&](std::string_view text) { return out.Out(text); });
+    if (outcome.sinkStopped) return kExitUsage;  // standard output failed: RunFiles says so
+    if (outcome.code != kLoadHeaderOk) {
+        out.Err(MessageName(path) + ": " + LoadCodeMessage(outcome.code) + "\n");
+        return kExitStructure;
+    }
+    return kExitOk;
+}
+
+int Csv(const ParsedArgs& args)
+{
+    unsigned jobs = 1;
+    if (!ParseJobs(args, "csv", jobs)) return UsageError(kUsage);
+    if (args.operands.empty()) return UsageError(kUsage);
+    return RunFiles(args.operands, jobs, true, CsvOne);
+}
+
+}  // namespace
+
+KORVANEL_CLI_COMMAND({
+    .name = "csv",
+    .usage = kUsage,
+    .summary = "print the events as midicsv's CSV",
+    .purpose = "Prints the events of FILE as comma-separated records, exactly as midicsv(1)\n"
+               "writes them (the format of midicsv(5)): Header, then each track from\n"
+               "Start_track to End_track with absolute times in ticks, then End_of_file.\n"
+               "The file is walked by that tool's rules (a status byte F1 to FE stands alone as\n"
+               "Unknown_event). After a structural error the records up to it are printed and\n"
+               "the load's message follows the file's name on standard error. With several\n"
+               "files, each follows a line \"==> FILE <==\". FILE \"-\" is standard input.\n",
+    .options = {kJobsOption},
+    .run = Csv,
+});
+
+}  // namespace korvanel::cli

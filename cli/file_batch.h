@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Commands that take several files (check, list, info, csv): each file's result under
+// its name, --jobs N of them at a time, written in the order the files were given, and
+// the worst exit status of them all.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+
+namespace korvanel::cli {
+
+// Where one file's output goes: straight to standard output and error when files run
+// one at a time, else gathered and written once the files before it are written.
+class FileOutput {
+public:
+    virtual ~FileOutput() = default;
+    virtual bool Out(std::string_view text) = 0;  // standard output; false when it fails
+    virtual void Err(std::string_view text) = 0;  // standard error: whole lines
+};
+
+// The option every such command has.
+inline const OptionSpec kJobsOption = {"jobs", "N", "work on N files at a time (0: one per processor; default 1)", 'j'};
+
+// Reads --jobs into jobs (1 when absent); false with a message on standard error for
+// a value that is not a whole number from 0 to 1024.
+bool ParseJobs(const ParsedArgs& args, const char* command, unsigned& jobs);
+
+using FileJob = std::function<int(const std::string& path, FileOutput& out)>;
+
+// Runs job for each path; with headings and more than one path, each file's standard
+// output is preceded by "==> NAME <==" and followed by an empty line. Returns the worst
+// exit status (2 over 1 over 0); 2 also when standard output could not be written.
+int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings, const FileJob& job);
+
+}  // namespace korvanel::cli

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading whole files and streams with POSIX calls. See file_io.h for the policy.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "document/file_io.h"
+#include "document/file_io_common.h"
+#include "document/memory_hint.h"
+
+namespace korvanel {
+namespace {
+
+using fileio::Fd;
+using fileio::Quoted;
+using fileio::Reason;
+
+constexpr uint8_t kSongMark[4] = {'M', 'T', 'h', 'd'};
+
+struct ReadRequest {
+    const std::string& name;  // as messages show it, quoted
+    size_t expected = 0;      // the length the file says it has (0: unknown)
+    size_t limit = std::numeric_limits<size_t>::max();
+    bool songMarkFirst = false;
+};
+
+// One read, waiting for data on a descriptor that was left non-blocking (a pipe).
+ssize_t ReadSome(int fd, uint8_t* into, size_t count)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, count);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, -1);
+    }
+}
+
+std::string SizeText(size_t bytes)
+{
+    constexpr size_t kMiB = size_t(1) << 20;
+    if (bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+bool Failed(const ReadRequest& request, std::vector<uint8_t>& out, std::string& error, int err)
+{
+    error = "Cannot read " + request.name + ": " + Reason(err) + ".";
+    out.clear();
+    return false;
+}
+
+// Reads fd to its end into out. With songMarkFirst, the first four bytes are read on
+// their own, and anything but "MThd" ends the read there: nothing is allocated for the
+// rest of a file that is no song.
+bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std::string& error)
+{
+    out.clear();
+    size_t done = 0;
+    if (request.songMarkFirst) {
+        out.resize(sizeof kSongMark);
+        while (done < out.size()) {
+            const ssize_t n = ReadSome(fd, out.data() + done, out.size() - done);
+            if (n < 0) return Failed(request, out, error, errno);
+            if (n == 0) break;
+            done += size_t(n);
+        }
+        out.resize(done);
+        if (done < sizeof kSongMark || std::memcmp(out.data(), kSongMark, sizeof kSongMark) != 0) return true;
+    }
+    // Read straight into the buffer, sized by the file's length; a file that grows or
+    // shrinks meanwhile (or one whose length is unknown, like a pipe) still reads whole.
+    if (request.expected > done) {
+        // The hint before the first touch (resize writes every byte), or it comes too late.
+        out.reserve(std::min(request.expected, request.limit));
+        AdviseHugePages(out.data(), out.capacity());
+        out.resize(std::min(request.expected, request.limit));
+    }
+    std::vector<uint8_t> probe;
+    for (;;) {
+        ssize_t n;
+        if (done < out.size()) {
+            n = ReadSome(fd, out.data() + done, out.size() - done);
+            if (n > 0) done += size_t(n);
+        } else {
+            // Once the expected bytes are in, probe for more through a small buffer, so
+            // a file of the expected length does not make the whole buffer grow.
+            probe.resize(64 * 1024);
+            n = ReadSome(fd, probe.data(), probe.size());
+            if (n > 0) {
+                if (size_t(n) > request.limit - done) {
+                    error = "Cannot read " + request.name + ": it holds more than the " + SizeText(request.limit) +
+                            " that are read from a stream.";
+                    out.clear();
+                    return false;
+                }
+                // Grown by doubling, but never past the limit.
+                if (out.capacity() - done < size_t(n))
+                    out.reserve(std::min(std::max(out.capacity() * 2, done + size_t(n)), request.limit));
+                out.insert(out.end(), probe.begin(), probe.begin() + n);
+                done += size_t(n);
+            }
+        }
+        if (n == 0) break;
+        if (n < 0) return Failed(request, out, error, errno);
+    }
+    out.resize(done);
+    return true;
+}
+
+// Opens and reads a regular file. Its status is looked at before the open, so nothing
+// else (an endless device, a pipe whose open would wait for a writer) is ever opened;
+// the open is non-blocking and the status checked again, in case the name was replaced
+// in between.
+bool ReadRegular(const std::string& path, bool songMarkFirst, std::vector<uint8_t>& out, std::string& error)
+{
+    out.clear();
+    const std::string shown = Quoted(path);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "Cannot open " + shown + ": " + Reason(errno) + ".";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "Cannot read " + shown + ": " + fileio::NotARegularFile(st.st_mode) + ".";
+        return false;
+    }
+    Fd file;
+    do {
+        file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (file.fd < 0 && errno == EINTR);
+    if (file.fd < 0) {
+        error = "Cannot open " + shown + ": " + Reason(errno) + ".";
+        return false;
+    }
+    if (::fstat(file.fd, &st) != 0) {
+        error = "Cannot read " + shown + ": " + Reason(errno) + ".";
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "Cannot read " + shown + ": " + fileio::NotARegularFile(st.st_mode) + ".";
+        return false;
+    }
+    const ReadRequest request{shown, st.st_size > 0 ? size_t(st.st_size) : 0, std::numeric_limits<size_t>::max(),
+                              songMarkFirst};
+    return ReadAll(file.fd, request, out, error);
+}
+
+template <class Read>
+bool NoMemoryIsAnError(const std::string& name, std::vector<uint8_t>& out, std::string& error, Read read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        out = {};
+        error = "Cannot read " + name + ": there is not enough memory for a file of that size.";
+        return false;
+    }
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error)
+{
+    return NoMemoryIsAnError(Quoted(path), out, error, [&] { return ReadRegular(path, false, out, error); });
+}
+
+bool ReadSongFileBytes(const std::string& path, std::vector<uint8_t>& out, std::string& error)
+{
+    return NoMemoryIsAnError(Quoted(path), out, error, [&] { return ReadRegular(path, true, out, error); });
+}
+
+bool ReadSongStream(int fd, const std::string& name, std::vector<uint8_t>& out, std::string& error, size_t limit)
+{
+    const std::string shown = ShownName(name);
+    return NoMemoryIsAnError(shown, out, error, [&] {
+        const ReadRequest request{shown, 0, limit, true};
+        return ReadAll(fd, request, out, error);
+    });
+}
+
+long long RegularFileSize(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
+}  // namespace korvanel

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Fuzz target for korvanel-cli csv (the midicsv records of a file's bytes):
+//  - the text is whole lines, each "TRACK, TIME, Record_name[, fields]" with only
+//    printable bytes (a string's other bytes are escaped), beginning with the Header
+//    record; a file walked whole ends with End_of_file;
+//  - within a track the times never go back, and End_of_file never leaves a track open
+//    (Start_track ... End_track);
+//  - a sink that stops gets no more text, and the outcome says it stopped.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "inspect/smf_csv.h"
+
+namespace {
+
+constexpr const char* kTarget = "csv_fuzz";
+
+void Require(bool condition, const char* what)
+{
+    korvanel::fuzz::Require(condition, kTarget, what);
+}
+
+bool Digits(std::string_view s)
+{
+    if (s.empty()) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+void CheckLines(const std::string& text, bool whole)
+{
+    Require(text.empty() || text.back() == '\n', "the text does not end with a whole line");
+    size_t start = 0;
+    bool first = true, inTrack = false;
+    std::string track;
+    unsigned long long lastTime = 0;
+    std::string lastRecord;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        for (const char c : line)
+            Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control byte in a record");
+        const size_t c1 = line.find(", ");
+        const size_t c2 = c1 == std::string_view::npos ? c1 : line.find(", ", c1 + 2);
+        Require(c2 != std::string_view::npos, "a record without track and time");
+        const std::string_view trackField = line.substr(0, c1);
+        const std::string_view timeField = line.substr(c1 + 2, c2 - c1 - 2);
+        Require(Digits(trackField) && Digits(timeField), "track or time is no number");
+        const size_t c3 = line.find(", ", c2 + 2);
+        const std::string record(line.substr(c2 + 2, c3 == std::string_view::npos ? std::string_view::npos : c3 - c2 - 2));
+        Require(!record.empty(), "a record without a name");
+        for (const char c : record)
+            Require((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_', "a record name of other characters");
+        if (first) Require(record == "Header", "the first record is not the Header");
+        first = false;
+        lastRecord = record;
+        const unsigned long long time = std::stoull(std::string(timeField));
+        if (record == "Start_track") {
+            Require(!inTrack, "a track starts inside another");
+            inTrack = true;
+            track = std::string(trackField);
+            lastTime = 0;
+        } else if (inTrack && record != "End_of_file") {
+            Require(std::string(trackField) == track, "a record of another track inside a track");
+            Require(time >= lastTime, "time goes back within a track");
+            lastTime = time;
+            if (record == "End_track") inTrack = false;
+        }
+    }
+    if (whole) Require(lastRecord == "End_of_file", "a file walked whole does not end with End_of_file");
+    if (lastRecord == "End_of_file") Require(!inTrack, "a track left open at the end of the file");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::span<const uint8_t> bytes(data, size);
+    std::string text;
+    size_t pieces = 0;
+    const korvanel::CsvOutcome outcome = korvanel::WriteSmfCsv(bytes, [&](std::string_view piece) {
+        Require(piece.size() <= (1u << 20), "a piece far larger than promised");
+        text.append(piece);
+        ++pieces;
+        return true;
+    });
+    Require(!outcome.sinkStopped, "stopped although the sink never asked");
+    if (outcome.code != korvanel::kLoadHeaderOk)
+        Require(outcome.code >= korvanel::kLoadBadHeaderMark && outcome.code <= korvanel::kLoadUnexpectedEnd,
+                "an unknown load code");
+    CheckLines(text, outcome.code == korvanel::kLoadHeaderOk);
+
+    if (pieces > 0) {
+        size_t calls = 0;
+        const korvanel::CsvOutcome stopped = korvanel::WriteSmfCsv(bytes, [&](std::string_view) {
+            ++calls;
+            return false;
+        });
+        Require(stopped.sinkStopped && calls == 1, "text after the sink stopped");
+    }
+    return 0;
+}

@@ -1,0 +1,423 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "inspect/smf_csv.h"
+
+#include <algorithm>
+
+#include <charconv>
+#include <memory>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/smf.h"
+
+namespace korvanel {
+namespace {
+
+constexpr size_t kFlushAt = 64 * 1024;
+
+// The text is made in one buffer through a raw pointer: a record costs a few stores
+// per field, and the buffer goes to the sink when it holds kFlushAt bytes.
+class Writer {
+public:
+    explicit Writer(const CsvSink& sink) : m_sink(sink), m_buffer(new char[kFlushAt + kSlack])
+    {
+        m_p = m_buffer.get();
+    }
+
+    // Each writes through a local pointer: a char store could alias m_p, which would
+    // then be reloaded after every byte.
+    static char* Put(char* p, int64_t value)
+    {
+        if (value >= 0 && value < 1000) {
+            const unsigned v = unsigned(value);
+            if (v >= 100) *p++ = char('0' + v / 100);
+            if (v >= 10) *p++ = char('0' + v / 10 % 10);
+            *p++ = char('0' + v % 10);
+            return p;
+        }
+        return std::to_chars(p, p + 24, value).ptr;
+    }
+    void Number(int64_t value) { m_p = Put(m_p, value); }
+    void Text(std::string_view text)
+    {
+        Room(text.size());
+        std::memcpy(m_p, text.data(), text.size());
+        m_p += text.size();
+    }
+    void Char(char c) { *m_p++ = c; }
+    // "TRACK, TIME, NAME"
+    void Start(int track, uint64_t time, std::string_view name)
+    {
+        char* p = Put(m_p, track);
+        p[0] = ',';
+        p[1] = ' ';
+        p = std::to_chars(p + 2, p + 26, time).ptr;
+        p[0] = ',';
+        p[1] = ' ';
+        std::memcpy(p + 2, name.data(), name.size());
+        m_p = p + 2 + name.size();
+    }
+    void Field(int64_t value)
+    {
+        char* p = m_p;
+        p[0] = ',';
+        p[1] = ' ';
+        m_p = Put(p + 2, value);
+    }
+    // ", A, B, C": the fields of a channel message.
+    void Fields(int a, int b, int c, int count)
+    {
+        char* p = m_p;
+        p[0] = ',';
+        p[1] = ' ';
+        p = Put(p + 2, a);
+        p[0] = ',';
+        p[1] = ' ';
+        p = Put(p + 2, b);
+        if (count == 3) {
+            p[0] = ',';
+            p[1] = ' ';
+            p = Put(p + 2, c);
+        }
+        m_p = p;
+    }
+    void Bytes(const uint8_t* data, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            Room(8);
+            Field(data[i]);
+        }
+    }
+    // A quoted string: "" for a quote, \\ for a backslash, \ooo for what is not a
+    // printable Latin-1 character.
+    void Quoted(const uint8_t* data, size_t count)
+    {
+        Text(", \"");
+        for (size_t i = 0; i < count; ++i) {
+            Room(8);
+            const uint8_t c = data[i];
+            if (c == '"') {
+                *m_p++ = '"';
+                *m_p++ = '"';
+            } else if (c == '\\') {
+                *m_p++ = '\\';
+                *m_p++ = '\\';
+            } else if ((c >= 0x20 && c <= 0x7E) || c >= 0xA1) {
+                *m_p++ = char(c);
+            } else {
+                *m_p++ = '\\';
+                *m_p++ = char('0' + (c >> 6));
+                *m_p++ = char('0' + ((c >> 3) & 7));
+                *m_p++ = char('0' + (c & 7));
+            }
+        }
+        *m_p++ = '"';
+    }
+    // Ends the record; hands the text over when enough has gathered. Every record but
+    // text and data bytes (which make room as they go) fits in kSlack.
+    bool End()
+    {
+        *m_p++ = '\n';
+        return Used() < kFlushAt || Flush();
+    }
+    bool Flush()
+    {
+        if (m_stopped) return false;
+        if (Used() && !m_sink(std::string_view(m_buffer.get(), Used()))) m_stopped = true;
+        m_p = m_buffer.get();
+        return !m_stopped;
+    }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    static constexpr size_t kSlack = 4096;
+    size_t Used() const { return size_t(m_p - m_buffer.get()); }
+    // Makes room for n more bytes (n is small: a name, or one byte's field).
+    void Room(size_t n)
+    {
+        if (Used() + n + 256 <= kFlushAt + kSlack) return;
+        if (!m_stopped && Used() && !m_sink(std::string_view(m_buffer.get(), Used()))) m_stopped = true;
+        m_p = m_buffer.get();
+    }
+
+    const CsvSink& m_sink;
+    std::unique_ptr<char[]> m_buffer;
+    char* m_p = nullptr;
+    bool m_stopped = false;
+};
+
+struct Cursor {
+    const uint8_t* begin;
+    const uint8_t* p;
+    const uint8_t* end;
+
+    size_t Left() const { return size_t(end - p); }
+    bool Byte(uint8_t& b)
+    {
+        if (p == end) return false;
+        b = *p++;
+        return true;
+    }
+    bool VarLen(uint32_t& v)
+    {
+        uint8_t b;
+        uint32_t value = 0;
+        do {
+            if (!Byte(b)) return false;
+            value = (value << 7) | (b & 0x7F);
+        } while (b & 0x80);
+        v = value;
+        return true;
+    }
+    // The byte at offset i from q, or 0 past the end of the file.
+    uint8_t At(const uint8_t* q, size_t i) const { return size_t(end - q) > i ? q[i] : 0; }
+};
+
+uint32_t ReadBig(const uint8_t* p, int count)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = (value << 8) | p[i];
+    return value;
+}
+
+const char* TextMetaName(uint8_t type)
+{
+    switch (type) {
+    case 0x01: return "Text_t";
+    case 0x02: return "Copyright_t";
+    case 0x03: return "Title_t";
+    case 0x04: return "Instrument_name_t";
+    case 0x05: return "Lyric_t";
+    case 0x06: return "Marker_t";
+    case 0x07: return "Cue_point_t";
+    default: return nullptr;
+    }
+}
+
+// One meta event whose data (count bytes) starts at data; "file" gives the bytes that
+// follow it for a kind that needs more than it has.
+void WriteMeta(Writer& w, const Cursor& file, int track, uint64_t time, uint8_t type, const uint8_t* data,
+               uint32_t count)
+{
+    const auto at = [&](size_t i) { return file.At(data, i); };
+    if (const char* name = TextMetaName(type)) {
+        w.Start(track, time, name);
+        w.Quoted(data, count);
+        return;
+    }
+    switch (type) {
+    case 0x00:
+        w.Start(track, time, "Sequence_number");
+        w.Field((at(0) << 8) | at(1));
+        return;
+    case 0x20:
+        w.Start(track, time, "Channel_prefix");
+        w.Field(at(0));
+        return;
+    case 0x21:
+        w.Start(track, time, "MIDI_port");
+        w.Field(at(0));
+        return;
+    case 0x51:
+        w.Start(track, time, "Tempo");
+        w.Field((int64_t(at(0)) << 16) | (at(1) << 8) | at(2));
+        return;
+    case 0x54:
+        w.Start(track, time, "SMPTE_offset");
+        for (size_t i = 0; i < 5; ++i) w.Field(at(i));
+        return;
+    case 0x58:
+        w.Start(track, time, "Time_signature");
+        for (size_t i = 0; i < 4; ++i) w.Field(at(i));
+        return;
+    case 0x59:
+        w.Start(track, time, "Key_signature");
+        w.Field(int8_t(at(0)));
+        w.Text(at(1) ? ", \"minor\"" : ", \"major\"");
+        return;
+    case 0x7F:
+        w.Start(track, time, "Sequencer_specific");
+        w.Field(count);
+        w.Bytes(data, count);
+        return;
+    default:
+        w.Start(track, time, "Unknown_meta_event");
+        w.Field(type);
+        w.Field(count);
+        w.Bytes(data, count);
+        return;
+    }
+}
+
+void WriteChannel(Writer& w, int track, uint64_t time, uint8_t status, uint8_t d1, uint8_t d2)
+{
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+    case 0x80: w.Start(track, time, "Note_off_c"); break;
+    case 0x90: w.Start(track, time, "Note_on_c"); break;
+    case 0xA0: w.Start(track, time, "Poly_aftertouch_c"); break;
+    case 0xB0: w.Start(track, time, "Control_c"); break;
+    case 0xC0:
+        w.Start(track, time, "Program_c");
+        w.Fields(channel, d1, 0, 2);
+        return;
+    case 0xD0:
+        w.Start(track, time, "Channel_aftertouch_c");
+        w.Fields(channel, d1, 0, 2);
+        return;
+    default:
+        w.Start(track, time, "Pitch_bend_c");
+        w.Fields(channel, (d2 << 7) | d1, 0, 2);
+        return;
+    }
+    w.Fields(channel, d1, d2, 3);
+}
+
+void WriteUnknown(Writer& w, int track, uint64_t time, uint8_t status)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    w.Start(track, time, "Unknown_event, ");
+    w.Char(kHex[status >> 4]);
+    w.Char(kHex[status & 15]);
+    w.Char('x');
+}
+
+// The zero bytes a track cut short by the end of the file reads on, at most.
+constexpr size_t kMaxZeros = 64 * 1024;
+
+// One track's events, from c.p to end (the chunk's end, within the file). Returns a
+// load code; lastTime is the time of the last event read.
+int WriteTrack(Writer& w, Cursor file, const uint8_t* end, int track, uint64_t& lastTime)
+{
+    Cursor c{file.begin, file.p, end};
+    uint64_t& time = lastTime;
+    time = 0;
+    uint8_t running = 0;
+    while (c.p < c.end) {
+        uint32_t delta;
+        uint8_t status;
+        if (!c.VarLen(delta) || !c.Byte(status)) return kLoadUnexpectedEnd;
+        time += delta;
+        if (status < 0x80) {
+            if (running == 0) {
+                --c.p;  // not a status: it is read again as the next delta time
+                WriteUnknown(w, track, time, 0);
+                if (!w.End()) return kLoadHeaderOk;
+                continue;
+            }
+            --c.p;
+            status = running;
+        }
+        if (status < 0xF0) {
+            running = status;
+            const bool two = (status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0;
+            uint8_t d1 = 0, d2 = 0;
+            if (!c.Byte(d1) || (two && !c.Byte(d2))) return kLoadUnexpectedEnd;
+            WriteChannel(w, track, time, status, d1, d2);
+        } else if (status == 0xF0 || status == 0xF7) {
+            uint32_t count;
+            if (!c.VarLen(count) || c.Left() < count) return kLoadUnexpectedEnd;
+            w.Start(track, time, status == 0xF0 ? "System_exclusive" : "System_exclusive_packet");
+            w.Field(count);
+            w.Bytes(c.p, count);
+            c.p += count;
+        } else if (status == 0xFF) {
+            uint8_t type;
+            uint32_t count;
+            if (!c.Byte(type) || !c.VarLen(count) || c.Left() < count) return kLoadUnexpectedEnd;
+            const uint8_t* data = c.p;
+            c.p += count;
+            if (type == 0x2F) {
+                w.Start(track, time, "End_track");
+                w.End();
+                return kLoadHeaderOk;
+            }
+            WriteMeta(w, file, track, time, type, data, count);
+        } else {
+            WriteUnknown(w, track, time, status);
+        }
+        if (!w.End()) return kLoadHeaderOk;
+    }
+    w.Start(track, time, "End_track");  // no end-of-track event: one is written
+    w.End();
+    return kLoadHeaderOk;
+}
+
+}  // namespace
+
+CsvOutcome WriteSmfCsv(std::span<const uint8_t> bytes, const CsvSink& sink)
+{
+    Writer w(sink);
+    CsvOutcome out;
+    const auto finish = [&](int code) {
+        w.Flush();
+        out.code = code;
+        out.sinkStopped = w.Stopped();
+        return out;
+    };
+    Cursor file{bytes.data(), bytes.data(), bytes.data() + bytes.size()};
+    if (file.Left() < 8 || std::memcmp(file.p, "MThd", 4) != 0) return finish(kLoadBadHeaderMark);
+    const uint32_t headerLength = ReadBig(file.p + 4, 4);
+    file.p += 8;
+    if (headerLength != 6) return finish(kLoadBadHeaderLength);
+    if (file.Left() < 6) return finish(kLoadUnexpectedEnd);
+    const int16_t format = int16_t(ReadBig(file.p, 2));
+    const int16_t tracks = int16_t(ReadBig(file.p + 2, 2));
+    const int16_t division = int16_t(ReadBig(file.p + 4, 2));
+    file.p += 6;
+    w.Start(0, 0, "Header");
+    w.Field(format);
+    w.Field(tracks);
+    w.Field(division);
+    if (!w.End()) return finish(kLoadHeaderOk);
+
+    for (int track = 1; track <= tracks; ++track) {
+        uint32_t length = 0;
+        for (;;) {
+            if (file.Left() < 8) return finish(kLoadBadTrackMark);
+            const uint8_t* mark = file.p;
+            length = ReadBig(mark + 4, 4);
+            file.p += 8;
+            if (std::memcmp(mark, "MTrk", 4) == 0) break;
+            for (int i = 0; i < 4; ++i)
+                if (mark[i] < 0x20 || mark[i] > 0x7E) return finish(kLoadBadTrackMark);
+            if (file.Left() < length) return finish(kLoadUnexpectedEnd);
+            file.p += length;  // a foreign chunk
+        }
+        w.Start(track, 0, "Start_track");
+        if (!w.End()) return finish(kLoadHeaderOk);
+        if (file.Left() < length) {
+            // The file ends inside the track: what is missing reads as zero bytes, as the
+            // tool reads it, and the file is reported cut short. At most kMaxZeros of them:
+            // a small file announcing a track of 4 GB must not make one (or print a record
+            // for every three of its zeros).
+            std::vector<uint8_t> padded(file.p, file.end);
+            padded.resize(std::min<size_t>(length, padded.size() + kMaxZeros), 0);
+            const Cursor inside{padded.data(), padded.data(), padded.data() + padded.size()};
+            uint64_t lastTime = 0;
+            const int code = WriteTrack(w, inside, inside.end, track, lastTime);
+            // The zeros can end inside an event, where the tool's output is undefined: the
+            // track ends there, at its last time, as one with no end-of-track event does.
+            if (code != kLoadHeaderOk && !w.Stopped()) {
+                w.Start(track, lastTime, "End_track");
+                w.End();
+            }
+            if (track == tracks && !w.Stopped()) {
+                w.Start(0, 0, "End_of_file");
+                w.End();
+            }
+            return finish(kLoadUnexpectedEnd);
+        }
+        const uint8_t* end = file.p + length;
+        uint64_t lastTime = 0;
+        const int code = WriteTrack(w, file, end, track, lastTime);
+        if (code != kLoadHeaderOk || w.Stopped()) return finish(code);
+        file.p = end;
+    }
+    w.Start(0, 0, "End_of_file");
+    w.End();
+    return finish(kLoadHeaderOk);
+}
+
+}  // namespace korvanel

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvanel-cli's command line as a script meets it: help, version, the "=" forms, "--",
+// unknown options, "-" in and out, several files with mixed results. A table of command
+// lines (run through the shell, in a folder of small songs) with their exit status and
+// what must be on standard output and error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/file_io.h"
+#include "tests/document/smf_bytes.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace korvanel::test {
+namespace {
+
+const Bytes kGood = Header(0, 1, 96) + Track({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00});
+const std::string kBadHeader = "ファイルヘッダマーク(MThd)が不正です.";
+const std::string kCut = "予期しないところでファイルエンドに達しました.";
+
+struct Case {
+    std::string line;       // after "korvanel-cli " (CLI stands for it inside a pipe)
+    int status;
+    std::string outHas;     // standard output holds this ("" = not checked; "<none>" = empty)
+    std::string err;        // standard error is exactly this ("*" = not checked)
+    std::string errHas = "";  // ... or holds this
+};
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Put("good.mid", kGood);
+        Put("-x.mid", kGood);
+        Put("bad.mid", Text("RIFF...."));
+        Put("cut.mid", Header(0, 1, 96) + TrackWithLength(12, {0x00, 0x90, 0x3C}));
+    }
+    void Put(const std::string& name, const Bytes& bytes)
+    {
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomic(m_dir / name, bytes, error)) << error;
+    }
+    CommandResult Run(const std::string& line)
+    {
+        // The settings are the folder's own (korvanel.conf there, when a test writes one).
+        // Under the leak checker, fontconfig's caches (kept to the end of the process) are
+        // not ours.
+        std::string command = "cd '" + m_dir.Path() + "' && export XDG_CONFIG_HOME='" + m_dir.Path() +
+                              "' LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
+                              "/tests/view/lsan-fontconfig.supp:print_suppressions=0 && CLI='" KORVANEL_CLI "' && ";
+        command += line.find("$CLI") == std::string::npos ? "\"$CLI\" " + line : line;
+        return RunCommand(command, m_dir.Path());
+    }
+    void Check(const Case& c)
+    {
+        SCOPED_TRACE(c.line);
+        const CommandResult r = Run(c.line);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.outHas == "<none>") {
+            EXPECT_EQ(r.out, "");
+        } else if (!c.outHas.empty()) {
+            EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+        }
+        if (c.err != "*") {
+            EXPECT_EQ(r.err, c.err);
+        }
+        if (!c.errHas.empty()) {
+            EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+        }
+    }
+
+    ScratchDir m_dir;
+};
+
+TEST_F(CommandLine, HelpVersionAndUsage)
+{
+    const Case cases[] = {
+        {"--version", 0, "korvanel-cli (Korvanel) " KORVANEL_VERSION "\n", ""},
+        {"--version", 0, "License GPL-3.0-or-later", ""},
+        {"--help", 0, "Commands:\n", "", ""},
+        {"help", 0, "Environment:\n  XDG_CONFIG_HOME", ""},
+        {"", 2, "<none>", "*", "usage: korvanel-cli COMMAND"},
+        {"check --help", 0, "usage: korvanel-cli check [--jobs N] FILE...\n", ""},
+        {"check --help", 0, "Exit status:\n  0  every file loaded whole\n", ""},
+        {"list -h good.mid", 0, "usage: korvanel-cli list", ""},
+        {"help csv", 0, "midicsv", ""},
+        {"play --help", 0, "KORVANEL_SOUNDFONT", ""},
+        {"record --help", 0, "--seconds S", ""},
+        {"frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
+        {"help frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
+        {"--frobnicate", 2, "<none>", "*", "korvanel-cli: unknown option --frobnicate\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(CommandLine, OptionsInEveryForm)
+{
+    const std::string usage = "usage: korvanel-cli ";
+    const Case cases[] = {
+        {"render good.mid - --format ops --zoom-x=2", 0, "metrics ", ""},
+        {"render --format=ops --zoom-y 3 good.mid -", 0, "metrics ", ""},
+        {"render good.mid - --form ops", 0, "metrics ", ""},  // a unique prefix
+        {"render good.mid - --zoom 2 --format ops", 2, "<none>", "*",
+         "korvanel-cli render: ambiguous option --zoom (--zoom-x, --zoom-y)\n" + usage + "render"},
+        {"render good.mid - --format=ops --zoom-x=21", 2, "<none>", "*", "--zoom-x needs a whole number from 1 to 20"},
+        {"render good.mid -", 2, "<none>", "*", "an OUT of - needs --format"},
+        {"check --loop good.mid", 2, "<none>", "*", "korvanel-cli check: unknown option --loop\n" + usage + "check"},
+        {"resave --loop=1 good.mid out.mid", 2, "<none>", "*", "korvanel-cli resave: unknown option --loop\n"},
+        {"rhythm-song --loop", 2, "<none>", "*", "korvanel-cli rhythm-song: unknown option --loop\n"},
+        {"record out.mid --loop", 2, "<none>", "*", "korvanel-cli record: unknown option --loop\n"},
+        {"check -x.mid", 2, "<none>", "*", "korvanel-cli check: unknown option -x\n"},
+        {"list --cp932=yes good.mid", 2, "<none>", "*", "korvanel-cli list: --cp932 takes no value\n"},
+        {"list --cp932 --cp932 good.mid", 2, "<none>", "*", "--cp932 is given more than once"},
+        {"record out.mid --seconds", 2, "<none>", "*", "korvanel-cli record: --seconds needs a value\n"},
+        {"check --jobs x good.mid", 2, "<none>", "*", "--jobs needs a whole number from 0 to 1024, not 'x'"},
+        {"check -- -x.mid", 0, "<none>", ""},
+        {"check -- --help", 2, "<none>", "korvanel-cli: Cannot open \"--help\": No such file or directory.\n"},
+        {"rhythm-song --tempo=70 --pattern 2", 0, "0 00703890\n", ""},
+        {"play --soundfont=/nonexistent.sf2 good.mid", 2, "<none>",
+         "korvanel-cli play: The SoundFont /nonexistent.sf2 (from --soundfont) does not exist.\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(CommandLine, DashIsStandardInputAndOutput)
+{
+    const Case cases[] = {
+        {"cat good.mid | \"$CLI\" check -", 0, "<none>", ""},
+        {"cat bad.mid | \"$CLI\" check -", 1, "<none>", "(standard input): " + kBadHeader + "\n"},
+        {"cat good.mid | \"$CLI\" list -", 0, "ファイル名=(standard input)\n", ""},
+        {"cat good.mid | \"$CLI\" csv -", 0, "1, 96, Note_off_c, 0, 60, 0\n", ""},
+        {"cat good.mid | \"$CLI\" info --json -", 0, "{\"file\":\"(standard input)\"", ""},
+        {"cat good.mid | \"$CLI\" resave - - | \"$CLI\" csv -", 0, "1, 0, Note_on_c, 0, 60, 100\n", ""},
+        {"\"$CLI\" resave good.mid - | cmp -s - good.mid", 0, "<none>", ""},
+        {"cat cut.mid | \"$CLI\" resave - -", 1, "<none>", "(standard input): " + kCut + "\nkorvanel-cli: nothing was written.\n"},
+        {"\"$CLI\" render good.mid - --format png | head -c 4 | od -An -c", 0, "211   P   N   G", ""},
+        {"\"$CLI\" render good.mid - --format svg", 0, "<svg", ""},
+        {"cat good.mid | \"$CLI\" log - && test -s SMF.log", 0, "<none>", ""},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(CommandLine, SeveralFilesWithMixedResults)
+{
+    const std::string missing = "korvanel-cli: Cannot open \"missing.mid\": No such file or directory.\n";
+    const Case cases[] = {
+        {"check good.mid good.mid", 0, "<none>", ""},
+        {"check good.mid bad.mid good.mid", 1, "<none>", "bad.mid: " + kBadHeader + "\n"},
+        {"check bad.mid missing.mid cut.mid", 2, "<none>", "bad.mid: " + kBadHeader + "\n" + missing + "cut.mid: " + kCut + "\n"},
+        // In parallel, the messages still come in the order of the files.
+        {"check --jobs 3 cut.mid good.mid bad.mid missing.mid good.mid cut.mid", 2, "<none>",
+         "cut.mid: " + kCut + "\nbad.mid: " + kBadHeader + "\n" + missing + "cut.mid: " + kCut + "\n"},
+        {"list good.mid -- -x.mid", 0, "==> good.mid <==\nファイル名=good.mid\n", ""},
+        {"list good.mid -- -x.mid", 0, "\n\n==> -x.mid <==\nファイル名=-x.mid\n", ""},
+        {"list -j2 good.mid missing.mid", 2, "==> good.mid <==\n", missing},
+        {"csv good.mid cut.mid", 1, "\n==> cut.mid <==\n0, 0, Header, 0, 1, 96\n1, 0, Start_track\n", "cut.mid: " + kCut + "\n"},
+        {"info good.mid bad.mid", 1, "loaded whole: yes\n\nfile: bad.mid\n", "bad.mid: " + kBadHeader + "\n"},
+        {"info --json -j 2 good.mid cut.mid", 1, "\"loaded_whole\":true,\"error\":null}\n{\"file\":\"cut.mid\"", "*"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+// --soundfont, else KORVANEL_SOUNDFONT, else the setting; a missing one is named. Output 0
+// fails on the SoundFont before any sound output is looked for.
+TEST_F(CommandLine, TheSoundFontIsChosenInOrder)
+{
+    Put("korvanel.conf", Text("[Korvanel]\nSoundFont=/nonexistent/setting.sf2\n"));
+    const Case cases[] = {
+        {"play good.mid --out 0", 2, "<none>", "*", "SoundFont /nonexistent/setting.sf2 is missing."},
+        {"KORVANEL_SOUNDFONT=/nonexistent/env.sf2 \"$CLI\" play good.mid --out 0", 2, "<none>", "*",
+         "SoundFont /nonexistent/env.sf2 is missing."},
+        {"KORVANEL_SOUNDFONT=/nonexistent/env.sf2 \"$CLI\" play good.mid --out 0 --soundfont=/nonexistent/flag.sf2",
+         2, "<none>", "korvanel-cli play: The SoundFont /nonexistent/flag.sf2 (from --soundfont) does not exist.\n"},
+        {"rhythm --out 0 --seconds 1 --soundfont .", 2, "<none>",
+         "korvanel-cli rhythm: The SoundFont . (from --soundfont) is not a file.\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(CommandLine, TheWindowProgramPrintsHelpAndVersionWithoutADisplay)
+{
+    const std::string app = "env -u DISPLAY -u WAYLAND_DISPLAY '" KORVANEL_APP "' ";
+    CommandResult r = RunCommand(app + "--version", m_dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("korvanel (Korvanel) " KORVANEL_VERSION "\n", 0), 0u) << r.out;
+    r = RunCommand(app + "--help", m_dir.Path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("usage: korvanel [FILE]"), std::string::npos) << r.out;
+    // Anything more than the one word is a path: with no display the window cannot start,
+    // and says so.
+    r = RunCommand(app + "--version extra", m_dir.Path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("korvanel: there is no graphical display"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace korvanel::test

@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window program as a user starts it, as a child process: with no display, with a
+// Japanese file name in the C locale, and a second start that hands its file to the
+// window already open.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/child_process.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+using namespace std::chrono;
+using korvanel::test::Child;
+using korvanel::test::ScratchDir;
+
+namespace {
+
+const std::string kProgram = KORVANEL_PATH;
+
+void WriteSong(const std::string& path)
+{
+    // Format 1, one track of one note.
+    const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
+                                   12, 0, 0x90, 60, 64, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+// Whether a top-level window of that exact title shows, within the timeout.
+bool WindowShows(const std::string& title, const ScratchDir& scratch, milliseconds timeout)
+{
+    const auto until = steady_clock::now() + timeout;
+    do {
+        const auto found = korvanel::test::RunCommand("xdotool search --name '^" + title + "$'", scratch.Path());
+        if (found.status == 0 && !found.out.empty()) return true;
+        std::this_thread::sleep_for(milliseconds(100));
+    } while (steady_clock::now() < until);
+    return false;
+}
+
+TEST(Program, WithNoDisplayItSaysSoInOneLineAndEndsWithStatus1)
+{
+    for (const char* display : {"", ":9999"}) {
+        SCOPED_TRACE(display);
+        const std::string saved = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        if (*display) {
+            setenv("DISPLAY", display, 1);
+        } else {
+            unsetenv("DISPLAY");
+        }
+        unsetenv("WAYLAND_DISPLAY");
+        Child child({kProgram});
+        const int status = child.Wait(seconds(10));
+        setenv("DISPLAY", saved.c_str(), 1);
+        EXPECT_EQ(status, 1);
+        const std::string& err = child.Stderr();
+        EXPECT_NE(err.find("graphical display"), std::string::npos) << err;
+        EXPECT_NE(err.find("korvanel-cli"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    }
+}
+
+// In the C locale a Japanese file name opens all the same; a second start (as a file
+// manager makes one) hands its file, given relative to its own folder, to that window
+// and ends with status 0.
+TEST(Program, JapaneseNamesOpenInTheCLocaleAndASecondStartHandsItsFileOver)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X display";
+    ScratchDir scratch;
+    const std::string runtime = scratch / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string config = scratch / "config";
+    std::filesystem::create_directories(config);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    setenv("LC_ALL", "C", 1);
+    unsetenv("LANG");
+    unsetenv("LC_CTYPE");
+    const std::string japanese = scratch / "日本語の曲.mid";
+    WriteSong(japanese);
+    std::filesystem::create_directories(scratch / "elsewhere");
+    WriteSong(scratch / "elsewhere/second.mid");
+
+    Child first({kProgram, japanese});
+    ASSERT_TRUE(WindowShows("日本語の曲.mid - Korvanel", scratch, seconds(20))) << first.Stderr();
+
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(scratch / "elsewhere");
+    Child second({kProgram, "second.mid"});
+    const int status = second.Wait(seconds(20));
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(status, 0) << second.Stderr();
+    EXPECT_TRUE(WindowShows("second.mid - Korvanel", scratch, seconds(20)));
+    EXPECT_FALSE(WindowShows("日本語の曲.mid - Korvanel", scratch, milliseconds(0))) << "one window only";
+    EXPECT_EQ(first.Wait(milliseconds(0)), -1) << "the first window is still open";
+}
+
+}  // namespace
