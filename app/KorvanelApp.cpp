@@ -6,6 +6,7 @@
 #include <wx/config.h>
 #include <wx/dnd.h>
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -115,6 +116,7 @@ std::string CKorvanelApp::CommandTail(int argc, const char* const* argv)
 bool CKorvanelApp::OnInit()
 {
     korvanel::app::ReleaseDisplayProbe();  // GTK has its own connection by now
+    delete wxLog::SetActiveTarget(nullptr);  // wx's own log target for the window from here
     // No option parsing: the whole tail is a path, as the original reads it.
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());

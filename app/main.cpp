@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <wx/app.h>
+#include <wx/log.h>
 
 #include "app/KorvanelApp.h"
 #include "app/startup_env.h"
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", korvanel::app::NoDisplayText().c_str());
         return 1;
     }
+    // Until the application starts (OnInit), wx's messages go to standard error: a
+    // toolkit that fails to start has no window to show them in.
+    wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new CKorvanelApp);
     const int status = wxEntry(argc, argv);
     if (CKorvanelApp::HandedOver()) return 0;
