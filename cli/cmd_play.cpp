@@ -1,6 +1,8 @@
-// korvanel-cli play FILE [--start SECONDS] [--out N]: plays a file on the output device
-// (the profile's "OutDevNum", or N) from its start or SECONDS into it, and waits for its
-// end; Ctrl-C stops it and silences every note. On a terminal a progress line (elapsed
+// korvanel-cli play FILE [--start SECONDS] [--out DEVICE]: plays a file on the output
+// device (the one of the MIDI settings, or DEVICE: a number, a port name or the start of
+// one) from its start or SECONDS into it, and waits for its end; Ctrl-C stops it and
+// silences every note. When the device goes away (its port, or the JACK server)
+// playback stops with a message and exit status 2. On a terminal a progress line (elapsed
 // and total time) is rewritten in place; nothing is added when standard output is not
 // a terminal.
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 
 #include "document/song_time.h"
 #include "cli/command.h"
+#include "cli/device_option.h"
 #include "cli/help_text.h"
 #include "cli/song_file.h"
 #include "cli/soundfont_option.h"
@@ -31,7 +34,7 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "play FILE [--start SECONDS] [--out N] [--soundfont FILE]";
+constexpr const char* kUsage = "play FILE [--start SECONDS] [--out DEVICE] [--soundfont FILE]";
 // Start points are milliseconds in 32 bits.
 constexpr double kMaxStartSeconds = 4'000'000.0;
 
@@ -47,21 +50,16 @@ void OnPlayInterrupt(int)
 class EndWatcher final : public wxEvtHandler {
 public:
     std::atomic<bool> ended{false};
+    std::atomic<bool> lost{false};  // the device went away (why: QuilmoLastError)
     void QueueEvent(wxEvent* event) override
     {
-        if (event->GetEventType() == EVT_MCINOTIFY) ended.store(true);
+        if (event->GetEventType() == EVT_MCINOTIFY) {
+            if (static_cast<wxThreadEvent*>(event)->GetInt() == MCI_NOTIFY_FAILURE) lost.store(true);
+            ended.store(true);
+        }
         delete event;
     }
 };
-
-bool ParseDevice(const std::string& text, int& device)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < 0 || value > 9999) return false;
-    device = static_cast<int>(value);
-    return true;
-}
 
 bool ParseStart(const std::string& text, uint32_t& ms)
 {
@@ -131,10 +129,6 @@ int Play(const ParsedArgs& args)
         std::fprintf(stderr, "korvanel-cli play: --start needs a number of seconds from 0 on\n");
         return UsageError(kUsage);
     }
-    if (const std::string* out = args.Value("out"); out && !ParseDevice(*out, device)) {
-        std::fprintf(stderr, "korvanel-cli play: --out needs a device number (see korvanel-cli devices)\n");
-        return UsageError(kUsage);
-    }
     if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
     // The player reads files by name, and only regular ones: standard input (a pipe, say)
     // is read first, as any FILE "-" is, into an unnamed file that the player reaches
@@ -155,6 +149,14 @@ int Play(const ParsedArgs& args)
         return kExitUsage;
     }
     if (!ApplySoundFont(args, "play")) return kExitUsage;
+    if (const std::string* out = args.Value("out")) {
+        std::string error;
+        device = ResolveDeviceOption("out", *out, true, error);
+        if (device < 0) {
+            std::fprintf(stderr, "korvanel-cli play: %s\n", error.c_str());
+            return UsageError(kUsage);
+        }
+    }
     QuilmoSetOutputDevice(device);
 
     EndWatcher window;
@@ -190,6 +192,10 @@ int Play(const ParsedArgs& args)
         PrintProgress();  // the last time shown (the end), if the position is still there
         std::printf("\n");
     }
+    if (window.lost.load()) {
+        std::fprintf(stderr, "korvanel-cli play: %s\n", QuilmoLastError());
+        return kExitUsage;
+    }
     return kExitOk;
 }
 
@@ -205,7 +211,9 @@ KORVANEL_CLI_COMMAND({
                "there. On a terminal it shows the time played and the song's length on one\n"
                "line, rewritten in place.\n",
     .options = {{"start", "SECONDS", "start this far into the song (default: 0)"},
-                {"out", "N", "the output device (see devices); default: the one of MIDI settings"},
+                {"out", "DEVICE",
+                 "the output device: a number, a port name or the start of one (see devices); default: the one "
+                 "of MIDI settings"},
                 kSoundFontOption},
     .run = Play,
     .environment = KORVANEL_CLI_ENV_MIDI,

@@ -24,6 +24,8 @@
 #include <wx/init.h>
 
 #include "cli/command.h"
+#include "cli/device_option.h"
+#include "platform/stored_device.h"
 #include "cli/help_text.h"
 #include "cli/song_file.h"
 #include "cli/soundfont_option.h"
@@ -41,29 +43,20 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in N] [--out N] [--soundfont FILE]";
+constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in DEVICE] [--out DEVICE] [--soundfont FILE]";
 constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit milliseconds
 
 struct RecordOptions {
     std::string out;
     bool through = false;
     double seconds = 0;  // 0: until Ctrl-C
-    long in = -1;        // -1: the profile's "InDevNum"
-    long outDevice = -1; // -1: the profile's "OutDevNum" (quilmo reads it)
+    std::string in;         // empty: the input of the MIDI settings
+    std::string outDevice;  // empty: the output of the MIDI settings (quilmo reads it)
 };
 
 std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop.store(true); }
-
-bool ParseDevice(const std::string& text, long& value)
-{
-    if (text.empty() || text.size() > 6) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    value = std::strtol(text.c_str(), nullptr, 10);
-    return true;
-}
 
 bool ParseSeconds(const std::string& text, double& value)
 {
@@ -81,13 +74,9 @@ bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& e
         error = "--seconds needs a number of seconds above 0";
         return false;
     }
-    for (const char* name : {"in", "out"}) {
-        long& device = name[0] == 'i' ? options.in : options.outDevice;
-        if (const std::string* value = args.Value(name); value && !ParseDevice(*value, device)) {
-            error = std::string("--") + name + " needs a device number (see korvanel-cli devices)";
-            return false;
-        }
-    }
+    // Devices are looked up once the MIDI system is asked (ChooseInput, Record).
+    if (const std::string* value = args.Value("in")) options.in = *value;
+    if (const std::string* value = args.Value("out")) options.outDevice = *value;
     if (args.operands.size() > 1) {
         error = "only one output file can be given";
         return false;
@@ -104,21 +93,19 @@ bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& e
     return true;
 }
 
-// The input device to use: --in, else the profile's setting, which falls back to 0
-// when out of range (as the program's settings do).
-bool ChooseInput(const RecordOptions& options, uint32_t count, uint32_t& device)
+// The input device of the MIDI settings (by name when one is stored; a stored device
+// that is not there is refused rather than replaced).
+bool ChooseStoredInput(uint32_t& device)
 {
-    if (options.in >= 0) {
-        if (uint32_t(options.in) >= count) {
-            std::fprintf(stderr, "korvanel-cli record: there is no MIDI input device %ld (%u found).\n",
-                         options.in, unsigned(count));
-            return false;
-        }
-        device = uint32_t(options.in);
-        return true;
+    const StoredDevice stored = ReadStoredDevice(false);
+    if (stored.missing) {
+        std::fprintf(stderr,
+                     "korvanel-cli record: the MIDI input \"%s\" chosen in the MIDI settings is not there "
+                     "(unplugged, or its program has ended); give another with --in.\n",
+                     stored.name.c_str());
+        return false;
     }
-    const long stored = ProfileReadInt("Korvanel", "InDevNum", 0);
-    device = stored >= 0 && uint64_t(stored) < count ? uint32_t(stored) : 0;
+    device = uint32_t(stored.number);
     return true;
 }
 
@@ -157,19 +144,37 @@ int Record(const ParsedArgs& args)
         return kExitUsage;
     }
 
-    const uint32_t count = midiInGetNumDevs();
-    if (count == 0) {
-        std::fprintf(stderr, "korvanel-cli record: MIDI入力デバイスがありません. (no MIDI input device)\n");
-        const std::string detail = midiLastErrorDetail();
-        if (!detail.empty()) std::fprintf(stderr, "korvanel-cli record: %s\n", detail.c_str());
-        return kExitUsage;
+    // Devices given by name are looked up first: an unknown or ambiguous one is a usage
+    // error that lists the candidates.
+    int outDevice = -1;
+    if (!options.outDevice.empty()) {
+        outDevice = ResolveDeviceOption("out", options.outDevice, true, error);
+        if (outDevice < 0) {
+            std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+            return UsageError(kUsage);
+        }
     }
     uint32_t device = 0;
-    if (!ChooseInput(options, count, device)) return kExitUsage;
+    if (!options.in.empty()) {
+        const int found = ResolveDeviceOption("in", options.in, false, error);
+        if (found < 0) {
+            std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
+            return UsageError(kUsage);
+        }
+        device = uint32_t(found);
+    } else {
+        if (midiInGetNumDevs() == 0) {
+            std::fprintf(stderr, "korvanel-cli record: MIDI入力デバイスがありません. (no MIDI input device)\n");
+            const std::string detail = midiLastErrorDetail();
+            if (!detail.empty()) std::fprintf(stderr, "korvanel-cli record: %s\n", detail.c_str());
+            return kExitUsage;
+        }
+        if (!ChooseStoredInput(device)) return kExitUsage;
+    }
 
     if (options.through) {
         if (!ApplySoundFont(args, "record")) return kExitUsage;
-        if (options.outDevice >= 0) QuilmoSetOutputDevice(int(options.outDevice));
+        if (outDevice >= 0) QuilmoSetOutputDevice(outDevice);
         if (MIDIOutDirectOpen(nullptr, 0) != 0)
             std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
                          QuilmoLastError());
@@ -201,9 +206,9 @@ int Record(const ParsedArgs& args)
     std::string inName, outName;
     midiInGetDevName(device, inName);
     std::string through = "through off";
-    if (options.through && options.outDevice >= 0) {
-        midiOutGetDevName(uint32_t(options.outDevice), outName);
-        through = "through to output " + std::to_string(options.outDevice) + " (" + outName + ")";
+    if (options.through && outDevice >= 0) {
+        midiOutGetDevName(uint32_t(outDevice), outName);
+        through = "through to output " + std::to_string(outDevice) + " (" + outName + ")";
     } else if (options.through) {
         through = "through to the output of the MIDI settings";
     }
@@ -212,10 +217,16 @@ int Record(const ParsedArgs& args)
                  options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
 
     std::vector<ReceivedBlock> blocks;
-    while (!g_stop.load() && (options.seconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
+    while (!g_stop.load() && !queue.Lost() && (options.seconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
         queue.TakeAll(blocks, std::chrono::milliseconds(10));
         Store(recorder, blocks);
     }
+    // The device went away (its port, or the JACK server): the take so far is saved,
+    // and the status says the recording did not end as asked.
+    std::string lost;
+    if (queue.Lost() && midiInCheck(input) != MMSYSERR_NOERROR) lost = midiLastErrorDetail();
+    if (queue.Lost() && lost.empty()) lost = "The MIDI input went away.";
+    if (!lost.empty()) std::fprintf(stderr, "korvanel-cli record: recording stopped: %s\n", lost.c_str());
     CloseInput(input);
     // Whatever the device delivered before it closed belongs to the recording.
     queue.TakeAll(blocks, std::chrono::milliseconds(0));
@@ -229,7 +240,7 @@ int Record(const ParsedArgs& args)
     if (options.out == "-") {
         if (WriteOutputBytes(options.out, bytes, false, error)) {
             std::fprintf(stderr, "korvanel-cli record: %zu messages saved to standard output.\n", messages);
-            return kExitOk;
+            return lost.empty() ? kExitOk : kExitUsage;
         }
         std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
         std::string where;
@@ -241,7 +252,7 @@ int Record(const ParsedArgs& args)
     const std::string shownOut = ShownName(options.out);
     if (WriteFileAtomic(options.out, bytes, error)) {
         std::fprintf(stderr, "korvanel-cli record: %zu messages saved to %s.\n", messages, shownOut.c_str());
-        return kExitOk;
+        return lost.empty() ? kExitOk : kExitUsage;
     }
     std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
     std::string where;
@@ -267,8 +278,10 @@ KORVANEL_CLI_COMMAND({
                "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
                 {"seconds", "S", "stop and save after S seconds"},
-                {"in", "N", "the input device (see devices); default: the one of MIDI settings"},
-                {"out", "N", "the output device for --through; default: the one of MIDI settings"},
+                {"in", "DEVICE",
+                 "the input device: a number, a port name or the start of one (see devices); default: the one "
+                 "of MIDI settings"},
+                {"out", "DEVICE", "the output device for --through, given likewise; default: the one of MIDI settings"},
                 korvanel::cli::kSoundFontOption},
     .run = korvanel::cli::Record,
     .exits = "  0  the take was saved\n"

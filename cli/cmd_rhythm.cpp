@@ -11,6 +11,7 @@
 #include <wx/init.h>
 
 #include "cli/command.h"
+#include "cli/device_option.h"
 #include "cli/help_text.h"
 #include "cli/soundfont_option.h"
 #include "cli/rhythm_options.h"
@@ -43,7 +44,7 @@ int RunRhythmSong(const ParsedArgs& args)
 }
 
 constexpr const char* kPlayUsage =
-    "rhythm [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P] [--out N] [--seconds S]"
+    "rhythm [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P] [--out DEVICE] [--seconds S]"
     " [--soundfont FILE]";
 constexpr uint32_t kOutputWord = 0x30000;  // what the dialog passes to open and close
 constexpr int kTailMs = 200;               // after the last note-off, before the output closes
@@ -72,7 +73,14 @@ int RunRhythm(const ParsedArgs& args)
         return kExitUsage;
     }
     if (!ApplySoundFont(args, "rhythm")) return kExitUsage;
-    if (options.outDevice >= 0) QuilmoSetOutputDevice(options.outDevice);
+    if (!options.outDevice.empty()) {
+        const int device = ResolveDeviceOption("out", options.outDevice, true, error);
+        if (device < 0) {
+            std::fprintf(stderr, "korvanel-cli rhythm: %s\n", error.c_str());
+            return UsageError(kPlayUsage);
+        }
+        QuilmoSetOutputDevice(device);
+    }
     if (MIDIOutDirectOpen(nullptr, kOutputWord) != 0) {
         std::fprintf(stderr, "korvanel-cli rhythm: cannot open the MIDI output: %s\n", QuilmoLastError());
         return kExitUsage;

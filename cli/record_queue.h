@@ -5,6 +5,7 @@
 //
 // With through on, the callback also passes each message on to the output at once, on
 // the back end's thread: the main thread's wake-up is then not in the way of the echo.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -31,8 +32,13 @@ public:
     // thread for data, on the opening/closing thread for MIM_OPEN and MIM_CLOSE.
     static void Callback(HMIDIIN, uint32_t msg, uintptr_t instance, uintptr_t param1, uintptr_t param2)
     {
-        if (msg != MIM_DATA) return;
         auto* queue = reinterpret_cast<RecordQueue*>(instance);
+        if (msg == MIM_LOST) {
+            queue->m_lost.store(true);
+            queue->m_ready.notify_one();
+            return;
+        }
+        if (msg != MIM_DATA) return;
         if (queue->m_through) {
             // The bytes passed on do not depend on the recording's state.
             const ReceivedMessage echo = ConvertReceived(uint32_t(param2), uint32_t(param1), 0);
@@ -56,8 +62,12 @@ public:
         m_blocks.clear();
     }
 
+    // The input device went away (MIM_LOST): nothing more arrives.
+    bool Lost() const { return m_lost.load(); }
+
 private:
     const bool m_through;
+    std::atomic<bool> m_lost{false};
     std::mutex m_mutex;
     std::condition_variable m_ready;
     std::deque<ReceivedBlock> m_blocks;

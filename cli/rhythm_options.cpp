@@ -57,7 +57,9 @@ const std::vector<OptionSpec>& RhythmPlayOptionTable()
 {
     static const std::vector<OptionSpec> table = [] {
         std::vector<OptionSpec> all = RhythmSongOptionTable();
-        all.push_back({"out", "N", "the output device (see devices); default: the one of MIDI settings"});
+        all.push_back({"out", "DEVICE",
+                       "the output device: a number, a port name or the start of one (see devices); default: "
+                       "the one of MIDI settings"});
         all.push_back({"seconds", "S", "stop after S seconds (default: at the song's end)"});
         all.push_back(kSoundFontOption);
         return all;
@@ -78,13 +80,16 @@ bool ParseRhythmOptions(const ParsedArgs& args, RhythmOptions& options, std::str
         {{"ch2", 1, 16, "a channel from 1 to 16"}, &p.ch2},
         {{"pitch1", 0, 127, "a note number from 0 to 127"}, &p.pitch1},
         {{"pitch2", 0, 127, "a note number from 0 to 127"}, &p.pitch2},
-        {{"out", 0, 0x7fffffff, "an output device number (0 or more)"}, &options.outDevice},
     };
     if (!args.operands.empty()) {
         error = "takes no file, not '" + args.operands[0] + "'";
         return false;
     }
     for (const auto& [name, value] : args.options) {
+        if (name == "out") {
+            options.outDevice = value;  // looked up once the MIDI system is asked
+            continue;
+        }
         if (name == "soundfont") continue;  // ApplySoundFont takes it
         if (name == "seconds") {
             if (!ParseSeconds(value, options.seconds)) {

@@ -24,6 +24,8 @@ constexpr uint32_t MCIERR_INVALID_FILE = 296;    // it is not a MIDI file that c
 
 // The window messages of the original program, kept as event ids.
 constexpr int WM_MIDIINDATA = 0x1400;
+// Ours: EVT_MIDIINDATA with this id and no block says the input device went away.
+constexpr int WM_MIDIINLOST = 0x1401;
 constexpr int MM_MCINOTIFY = 0x3B9;
 constexpr int MCI_NOTIFY_FAILURE = 0x0008;  // EVT_MCINOTIFY's int: the device went away
 
@@ -98,7 +100,8 @@ QUILMO_API void MIDIOutDirectSong(const DirectSongEvent* song);
 QUILMO_API uint32_t MIDIOutDirectClose(uint32_t word);
 
 // The input callback for midiInOpen: instance is the wxEvtHandler* to post to. For each
-// short message (MIM_DATA) it posts EVT_MIDIINDATA with a new block; nothing else.
+// short message (MIM_DATA) it posts EVT_MIDIINDATA with a new block; when the device
+// went away (MIM_LOST), EVT_MIDIINDATA with the id WM_MIDIINLOST and no block; nothing else.
 QUILMO_API void MidiInCall(HMIDIIN handle, uint32_t msg, uintptr_t instance, uintptr_t param1,
                            uintptr_t param2);
 

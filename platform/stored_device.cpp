@@ -28,6 +28,15 @@ std::vector<std::string> MidiDeviceNames(bool output)
     return names;
 }
 
+std::string MidiDeviceName(bool output, int number)
+{
+    std::string name;
+    if (number < 0) return name;
+    if (output) midiOutGetDevName(static_cast<uint32_t>(number), name);
+    else midiInGetDevName(static_cast<uint32_t>(number), name);
+    return name;
+}
+
 StoredDevice ReadStoredDevice(bool output)
 {
     StoredDevice device;
@@ -38,16 +47,13 @@ StoredDevice ReadStoredDevice(bool output)
     device.number = choice.number;
     device.missing = choice.missing;
     device.fallback = choice.missing || (device.name.empty() && number != choice.number);
+    if (device.name.empty() && !device.fallback && static_cast<size_t>(device.number) < names.size())
+        device.name = names[static_cast<size_t>(device.number)];  // a profile from before names were kept
     return device;
 }
 
-void WriteStoredDevice(bool output, int number)
+void WriteStoredDevice(bool output, int number, const std::string& name)
 {
-    std::string name;
-    if (number >= 0) {
-        if (output) midiOutGetDevName(static_cast<uint32_t>(number), name);
-        else midiInGetDevName(static_cast<uint32_t>(number), name);
-    }
     ProfileWriteInt(kSection, NumberKey(output), number);
     ProfileWriteString(kSection, NameKey(output), name);
 }

@@ -12,16 +12,19 @@ namespace korvanel {
 // The names of the device lists now, in device order (outputs: device 0 first).
 std::vector<std::string> MidiDeviceNames(bool output);
 
+// The name of device number now; empty for -1 or a number no device has.
+std::string MidiDeviceName(bool output, int number);
+
 struct StoredDevice {
     int number = 0;      // the device to use now
-    std::string name;    // the stored name (empty when none is stored)
+    std::string name;    // the stored name; when none is stored, that of the device used
     bool missing = false;   // the stored name is not in the list now
     bool fallback = false;  // number is a stand-in (missing name, or a number no device has)
 };
 
 // Reads the stored choice and finds it in the lists as they are now.
 StoredDevice ReadStoredDevice(bool output);
-// Stores number and, beside it, the name the device has now (none for -1).
-void WriteStoredDevice(bool output, int number);
+// Stores number and, beside it, name (that of the device when it was chosen).
+void WriteStoredDevice(bool output, int number, const std::string& name);
 
 }  // namespace korvanel

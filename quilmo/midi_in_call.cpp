@@ -6,7 +6,12 @@
 
 void MidiInCall(HMIDIIN, uint32_t msg, uintptr_t instance, uintptr_t param1, uintptr_t param2)
 {
-    if (msg != MIM_DATA || instance == 0) return;
+    if (instance == 0) return;
+    if (msg == MIM_LOST) {
+        wxQueueEvent(reinterpret_cast<wxEvtHandler*>(instance), new MidiInDataEvent(EVT_MIDIINDATA, WM_MIDIINLOST, nullptr));
+        return;
+    }
+    if (msg != MIM_DATA) return;
     auto block = std::make_unique<MidiInBlock>(
         MidiInBlock{static_cast<uint32_t>(param2), static_cast<uint32_t>(param1)});
     wxQueueEvent(reinterpret_cast<wxEvtHandler*>(instance),

@@ -74,6 +74,7 @@ public:
     void OnRecord();
     void StartRecording();
     void StopRecording();
+    void OnInputLost();
     void AppendFixedEvent(const uint8_t* bytes, int count);
     int OnMidiInData(MidiInDataEvent& event);
 
@@ -133,6 +134,8 @@ public:
     bool m_bOutDevMissing = false;
     bool m_bInDevFallback = false;
     bool m_bOutDevFallback = false;
+    int m_nInDevNamedNum = -2;  // the number the name was taken for (-2: none)
+    int m_nOutDevNamedNum = -2;
     bool m_bThrough = true;
     int m_nRecState = 0;
     uint32_t m_dwPrevTime = 0;

@@ -129,8 +129,17 @@ void CKorvanelView::OnMidiSet()
     m_nInDevNum = dlg.m_nInDevNum;
     m_nOutDevNum = dlg.m_nOutDevNum;
     m_bThrough = dlg.m_bThrough != 0;
-    if (dlg.m_strInMissing.empty()) m_bInDevMissing = m_bInDevFallback = false;
-    if (dlg.m_strOutMissing.empty()) m_bOutDevMissing = m_bOutDevFallback = false;
+    // A device picked is remembered by the name it has now.
+    if (dlg.m_strInMissing.empty()) {
+        m_bInDevMissing = m_bInDevFallback = false;
+        m_strInDevName = korvanel::MidiDeviceName(false, m_nInDevNum);
+        m_nInDevNamedNum = m_nInDevNum;
+    }
+    if (dlg.m_strOutMissing.empty()) {
+        m_bOutDevMissing = m_bOutDevFallback = false;
+        m_strOutDevName = korvanel::MidiDeviceName(true, m_nOutDevNum);
+        m_nOutDevNamedNum = m_nOutDevNum;
+    }
     // Stored at once: quilmo plays through the output device the profile names.
     SaveSettings();
     // The shared direct output was opened on the old device: closed, its next open
@@ -206,10 +215,12 @@ void CKorvanelView::LoadSettings()
     m_strInDevName = in.name;
     m_bInDevMissing = in.missing;
     m_bInDevFallback = in.fallback;
+    m_nInDevNamedNum = in.fallback ? -2 : in.number;
     m_nOutDevNum = out.number;
     m_strOutDevName = out.name;
     m_bOutDevMissing = out.missing;
     m_bOutDevFallback = out.fallback;
+    m_nOutDevNamedNum = out.fallback ? -2 : out.number;
     m_strCh1 = ProfileReadString(kSection, "nCh1", "1");
     m_strCh2 = ProfileReadString(kSection, "nCh2", "1");
     m_strPitch1 = ProfileReadString(kSection, "nPitch1", "56");
@@ -223,9 +234,17 @@ void CKorvanelView::SaveSettings()
     using korvanel::ProfileWriteInt;
     using korvanel::ProfileWriteString;
     ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
-    // A device the program picked in place of the user's choice is not stored.
-    if (!m_bInDevFallback) korvanel::WriteStoredDevice(false, m_nInDevNum);
-    if (!m_bOutDevFallback) korvanel::WriteStoredDevice(true, m_nOutDevNum);
+    // A device the program picked in place of the user's choice is not stored. The name
+    // is the one the device had when chosen (others coming and going move numbers); a
+    // number set by other means is stored with the name its device has now.
+    if (!m_bInDevFallback)
+        korvanel::WriteStoredDevice(false, m_nInDevNum,
+                                    m_nInDevNum == m_nInDevNamedNum ? m_strInDevName
+                                                                    : korvanel::MidiDeviceName(false, m_nInDevNum));
+    if (!m_bOutDevFallback)
+        korvanel::WriteStoredDevice(true, m_nOutDevNum,
+                                    m_nOutDevNum == m_nOutDevNamedNum ? m_strOutDevName
+                                                                      : korvanel::MidiDeviceName(true, m_nOutDevNum));
     ProfileWriteString(kSection, "nCh1", m_strCh1);
     ProfileWriteString(kSection, "nCh2", m_strCh2);
     ProfileWriteString(kSection, "nPitch1", m_strPitch1);

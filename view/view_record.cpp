@@ -183,6 +183,10 @@ void CKorvanelView::AppendFixedEvent(const uint8_t* bytes, int count)
 int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
 {
     const std::unique_ptr<MidiInBlock> block = event.TakeBlock();  // freed on every path
+    if (event.GetId() == WM_MIDIINLOST) {
+        OnInputLost();
+        return 0;
+    }
     if (!block) {
         if (g_nCloseMarkersQueued > 0) --g_nCloseMarkersQueued;
         return 0;
@@ -197,6 +201,18 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     ShowLiveEvent();
     if (m_bThrough) RecordDevices().outDirectData(received.status, received.data1, received.data2);
     return 0;
+}
+
+void CKorvanelView::OnInputLost()
+{
+    // The input device went away during the take (its port, or the MIDI server): the
+    // recording stops as with the record command, the take stays in the document, and
+    // the user is told why.
+    if (m_nRecState != 1 || !g_hMidiIn) return;
+    std::string why = "MIDI入力デバイスが使えなくなりました。";
+    if (midiInCheck(g_hMidiIn) != MMSYSERR_NOERROR && !midiLastErrorDetail().empty()) why = midiLastErrorDetail();
+    OnRecord();
+    ShowError("録音を止めました: " + why + " ここまでの録音は残っています。");
 }
 
 void CKorvanelView::StopRecording()

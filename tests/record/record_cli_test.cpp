@@ -47,8 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"SecondsNegative", {"a.mid", "--seconds", "-2"}, "--seconds needs"},
                     BadLine{"SecondsText", {"a.mid", "--seconds", "1x"}, "--seconds needs"},
                     BadLine{"SecondsNan", {"a.mid", "--seconds", "nan"}, "--seconds needs"},
-                    BadLine{"InNotANumber", {"a.mid", "--in", "one"}, "--in needs"},
-                    BadLine{"OutNegative", {"a.mid", "--out", "-1"}, "--out needs"},
+                    BadLine{"InUnknown", {"a.mid", "--in", "one"}, "--in: no device is called \"one\""},
+                    BadLine{"OutUnknown", {"a.mid", "--out", "-1"}, "--out: no device is called \"-1\""},
+                    BadLine{"OutNumberTooHigh", {"a.mid", "--out", "9"}, "--out: there is no device 9"},
                     BadLine{"UnknownOption", {"a.mid", "--loop"}, "unknown option --loop"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -85,4 +85,35 @@ TEST(RecordView, RecordsWhatTheKeyboardPlaysPassesItOnAndSavesRecordedMid)
     korvanel::test::ExpectRecordedPhrase(bytes, kPhrase, recorded);
 }
 
+TEST(RecordView, AnInputThatGoesAwayStopsTheTakeSaysWhyAndKeepsIt)
+{
+    ASSERT_TRUE(korvanel::test::StartApp());
+    auto peer = std::make_unique<korvanel::test::JackPeer>("rec-gone-" + std::to_string(getpid()));
+    ASSERT_TRUE(peer->Ok()) << peer->Error();
+    korvanel::test::WaitForDevices(peer->OutPortName(), peer->InPortName(), 5s);
+    const std::string name = peer->OutPortName();
+    View()->m_nInDevNum = FindInput(name);
+    View()->m_bThrough = false;
+    ASSERT_GE(View()->m_nInDevNum, 0);
+    wxTEST_DIALOG(SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
+    ASSERT_EQ(View()->m_nRecState, 1);
+    ProcessEvents(100ms);
+    peer->Send({0x90, 0x3C, 0x64});
+    peer->Send({0x80, 0x3C, 0x00});
+    ProcessEvents(300ms);
+    peer.reset();  // the keyboard's program ends mid-take
+    auto untilStopped = [] {
+        for (int i = 0; i < 300 && View()->m_nRecState == 1; ++i) ProcessEvents(10ms);
+    };
+    wxTEST_DIALOG(untilStopped(), korvanel::test::ExpectErrorBox("録音を止めました: The MIDI input \"" + name +
+                                                                 "\" has gone away. ここまでの録音は残っています。"));
+    EXPECT_EQ(View()->m_nRecState, 0);
+    ASSERT_FALSE(Doc()->m_arrTracks.empty());
+    int notes = 0;
+    for (const auto& e : Doc()->m_arrTracks.back()->m_arrEvents)
+        if ((e.m_bStatus & 0xF0) == 0x90) ++notes;
+    EXPECT_EQ(notes, 1) << "the take is kept";
+    EXPECT_TRUE(Doc()->IsModified());
+}
+
 }  // namespace

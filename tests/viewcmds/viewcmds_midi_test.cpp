@@ -305,6 +305,115 @@ TEST_F(ViewOnJack, RhythmMachineFromTheMenuArrivesAtItsTimes)
     EXPECT_EQ(v->m_strRhythm, "2:ワルツ");
 }
 
+namespace {
+
+// Opens the settings dialog, notes what its output list shows selected, and cancels.
+class LookAtOutput : public wxExpectModalBase<CMIDISetDlg, LookAtOutput> {
+public:
+    explicit LookAtOutput(std::string& shown) : m_shown(shown) {}
+
+protected:
+    int OnInvoked(CMIDISetDlg* dlg) const override
+    {
+        dlg->Show();
+        m_shown = dlg->OutList()->GetStringSelection().utf8_string();
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        dlg->FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(cancel);
+        return dlg->GetReturnCode();
+    }
+
+private:
+    std::string& m_shown;
+};
+
+std::unique_ptr<JackReceiver> NewReceiver(const std::string& tag)
+{
+    auto r = std::make_unique<JackReceiver>("korvanel-viewcmds-" + tag + "-" + std::to_string(getpid()));
+    for (int i = 0; i < 100 && midi_test::OutputDeviceOf(r->PortName()) < 0; ++i)
+        std::this_thread::sleep_for(milliseconds(20));
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ViewOnJack, TheChosenOutputIsKeptByNameWhenAnotherPortGoes)
+{
+    auto first = NewReceiver("first");
+    auto second = NewReceiver("second");
+    const int chosen = midi_test::OutputDeviceOf(second->PortName());
+    ASSERT_GT(chosen, midi_test::OutputDeviceOf(first->PortName()));
+    NewDocument();
+    wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ChooseOutput(chosen));
+    EXPECT_EQ(korvanel::ProfileReadString("Korvanel", "OutDevName", ""), second->PortName());
+    first.reset();  // the port before it goes: the number now names the next port
+    for (int i = 0; i < 100 && midi_test::OutputDeviceOf(second->PortName()) == chosen; ++i)
+        std::this_thread::sleep_for(milliseconds(20));
+    NewDocument();  // the settings are stored by the old view and read by the new one
+    EXPECT_EQ(View()->m_nOutDevNum, midi_test::OutputDeviceOf(second->PortName()));
+    ASSERT_TRUE(OpenFile(ThreeNotes("byname.mid")));
+    second->Take();
+    PostCommand(ID_PLAY);
+    EXPECT_TRUE(ProcessUntil([] { return !View()->m_bPlaying; }, seconds(6)));
+    EXPECT_EQ(NoteOns(second->Take()).size(), 3u) << "played elsewhere";
+}
+
+TEST_F(ViewOnJack, AMissingOutputIsShownKeptAndNotPlayedElsewhere)
+{
+    auto gone = NewReceiver("gone");
+    const int chosen = midi_test::OutputDeviceOf(gone->PortName());
+    NewDocument();
+    wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ChooseOutput(chosen));
+    const std::string name = gone->PortName();
+    gone.reset();
+    for (int i = 0; i < 100 && midi_test::OutputDeviceOf(name) >= 0; ++i) std::this_thread::sleep_for(milliseconds(20));
+    NewDocument();
+    NewDocument();  // a view that read the missing device has stored its settings
+    EXPECT_EQ(korvanel::ProfileReadString("Korvanel", "OutDevName", ""), name) << "the choice is kept";
+    EXPECT_EQ(korvanel::ProfileReadInt("Korvanel", "OutDevNum", -1), chosen) << "the number is not replaced";
+    std::string shown;
+    wxTEST_DIALOG(SendCommand(ID_MIDI_SET), LookAtOutput(shown));
+    EXPECT_EQ(shown, name + " (見つかりません)");
+    // Playing says so instead of playing on whatever has the number now.
+    ASSERT_TRUE(OpenFile(ThreeNotes("missing.mid")));
+    receiver_->Take();
+    wxTEST_DIALOG(SendCommand(ID_PLAY),
+                  ExpectErrorBox("演奏できません: The MIDI output \"" + name +
+                                 "\" chosen in the MIDI settings is not there (unplugged, or its program has ended). "
+                                 "Start it again or choose another output in the MIDI settings."));
+    EXPECT_FALSE(View()->m_bPlaying);
+    ProcessEvents(milliseconds(300));
+    EXPECT_TRUE(NoteOns(receiver_->Take()).empty());
+}
+
+TEST_F(ViewOnJack, ANumberPickedInPlaceOfTheStoredOneIsNotWritten)
+{
+    korvanel::ProfileWriteInt("Korvanel", "OutDevNum", 57);  // no such device now
+    korvanel::ProfileWriteString("Korvanel", "OutDevName", "");
+    korvanel::ProfileFlush();
+    NewDocument();
+    EXPECT_EQ(View()->m_nOutDevNum, 0);
+    NewDocument();  // the view that used 0 for this run has stored its settings
+    EXPECT_EQ(korvanel::ProfileReadInt("Korvanel", "OutDevNum", -1), 57);
+}
+
+TEST_F(ViewOnJack, ChoosingAnotherOutputMovesTheSharedOutput)
+{
+    // The shared output is open on the chosen device (a recording's through or the
+    // on-screen keyboard opened it); another device is chosen in the settings.
+    ASSERT_EQ(MIDIOutDirectOpen(nullptr, 0), 0u) << QuilmoLastError();
+    MIDIOutDirectData(0x90, 60, 100);
+    EXPECT_EQ(NoteOns(receiver_->WaitFor(1, seconds(2))).size(), 1u);
+    auto other = NewReceiver("other");
+    NewDocument();
+    wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ChooseOutput(midi_test::OutputDeviceOf(other->PortName())));
+    receiver_->Take();
+    MIDIOutDirectData(0x90, 62, 100);
+    EXPECT_EQ(NoteOns(other->WaitFor(1, seconds(2))).size(), 1u) << "the shared output stayed on the old device";
+    ProcessEvents(milliseconds(100));
+    EXPECT_TRUE(NoteOns(receiver_->Take()).empty());
+    MIDIOutDirectClose(0);
+}
+
 // The playback cursor, the time pane, pause and the start point, on a paused song moved
 // to known times (the position call is exact then), read back from the screen.
 namespace {
