@@ -79,8 +79,10 @@ bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std:
     // Read straight into the buffer, sized by the file's length; a file that grows or
     // shrinks meanwhile (or one whose length is unknown, like a pipe) still reads whole.
     if (request.expected > done) {
+        // The hint before the first touch (resize writes every byte), or it comes too late.
+        out.reserve(std::min(request.expected, request.limit));
+        AdviseHugePages(out.data(), out.capacity());
         out.resize(std::min(request.expected, request.limit));
-        AdviseHugePages(out.data(), out.size());
     }
     std::vector<uint8_t> probe;
     for (;;) {

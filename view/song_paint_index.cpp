@@ -31,7 +31,9 @@ bool SongPaintIndex::Sync(const CSong& song)
         const size_t size = track.m_arrEvents.size();
         const CMIDIEvent* data = track.m_arrEvents.data();
         if (entry.track == &track && entry.covered == size && entry.data == data) continue;
-        if (entry.track != &track || size < entry.covered) entry = Track{};
+        // Another track, fewer events, or the same count in another array: indexed afresh.
+        if (entry.track != &track || size < entry.covered || (size == entry.covered && data != entry.data))
+            entry = Track{};
         entry.track = &track;
         entry.data = data;
         Extend(entry, track);
