@@ -136,7 +136,8 @@ std::string CKorvanelApp::CommandTail(int argc, const char* const* argv)
 bool CKorvanelApp::OnInit()
 {
     korvanel::app::ReleaseDisplayProbe();  // GTK has its own connection by now
-    delete wxLog::SetActiveTarget(nullptr);  // wx's own log target for the window from here
+    // wx's log stays on standard error (see LogToStandardError) until StartUp: a start
+    // that hands its file over or fails leaves nothing for a box.
     // No option parsing: the whole tail is a path, as the original reads it.
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());
