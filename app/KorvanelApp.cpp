@@ -20,6 +20,7 @@
 #include "app/ids.h"
 #include "app/message_box_icons.h"
 #include "app/single_instance.h"
+#include "app/startup_env.h"
 #include "app/strings.h"
 #include "app/wx_language.h"
 #include "document/KorvanelDoc.h"
@@ -134,6 +135,9 @@ std::string CKorvanelApp::CommandTail(int argc, const char* const* argv)
 
 bool CKorvanelApp::OnInit()
 {
+    korvanel::app::ReleaseDisplayProbe();  // GTK has its own connection by now
+    // wx's log stays on standard error (see LogToStandardError) until StartUp: a start
+    // that hands its file over or fails leaves nothing for a box.
     // No option parsing: the whole tail is a path, as the original reads it.
     std::vector<std::string> args;
     for (int i = 0; i < argc; ++i) args.push_back(argv[i].utf8_string());

@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <wx/app.h>
+#include <wx/log.h>
 
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", korvanel::app::NoDisplayText().c_str());
         return 1;
     }
+    // Until the application starts (OnInit), wx's messages go to standard error: a
+    // toolkit that fails to start has no window to show them in.
+    wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new CKorvanelApp);
     const int status = wxEntry(argc, argv);
     if (CKorvanelApp::HandedOver()) return 0;

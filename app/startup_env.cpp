@@ -27,17 +27,25 @@ bool CodesetIsUtf8()
 
 }  // namespace
 
+namespace {
+// The probe's connection stays open until GTK has its own: an X server with no
+// client left resets, and a connection made during the reset fails.
+Display* g_probe = nullptr;
+}  // namespace
+
 bool GraphicalDisplayAvailable()
 {
     // GTK aborts the process (a trap) when it has no display to draw on; this check
-    // comes first. An X display is opened and closed again; a Wayland one is trusted.
-    if (Set("DISPLAY")) {
-        if (Display* display = XOpenDisplay(nullptr)) {
-            XCloseDisplay(display);
-            return true;
-        }
-    }
-    return Set("WAYLAND_DISPLAY");
+    // comes first. An X display is opened (and kept until ReleaseDisplayProbe); a
+    // Wayland one is trusted.
+    if (Set("DISPLAY") && !g_probe) g_probe = XOpenDisplay(nullptr);
+    return g_probe || Set("WAYLAND_DISPLAY");
+}
+
+void ReleaseDisplayProbe()
+{
+    if (g_probe) XCloseDisplay(g_probe);
+    g_probe = nullptr;
 }
 
 std::string NoDisplayText()

@@ -8,6 +8,8 @@ namespace korvanel::app {
 
 // True when an X display (DISPLAY) can be opened, or a Wayland one is named.
 bool GraphicalDisplayAvailable();
+// Closes the check's connection to the X display, once the toolkit has its own.
+void ReleaseDisplayProbe();
 // The one line printed when there is none.
 std::string NoDisplayText();
 

@@ -6,6 +6,7 @@
 //  - within a track the times never go back, and End_of_file never leaves a track open
 //    (Start_track ... End_track);
 //  - a sink that stops gets no more text, and the outcome says it stopped.
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,9 +37,9 @@ void CheckLines(const std::string& text, bool whole)
     Require(text.empty() || text.back() == '\n', "the text does not end with a whole line");
     size_t start = 0;
     bool first = true, inTrack = false;
-    std::string track;
+    std::string_view track;
     unsigned long long lastTime = 0;
-    std::string lastRecord;
+    std::string_view lastRecord;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
         const std::string_view line(text.data() + start, end - start);
@@ -52,21 +53,23 @@ void CheckLines(const std::string& text, bool whole)
         const std::string_view timeField = line.substr(c1 + 2, c2 - c1 - 2);
         Require(Digits(trackField) && Digits(timeField), "track or time is no number");
         const size_t c3 = line.find(", ", c2 + 2);
-        const std::string record(line.substr(c2 + 2, c3 == std::string_view::npos ? std::string_view::npos : c3 - c2 - 2));
+        const std::string_view record =
+            line.substr(c2 + 2, c3 == std::string_view::npos ? std::string_view::npos : c3 - c2 - 2);
         Require(!record.empty(), "a record without a name");
         for (const char c : record)
             Require((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_', "a record name of other characters");
         if (first) Require(record == "Header", "the first record is not the Header");
         first = false;
         lastRecord = record;
-        const unsigned long long time = std::stoull(std::string(timeField));
+        unsigned long long time = 0;
+        std::from_chars(timeField.data(), timeField.data() + timeField.size(), time);
         if (record == "Start_track") {
             Require(!inTrack, "a track starts inside another");
             inTrack = true;
-            track = std::string(trackField);
+            track = trackField;
             lastTime = 0;
         } else if (inTrack && record != "End_of_file") {
-            Require(std::string(trackField) == track, "a record of another track inside a track");
+            Require(trackField == track, "a record of another track inside a track");
             Require(time >= lastTime, "time goes back within a track");
             lastTime = time;
             if (record == "End_track") inTrack = false;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace korvanel {
@@ -118,22 +119,41 @@ ProfileFileError WriteProfileFile(const std::string& path, std::string_view byte
     if (exists && S_ISDIR(st.st_mode)) return {EISDIR, target};
     if (exists) mode = st.st_mode & 07777;
 
-    std::string temp = folder + "/.korvanel.conf.XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return {errno, target};
-    temp = name.data();
     if (!exists) {
         const mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
+    // The new contents go to an unnamed file in the folder, named only once complete and
+    // then renamed over the target: a program killed while writing leaves nothing. Where
+    // the file system has no unnamed files, a named temporary file is written instead.
+    std::string temp;
+    int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return {errno, target};
+        std::string pattern = folder + "/.korvanel.conf.XXXXXX";
+        fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return {errno, target};
+        temp = pattern;
+    }
     ProfileFileError failure;
     if (fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || fsync(fd) != 0) failure = {errno, target};
+    if (unnamed && !failure.error) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        for (unsigned attempt = 0;; ++attempt) {
+            temp = folder + "/.korvanel.conf." + std::to_string(getpid()) + "." + std::to_string(attempt);
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            if (errno != EEXIST || attempt == 100) {
+                failure = {errno, target};
+                temp.clear();
+                break;
+            }
+        }
+    }
     if (close(fd) != 0 && !failure.error) failure = {errno, target};
     if (!failure.error && rename(temp.c_str(), target.c_str()) != 0) failure = {errno, target};
-    if (failure.error) unlink(temp.c_str());
+    if (failure.error && !temp.empty()) unlink(temp.c_str());
     return failure;
 }
 

@@ -31,8 +31,9 @@ struct ProfileRead {
 ProfileRead ReadProfileFile(const std::string& path);
 
 // Replaces the file at path with bytes: the folder (and its parents) made when
-// missing, a temporary file beside the target written, flushed and renamed over it, so
-// a failure leaves the old file as it was. A symbolic link is followed. Returns the
+// missing, an unnamed file in it (a named temporary where the file system has none)
+// written, flushed, named and renamed over the target, so a failure or a kill leaves the
+// old file as it was and nothing beside it. A symbolic link is followed. Returns the
 // failure, if any.
 ProfileFileError WriteProfileFile(const std::string& path, std::string_view bytes);
 

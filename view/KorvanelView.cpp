@@ -48,6 +48,9 @@ bool CKorvanelView::OnCreate(wxDocument*, long)
 
 bool CKorvanelView::OnClose(bool deleteWindow)
 {
+    // A take under way is never dropped with the window: it is stopped as 録音停止
+    // does, so it becomes the song and the close offers it for saving.
+    if (m_nRecState == 1) OnRecord();
     if (!wxView::OnClose(deleteWindow)) return false;
     if (deleteWindow) DestroyWindow();
     return true;

@@ -62,6 +62,18 @@ TEST(JapaneseMessage, EachLayersWordingHasItsJapanese)
          "内蔵シンセサイザーの音声出力がありません: 応答するサウンドサーバがありません (試したもの: pulseaudio, "
          "jack)。PulseAudio (PipeWire では pipewire-pulse) か JACK を起動するか、MIDI設定で MIDI "
          "出力ポートを選んでください。"},
+        // The JACK client's and the stored device's texts, after the window's prefix.
+        {"演奏できません: The MIDI output \"hmon:in\" chosen in the MIDI settings is not there (unplugged, or its "
+         "program has ended). Start it again or choose another output in the MIDI settings.",
+         "演奏できません: MIDI設定で選んだMIDI出力 \"hmon:in\" がありません (取り外されたか、そのプログラムが終了して"
+         "います)。もう一度起動するか、MIDI設定で別の出力を選んでください。"},
+        {"演奏を止めました: The JACK server has stopped.", "演奏を止めました: JACK サーバが止まりました。"},
+        {"MIDI output 1 (a:b) cannot be opened: No JACK server is running.",
+         "MIDI出力 1 (a:b) を開けません: JACK サーバが動いていません。"},
+        {"The MIDI output \"a:b\" cannot be opened: It has gone away.", "MIDI出力 \"a:b\" を開けません: 見つかりません。"},
+        {"The MIDI input \"a:b\" cannot be opened: JACK refused to connect it to Korvanel:in.",
+         "MIDI入力 \"a:b\" を開けません: JACK がそのポートを Korvanel:in に接続しませんでした。"},
+        {"The built-in synthesizer's SoundFont /x.sf2 is missing.", "内蔵シンセサイザーの SoundFont /x.sf2 がありません。"},
         // Japanese already, or unknown: unchanged.
         {"ファイルヘッダマーク(MThd)が不正です.", "ファイルヘッダマーク(MThd)が不正です."},
         {"something: unheard of", "something: unheard of"},

@@ -1,7 +1,11 @@
 // The frame's resources: menu 128's texts and keys, the tool bar, the status bar's
 // prompts, the commands on the bar itself, the about box.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include <gtk/gtk.h>
+#include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
@@ -13,6 +17,7 @@
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
 #include "view/menu_commands.h"
+#include "korvanel_version.h"
 
 using namespace korvanel::test;
 
@@ -222,6 +227,23 @@ TEST_F(FrameTest, AboutBoxRunsModallyFromItsCommandAndChangesNothing)
     wxTEST_DIALOG(SendCommand(wxID_ABOUT), wxExpectDismissableModal<CAboutDlg>(wxID_OK));
     EXPECT_EQ(Frame()->GetTitle(), title);
     EXPECT_EQ(FindTopLevel<CAboutDlg>(), nullptr);
+}
+
+// The notice line is --version's, and no line of the box is cut off by its control.
+TEST_F(FrameTest, AboutBoxShowsTheVersionsNoticeUncut)
+{
+    auto* about = new CAboutDlg(Frame());
+    std::vector<std::string> texts;
+    for (wxWindow* child : about->GetChildren()) {
+        auto* text = wxDynamicCast(child, wxStaticText);
+        if (!text) continue;
+        texts.push_back(text->GetLabel().utf8_string());
+        EXPECT_LE(text->GetTextExtent(text->GetLabel()).x, text->GetSize().x) << texts.back();
+    }
+    EXPECT_TRUE(std::find(texts.begin(), texts.end(), KORVANEL_COPYRIGHT) != texts.end())
+        << "notice: " << (texts.size() > 1 ? texts[1] : "");
+    about->Destroy();
+    ProcessEvents();
 }
 
 // The box itself, shown without a modal loop: the OK button, Enter (the keyboard, to

@@ -68,6 +68,21 @@ TEST(Program, WithNoDisplayItSaysSoInOneLineAndEndsWithStatus1)
     }
 }
 
+// A display that GTK cannot use (asked for Wayland where there is none): wx's one line
+// on standard error and status 1, not a trap.
+TEST(Program, AToolkitThatCannotStartEndsWithStatus1)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X display";
+    setenv("GDK_BACKEND", "wayland", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    Child child({kProgram});
+    const int status = child.Wait(seconds(10));
+    unsetenv("GDK_BACKEND");
+    EXPECT_EQ(status, 1) << child.Stderr();
+    EXPECT_NE(child.Stderr().find("GTK"), std::string::npos) << child.Stderr();
+    EXPECT_EQ(child.Stderr().find("assert"), std::string::npos) << child.Stderr();
+}
+
 // In the C locale a Japanese file name opens all the same; a second start (as a file
 // manager makes one) hands its file, given relative to its own folder, to that window
 // and ends with status 0.

@@ -1,7 +1,11 @@
-// Closing the program while a recording runs: the input device is reset and closed
-// before the view goes, and the unfinished track never reaches the song. Its own test
-// program, since it ends the application.
+// Closing the program while a recording runs: the take is stopped as the record command
+// does, offered for saving, and the input device is closed before the view goes. Its
+// own test program, since it ends the application.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -9,6 +13,8 @@
 #include "app/MainFrame.h"
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
+#include "document/file_io.h"
+#include "document/smf.h"
 #include "document/report.h"
 #include "tests/gui/harness.h"
 #include "tests/record/fake_input.h"
@@ -33,14 +39,22 @@ TEST(RecordGuiClose, ClosingTheProgramWhileRecordingClosesTheInputDevice)
     Receive(200, Pack(0x90, 0x3C, 0x00));  // still queued when the view goes
     g_fake.calls.clear();
 
-    CKorvanelDoc* doc = Doc();
-    EXPECT_FALSE(doc->IsModified()) << "a recording under way asks nothing at the close";
-    EXPECT_TRUE(doc->m_arrTracks.empty());
-    Frame()->Close(true);
+    std::filesystem::remove("recorded.mid");
+    wxTEST_DIALOG(Frame()->Close(true), wxExpectModal<wxMessageDialog>(wxID_YES));
     ProcessEvents();
 
-    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"reset", "close"}));
+    ASSERT_FALSE(g_fake.calls.empty());
+    EXPECT_EQ(g_fake.calls.back(), "close");
     EXPECT_FALSE(g_fake.open);
+    // The take was saved where the record command names it.
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+    CSong take;
+    ASSERT_EQ(korvanel::ReadSong(bytes, take).code, korvanel::kLoadHeaderOk);
+    ASSERT_EQ(take.m_arrTracks.size(), 1u);
+    EXPECT_GE(take.m_arrTracks[0]->m_arrEvents.size(), 5u);
+    std::filesystem::remove("recorded.mid");
     EXPECT_TRUE(errors.empty());
     RecordDevices() = saved;
     korvanel::SetErrorReporter(reporter);
