@@ -377,9 +377,9 @@ TEST_F(ViewOnJack, AMissingOutputIsShownKeptAndNotPlayedElsewhere)
     ASSERT_TRUE(OpenFile(ThreeNotes("missing.mid")));
     receiver_->Take();
     wxTEST_DIALOG(SendCommand(ID_PLAY),
-                  ExpectErrorBox("演奏できません: The MIDI output \"" + name +
-                                 "\" chosen in the MIDI settings is not there (unplugged, or its program has ended). "
-                                 "Start it again or choose another output in the MIDI settings."));
+                  ExpectErrorBox("演奏できません: MIDI設定で選んだMIDI出力 \"" + name +
+                                 "\" がありません (取り外されたか、そのプログラムが終了しています)。"
+                                 "もう一度起動するか、MIDI設定で別の出力を選んでください。"));
     EXPECT_FALSE(View()->m_bPlaying);
     ProcessEvents(milliseconds(300));
     EXPECT_TRUE(NoteOns(receiver_->Take()).empty());
