@@ -15,6 +15,10 @@ namespace korvanel::app {
 namespace {
 
 constexpr const char* kTopic = "korvanel-open";
+// How often, and how far apart, a lock's holder is asked before the lock counts as
+// stale (about a second in all).
+constexpr int kStaleAttempts = 10;
+constexpr unsigned long kStaleWaitMs = 100;
 
 // A folder of this user's that nobody else can enter, or empty.
 std::string PrivateFolder()
@@ -92,16 +96,28 @@ bool SingleInstance::HandOver(const std::string& path)
     const std::string name = InstanceName(wxGetUserId().utf8_string(), display ? display : "");
     const std::string socketPath = dir + "/" + name + ".socket";
 
-    auto checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!checker->Create(wxString::FromUTF8(name + ".lock"), wxString::FromUTF8(dir))) return false;
-    if (checker->IsAnotherRunning()) {
+    // A lock whose holder never answers is stale: its program was killed, and the
+    // process number written in it may belong to another program by now. After a
+    // short wait (for a program still ending, or one not yet listening) this start
+    // removes it and takes its place, so that the later starts find a window again.
+    const std::string lockPath = dir + "/" + name + ".lock";
+    std::unique_ptr<wxSingleInstanceChecker> checker;
+    for (int attempt = 0;; ++attempt) {
+        checker = std::make_unique<wxSingleInstanceChecker>();
+        if (!checker->Create(wxString::FromUTF8(name + ".lock"), wxString::FromUTF8(dir))) return false;
+        if (!checker->IsAnotherRunning()) break;
         wxClient client;
         std::unique_ptr<wxConnectionBase> connection(
             client.MakeConnection("localhost", wxString::FromUTF8(socketPath), kTopic));
-        if (!connection) return false;  // it does not answer: this start goes on alone
-        const bool taken = connection->Execute(wxString::FromUTF8(path));
-        connection->Disconnect();
-        return taken;
+        if (connection) {
+            const bool taken = connection->Execute(wxString::FromUTF8(path));
+            connection->Disconnect();
+            return taken;
+        }
+        checker.reset();
+        if (attempt == kStaleAttempts) return false;  // still held after its removal: this start goes on alone
+        if (attempt == kStaleAttempts - 1) std::remove(lockPath.c_str());
+        else wxMilliSleep(kStaleWaitMs);
     }
     // The first: a socket left by a program that ended badly is replaced.
     std::remove(socketPath.c_str());

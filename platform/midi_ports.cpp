@@ -13,7 +13,7 @@ std::vector<PortEntry> List(bool destinations)
     switch (CurrentBackend()) {
     case Backend::Alsa: names = alsa::Ports(destinations); break;
     case Backend::Jack: names = jackmidi::Ports(destinations); break;
-    case Backend::None: break;
+    case Backend::None: SetErrorDetail(NoBackendReason()); break;  // why the lists are empty
     }
     std::vector<PortEntry> ports;
     for (std::string& name : names) ports.push_back({std::move(name)});

@@ -4,6 +4,7 @@
 // window already open.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "app/single_instance.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -116,6 +118,36 @@ TEST(Program, JapaneseNamesOpenInTheCLocaleAndASecondStartHandsItsFileOver)
     EXPECT_TRUE(WindowShows("second.mid - Korvanel", scratch, seconds(20)));
     EXPECT_FALSE(WindowShows("日本語の曲.mid - Korvanel", scratch, milliseconds(0))) << "one window only";
     EXPECT_EQ(first.Wait(milliseconds(0)), -1) << "the first window is still open";
+}
+
+// A lock left by a window that was killed, whose process number now belongs to a live
+// program that is no window (here this test): the next start takes the lock over, so
+// a start after it hands its file to that window instead of opening a second one.
+TEST(Program, AStaleLockIsTakenOverAndTheNextStartHandsItsFileOver)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X display";
+    ScratchDir scratch;
+    const std::string runtime = scratch / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string config = scratch / "config";
+    std::filesystem::create_directories(config);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    const std::string name = korvanel::app::InstanceName(user->pw_name, std::getenv("DISPLAY"));
+    const std::string lock = runtime + "/" + name + ".lock";
+    std::ofstream(lock) << getpid() << "\n";
+    ASSERT_EQ(chmod(lock.c_str(), 0600), 0);  // as the window writes it
+    WriteSong(scratch / "stale1.mid");
+    WriteSong(scratch / "stale2.mid");
+
+    Child first({kProgram, scratch / "stale1.mid"});
+    ASSERT_TRUE(WindowShows("stale1.mid - Korvanel", scratch, seconds(20))) << first.Stderr();
+    Child second({kProgram, scratch / "stale2.mid"});
+    EXPECT_EQ(second.Wait(seconds(20)), 0) << second.Stderr();
+    EXPECT_TRUE(WindowShows("stale2.mid - Korvanel", scratch, seconds(20)));
+    EXPECT_FALSE(WindowShows("stale1.mid - Korvanel", scratch, milliseconds(0))) << "one window only";
 }
 
 }  // namespace

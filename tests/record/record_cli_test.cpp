@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -52,6 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"OutNumberTooHigh", {"a.mid", "--out", "9"}, "--out: there is no device 9"},
                     BadLine{"UnknownOption", {"a.mid", "--loop"}, "unknown option --loop"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With no MIDI system the device list says why it holds only the built-in synthesizer.
+TEST(DevicesCli, WithNoMidiSystemItSaysWhy)
+{
+    const korvanel::test::ScratchDir dir;
+    const auto result = korvanel::test::RunCommand(
+        "KORVANEL_MIDI_API=jack JACK_DEFAULT_SERVER=korvanel-no-such-server JACK_NO_START_SERVER=1 timeout 20 " +
+            std::string(KORVANEL_CLI_PATH) + " devices",
+        dir.Path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "out 0 Built-in synthesizer (TimGM6mb)\n");
+    EXPECT_EQ(result.err, "korvanel-cli: no MIDI ports are listed: KORVANEL_MIDI_API=jack, but no JACK server is running.\n");
+}
 
 // An OUT that cannot be written is found out before anything is recorded (the check
 // comes before the devices, so this needs no MIDI system).
