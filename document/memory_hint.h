@@ -10,6 +10,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace korvanel {
@@ -25,6 +26,24 @@ inline void AdviseHugePages(const void* data, size_t bytes) noexcept
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+// Gives back the pages of a large array's spare capacity, [usedEnd, end): a huge page
+// the filling reached is backed whole, also past the last element. The whole pages
+// from usedEnd on go back to the system (touched again, they come back cleared); no
+// element lies there, so nothing the array holds changes.
+inline void GiveBackSpare(const void* usedEnd, const void* end) noexcept
+{
+#if defined(__linux__)
+    static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    if (page == 0 || (page & (page - 1)) != 0) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(usedEnd) + page - 1) & ~(page - 1);
+    const uintptr_t stop = reinterpret_cast<uintptr_t>(end) & ~(page - 1);
+    if (stop > begin) ::madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_DONTNEED);
+#else
+    (void)usedEnd;
+    (void)end;
 #endif
 }
 

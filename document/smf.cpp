@@ -32,7 +32,7 @@ namespace {
 
 // Files from this size, with at least two tracks, have their tracks read on threads.
 constexpr size_t kParallelBytes = size_t(1) << 20;
-constexpr unsigned kMostThreads = 8;
+constexpr unsigned kMostThreads = 16;
 
 // One track read on its own: what ReadTrackChunk gave and where it left the reader.
 struct TrackRead {

@@ -19,6 +19,9 @@ namespace {
 
 constexpr uint8_t kHeaderMark[4] = {'M', 'T', 'h', 'd'};
 constexpr uint8_t kTrackMark[4] = {'M', 'T', 'r', 'k'};
+// Event arrays from this size have their spare capacity given back after the read: the
+// smallest that AdviseHugePages asks huge pages for.
+constexpr size_t kSpareGivenBack = size_t(4) << 20;
 
 bool IsChannelStatus(uint8_t status) { return status >= 0x80 && status <= 0xEF; }
 // Program change and channel pressure carry one data byte; the other channel messages two.
@@ -209,7 +212,13 @@ int CSmfReader::ReadTrackChunk()
         }
         if (m_aheadActive && (events.size() & 0x3FFF) == 0) m_ahead->Progress(events.data() + events.size());
     }
-    if (m_aheadActive) m_ahead->Finish(events.data() + events.size());
+    if (m_aheadActive) {
+        m_ahead->Finish(events.data() + events.size());
+    } else if (events.capacity() * sizeof(CMIDIEvent) >= kSpareGivenBack) {
+        // The estimate's spare capacity: the huge page the last events lie in is backed
+        // past them (PageAhead's Finish gives back what it faulted in itself).
+        GiveBackSpare(events.data() + events.size(), events.data() + events.capacity());
+    }
     m_aheadActive = false;
     m_song.m_arrTracks.push_back(std::move(track));
     return kLoadTrackOk;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "document/each_on_threads.h"
+
 namespace korvanel {
 namespace {
 
@@ -19,6 +21,14 @@ struct TempoChange {
     uint64_t tick;
     uint32_t usPerQuarter;
 };
+
+struct TrackTimes {
+    std::vector<TempoChange> tempos;
+    uint64_t endTick = 0;
+};
+
+// Songs of this many events have their tracks looked at on threads.
+constexpr size_t kThreadedEvents = size_t(1) << 20;
 
 }  // namespace
 
@@ -113,15 +123,29 @@ SongTime MakeSongTime(const CSong& song)
         }
         out.endTick = start;
     } else {
-        std::vector<TempoChange> tempos;
-        for (const auto& track : tracks) {
+        // Each track's tempo changes and end on its own (side by side for a large
+        // song), then gathered in track order, as one pass over the tracks gathers them.
+        std::vector<TrackTimes> perTrack(tracks.size());
+        const auto scan = [&](size_t i) {
             uint64_t tick = 0;
-            for (const CMIDIEvent& e : track->m_arrEvents) {
+            for (const CMIDIEvent& e : tracks[i]->m_arrEvents) {
                 tick += static_cast<uint32_t>(e.m_lDelta);
-                if (IsTempo(e)) tempos.push_back({tick, TempoValue(e)});
+                if (IsTempo(e)) perTrack[i].tempos.push_back({tick, TempoValue(e)});
                 if (IsEndOfTrack(e)) break;
             }
-            out.endTick = std::max(out.endTick, tick);
+            perTrack[i].endTick = tick;
+        };
+        size_t events = 0;
+        for (const auto& track : tracks) events += track->m_arrEvents.size();
+        if (events >= kThreadedEvents && tracks.size() >= 2) {
+            EachOnThreads(tracks.size(), scan);
+        } else {
+            for (size_t i = 0; i < tracks.size(); ++i) scan(i);
+        }
+        std::vector<TempoChange> tempos;
+        for (const TrackTimes& one : perTrack) {
+            tempos.insert(tempos.end(), one.tempos.begin(), one.tempos.end());
+            out.endTick = std::max(out.endTick, one.endTick);
         }
         std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.tick < b.tick; });
         for (const auto& t : tempos) out.map.SetTempo(t.tick, t.usPerQuarter);

@@ -3,7 +3,15 @@
 
 #include <algorithm>
 
+#include "document/each_on_threads.h"
+
 namespace korvanel {
+namespace {
+
+// From this many events to index, the tracks are indexed on threads.
+constexpr size_t kThreadedEvents = size_t(1) << 20;
+
+}  // namespace
 
 void SongPaintIndex::Reset()
 {
@@ -25,6 +33,8 @@ bool SongPaintIndex::Sync(const CSong& song)
         m_tracks.resize(count);
         changed = true;
     }
+    std::vector<size_t> stale;  // tracks to index on
+    size_t newEvents = 0;
     for (size_t i = 0; i < count; ++i) {
         const CMIDITrack& track = *song.m_arrTracks[i];
         Track& entry = m_tracks[i];
@@ -36,8 +46,16 @@ bool SongPaintIndex::Sync(const CSong& song)
             entry = Track{};
         entry.track = &track;
         entry.data = data;
-        Extend(entry, track);
+        stale.push_back(i);
+        newEvents += size - entry.covered;
         changed = true;
+    }
+    // Each track's entry is its own: a large song's tracks are indexed side by side.
+    const auto extend = [&](size_t k) { Extend(m_tracks[stale[k]], *song.m_arrTracks[stale[k]]); };
+    if (newEvents >= kThreadedEvents && stale.size() >= 2) {
+        EachOnThreads(stale.size(), extend);
+    } else {
+        for (size_t k = 0; k < stale.size(); ++k) extend(k);
     }
     if (changed) m_extents.clear();
     return changed;

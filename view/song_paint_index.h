@@ -6,7 +6,8 @@
 // times the horizontal zoom, and nothing is drawn past quarter kLastQuarter at any zoom
 // of 1 or more; within a track whose deltas are never negative the quarters never
 // decrease, so the events of a range of quarters are one run of the track.
-// Plain C++: no toolkit include. UI thread only (or one thread per index).
+// Plain C++: no toolkit include. UI thread only (or one thread per index); Sync may
+// index a large song's tracks on helper threads of its own, done when it returns.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,8 @@
 // inside a track, with a growing array (more events than the estimate) among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "document/smf.h"
 
 using namespace korvanel;
@@ -79,6 +81,40 @@ TEST(LargeSong, ReadsBackEveryEventWholeOrCutInsideATrack)
     EXPECT_EQ(events[599999].m_bStatus, 0xC0);
     EXPECT_EQ(events[599999].m_bData1, 599998 % 128);
     EXPECT_EQ(events.back().m_bStatus, 0xFF);
+}
+
+// The spare capacity of a track's array (the reader's estimate was above its events)
+// is given back to the system after the read; events appended into it afterwards, as a
+// recording appends them, are kept with the ones read.
+TEST(LargeSong, SpareCapacityAfterTheReadTakesNewEvents)
+{
+    const CSong song = LargeSong();
+    const std::vector<uint8_t> bytes = WriteSong(song);
+    CSong read;
+    ASSERT_EQ(ReadSong(bytes, read).code, kLoadHeaderOk);
+    for (size_t t : {size_t(0), size_t(2)}) {
+        std::vector<CMIDIEvent>& events = read.m_arrTracks[t]->m_arrEvents;
+        const size_t count = events.size(), capacity = events.capacity();
+        ASSERT_GT(capacity - count, size_t(100000)) << t;  // several pages of spare
+        const CMIDIEvent* data = events.data();
+        for (size_t i = count; i < capacity; ++i) {
+            CMIDIEvent e;
+            e.m_lDelta = int32_t(i % 1000);
+            e.m_bStatus = 0xB0;
+            e.m_bData1 = uint8_t(i % 128);
+            e.m_arrData.push_back(uint8_t(i % 99));
+            events.push_back(e);
+        }
+        ASSERT_EQ(events.data(), data) << t;  // filled in place
+        const auto& written = song.m_arrTracks[t]->m_arrEvents;
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), events.begin())) << t;
+        bool appendedKept = true;
+        for (size_t i = count; i < capacity; ++i)
+            appendedKept = appendedKept && events[i].m_lDelta == int32_t(i % 1000) && events[i].m_bStatus == 0xB0 &&
+                           events[i].m_bData1 == i % 128 && events[i].m_arrData.size() == 1 &&
+                           events[i].m_arrData[0] == i % 99;
+        EXPECT_TRUE(appendedKept) << t;
+    }
 }
 
 }  // namespace

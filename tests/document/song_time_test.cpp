@@ -102,3 +102,29 @@ TEST(SongTime, ClockText)
                 {60000000, "1:00.0"}, {754300000, "12:34.3"}, {-1, "0:00.0"}, {6000000000, "100:00.0"}};
     for (const Row& r : rows) EXPECT_EQ(FormatSongClock(r.us), r.text) << r.us;
 }
+
+// A song of over a million events has its tracks looked at on threads: its clock is the
+// one its tracks give one after another, tempo changes at the same tick included (the
+// later track's stands).
+TEST(SongTime, LargeSongHasTheClockOfItsTracksInOrder)
+{
+    const std::vector<std::vector<CMIDIEvent>> tracks = {
+        {Tempo(0, 600000), Note(96), Tempo(96, 400000), End(192)},   // tempos at 0 and 192, end 384
+        {Note(48), Tempo(48, 700000), Tempo(96, 300000), End(96)},   // tempos at 96 and 192, end 288
+        {Note(10), Tempo(182, 200000), Tempo(0, 900000), End(500)},  // two at 192 in one track, end 692
+    };
+    const auto small = MakeSongTime(Song(1, 96, tracks));
+    std::vector<std::vector<CMIDIEvent>> large = tracks;
+    large.push_back(std::vector<CMIDIEvent>(1100000, Note(0)));  // no tempo, ends at 0
+    const auto big = MakeSongTime(Song(1, 96, std::move(large)));
+    EXPECT_EQ(big.endTick, 692u);
+    EXPECT_EQ(big.endTick, small.endTick);
+    EXPECT_EQ(big.endUs, small.endUs);
+    ASSERT_EQ(big.trackStart.size(), 4u);
+    EXPECT_EQ(big.map.TempoAt(192), 900000u);  // the last of the tick's changes, by track order
+    EXPECT_EQ(big.map.TempoAt(96), 700000u);
+    for (uint64_t tick = 0; tick <= 700; ++tick) {
+        EXPECT_EQ(big.map.TimeUs(tick), small.map.TimeUs(tick)) << tick;
+        EXPECT_EQ(big.map.TempoAt(tick), small.map.TempoAt(tick)) << tick;
+    }
+}

@@ -328,6 +328,51 @@ TEST(Painter, IndexedPaintMatchesThePlainOneOnRandomAreas)
     }
 }
 
+// A song of over a million events has its tracks indexed on threads: each track's entry
+// is the one it gets indexed on its own.
+TEST(Painter, LargeSongIndexedSideBySideAsTrackByTrack)
+{
+    std::mt19937 random(1414);
+    Fixture f(480, 4);
+    for (int t = 0; t < 4; ++t) {
+        auto& track = f.AddTrack();
+        const int32_t maxDelta = t == 2 ? 4000000 : 40;  // one track runs past the right edge
+        for (int e = 0; e < 300000; ++e) track.m_arrEvents.push_back(RandomEvent(random, maxDelta));
+        if (t == 1) track.m_arrEvents[150000].m_lDelta = -7;  // out of order
+    }
+    SongPaintIndex whole;
+    ASSERT_TRUE(whole.Sync(f.song));
+    ASSERT_EQ(whole.TrackCount(), 4u);
+    for (size_t t = 0; t < 4; ++t) {
+        Fixture one(480, 1);
+        one.AddTrack().m_arrEvents = f.song.m_arrTracks[t]->m_arrEvents;
+        SongPaintIndex alone;
+        alone.Sync(one.song);
+        const SongPaintIndex::Track& a = whole.At(t);
+        const SongPaintIndex::Track& b = alone.At(0);
+        EXPECT_EQ(a.track, f.song.m_arrTracks[t].get()) << t;
+        EXPECT_EQ(a.covered, b.covered) << t;
+        EXPECT_EQ(a.drawableEnd, b.drawableEnd) << t;
+        EXPECT_EQ(a.ordered, b.ordered) << t;
+        EXPECT_EQ(a.time, b.time) << t;
+        ASSERT_EQ(a.steps.size(), b.steps.size()) << t;
+        for (size_t i = 0; i < a.steps.size(); ++i) {
+            EXPECT_EQ(a.steps[i].timeBefore, b.steps[i].timeBefore) << t << " " << i;
+            EXPECT_EQ(a.steps[i].quarter, b.steps[i].quarter) << t << " " << i;
+            EXPECT_EQ(a.steps[i].first, b.steps[i].first) << t << " " << i;
+        }
+    }
+    EXPECT_FALSE(whole.At(1).ordered);
+    EXPECT_LT(whole.At(2).drawableEnd, whole.At(2).covered);
+    EXPECT_GT(whole.At(0).steps.size(), 100u);
+    for (int area = 0; area < 3; ++area) {
+        SongPaintInput in = f.in;
+        const int left = int(random() % 5000);
+        in.clip = PaintRect{left, 0, left + 600, 400};
+        ExpectSamePaint(f.song, in, whole, "large song, area " + std::to_string(area));
+    }
+}
+
 }  // namespace
 
 // Found by fuzzing: a file name with a newline split a text call over two .ops lines.
