@@ -91,6 +91,10 @@ constexpr Rule kRules[] = {
     {"An empty message cannot be sent.", "空のメッセージは送れません。"},
     {"No MIDI system is available: there is no ALSA sequencer (/dev/snd/seq) and no JACK server is running.",
      "使える MIDI システムがありません: ALSA シーケンサ (/dev/snd/seq) がなく、JACK サーバも動いていません。"},
+    {"KORVANEL_MIDI_API=jack, but no JACK server is running.",
+     "KORVANEL_MIDI_API=jack が指定されていますが、JACK サーバが動いていません。"},
+    {"KORVANEL_MIDI_API=alsa, but the ALSA sequencer (/dev/snd/seq) cannot be opened.",
+     "KORVANEL_MIDI_API=alsa が指定されていますが、ALSA シーケンサ (/dev/snd/seq) を開けません。"},
     {"The MIDI system refused a new client: {}", "MIDI システムが新しいクライアントを受け付けませんでした: {0}"},
     // The JACK client and the device chosen by name (platform/midi_*jack*.cpp, quilmo/).
     {"The MIDI output \"{}\" chosen in the MIDI settings is not there (unplugged, or its program has ended). "

@@ -91,6 +91,12 @@ void CKorvanelView::OnRecord()
         doc->OnNewDocument();
         doc->Modify(false);
         doc->SetTitle(docTitle);  // the song shown before keeps its name until the stop
+        // The emptied song's clock: the time pane and the start point no longer show
+        // the song that was there (the start box waits for its OK before the take).
+        m_songTime = korvanel::MakeSongTime(*doc);
+        m_startTick = 0;
+        m_marks = Marks();
+        UpdateTimePane();
         if (wxWindow* canvas = Canvas()) {
             canvas->Refresh(true);
             canvas->Update();

@@ -73,6 +73,8 @@ TEST(JapaneseMessage, EachLayersWordingHasItsJapanese)
         {"The MIDI output \"a:b\" cannot be opened: It has gone away.", "MIDI出力 \"a:b\" を開けません: 見つかりません。"},
         {"The MIDI input \"a:b\" cannot be opened: JACK refused to connect it to Korvanel:in.",
          "MIDI入力 \"a:b\" を開けません: JACK がそのポートを Korvanel:in に接続しませんでした。"},
+        {"MIDI output 1 (a:b) cannot be opened: KORVANEL_MIDI_API=jack, but no JACK server is running.",
+         "MIDI出力 1 (a:b) を開けません: KORVANEL_MIDI_API=jack が指定されていますが、JACK サーバが動いていません。"},
         {"The built-in synthesizer's SoundFont /x.sf2 is missing.", "内蔵シンセサイザーの SoundFont /x.sf2 がありません。"},
         // Japanese already, or unknown: unchanged.
         {"ファイルヘッダマーク(MThd)が不正です.", "ファイルヘッダマーク(MThd)が不正です."},

@@ -407,6 +407,33 @@ TEST_F(RecordGui, NewDuringATakeStopsItAndOffersItForSaving)
     EXPECT_FALSE(Doc()->IsModified());
 }
 
+// While the start box waits, the song shown is already empty: the time pane no longer
+// gives the length of the song that was there.
+class ExpectStartWithPane : public ExpectMessage {
+public:
+    explicit ExpectStartWithPane(wxString& pane) : ExpectMessage(U8("録音開始"), U8(kStartText)), m_pane(pane) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        m_pane = Frame()->GetStatusBar()->GetStatusText(5);
+        return ExpectMessage::OnInvoked(dlg);
+    }
+
+private:
+    wxString& m_pane;
+};
+
+TEST_F(RecordGui, TheStartBoxShowsNoTimeOfTheSongBefore)
+{
+    const wxString before = Frame()->GetStatusBar()->GetStatusText(5);
+    ASSERT_FALSE(before.empty());
+    wxString during;
+    wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectStartWithPane(during));
+    EXPECT_NE(during, before);
+    Stop();
+}
+
 TEST_F(RecordGui, OpeningAFileDuringATakeKeepsTheTakeApart)
 {
     const std::string three =
