@@ -19,6 +19,7 @@
 #include "app/font_smoothing.h"
 #include "app/ids.h"
 #include "app/message_box_icons.h"
+#include "app/message_box_labels.h"
 #include "app/single_instance.h"
 #include "app/startup_env.h"
 #include "app/strings.h"
@@ -78,6 +79,7 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) korvanel::app::LabelMessageBoxButtons(*box);
         Prune(nullptr);
         m_dialogs.emplace_back(dialog);
         return wxID_NONE;

@@ -22,6 +22,7 @@
 #include "app/DocManager.h"
 #include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
+#include "app/message_box_labels.h"
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "tests/gui/harness.h"
@@ -279,6 +280,21 @@ TEST_F(WindowTest, FilesDroppedWhileADialogIsOpenOpenWhenItCloses)
     ProcessEvents();
     EXPECT_EQ(App().OpenModalDialogs(), 0);
     EXPECT_EQ(Doc()->PathName(), latest);
+}
+
+// GTK would label the stock buttons in the C locale's English; the program's boxes
+// take wx's Japanese words.
+TEST_F(WindowTest, MessageBoxButtonsSpeakJapanese)
+{
+    wxMessageDialog question(Frame(), "?", "Korvanel", wxYES_NO | wxCANCEL);
+    korvanel::app::LabelMessageBoxButtons(question);
+    EXPECT_EQ(question.GetYesLabel().utf8_string(), "はい (_Y)");  // GTK's mnemonic mark
+    EXPECT_EQ(question.GetNoLabel().utf8_string(), "いいえ (_N)");
+    EXPECT_EQ(question.GetCancelLabel().utf8_string(), "キャンセル");
+    wxMessageDialog choice(Frame(), "?", "Korvanel", wxOK | wxCANCEL);
+    korvanel::app::LabelMessageBoxButtons(choice);
+    EXPECT_EQ(choice.GetOKLabel().utf8_string(), "OK (_O)");
+    EXPECT_EQ(choice.GetCancelLabel().utf8_string(), "キャンセル");
 }
 
 TEST_F(WindowTest, UnreadableFileSaysWhyAndKeepsTheSong)
