@@ -189,10 +189,20 @@ TEST(InfoText, NamesAreShownEscaped)
     const std::string text = "a\nb\x1b[1m";
     name.m_arrData.assign(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     track->m_arrEvents.push_back(name);
+    CMIDIEvent tempo;
+    tempo.m_bStatus = 0xFF;
+    tempo.m_bData1 = 0x51;
+    const uint8_t quarter[] = {0x07, 0xA1, 0x20};
+    tempo.m_arrData.assign(quarter, sizeof quarter);
+    track->m_arrEvents.push_back(tempo);
     song.m_arrTracks.push_back(std::move(track));
+    song.m_arrTracks.push_back(std::make_unique<CMIDITrack>());  // a track with no name
+    song.m_wTrackCount = 2;
     const std::string info = korvanel::SongInfoText(korvanel::SummarizeSong(song, {0, true}), "x\ny.mid");
     EXPECT_NE(info.find("file: x\\ny.mid\n"), std::string::npos) << info;
     EXPECT_NE(info.find("track 1: a\\nb\\033[1m\n"), std::string::npos) << info;
+    EXPECT_NE(info.find(", 1 tempo event\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\ntrack 2:\n"), std::string::npos) << "no blank after a missing name\n" << info;
 }
 
 }  // namespace
