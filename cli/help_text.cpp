@@ -13,10 +13,10 @@ std::string CommandHelpText(const Command& command)
     options.push_back({"help", nullptr, "show this help and exit", 'h'});
     std::vector<std::string> left;
     size_t width = 0;
-    for (const OptionSpec& spec : options) {
-        std::string text = spec.shortName ? std::string("-") + spec.shortName + ", " : "    ";
-        text += std::string("--") + spec.name;
-        if (spec.value) text += std::string(" ") + spec.value;
+    for (const OptionSpec& entry : options) {
+        std::string text = entry.shortName ? std::string("-") + entry.shortName + ", " : "    ";
+        text += std::string("--") + entry.name;
+        if (entry.value) text += std::string(" ") + entry.value;
         width = std::max(width, text.size());
         left.push_back(text);
     }

@@ -22,9 +22,9 @@ std::string NameOf(const char* word)
     return name;
 }
 
-std::string Dashed(const OptionSpec& spec)
+std::string Dashed(const OptionSpec& entry)
 {
-    return std::string("--") + spec.name;
+    return std::string("--") + entry.name;
 }
 
 // The message for a word getopt refused: unknown, ambiguous, or a flag with a value.
@@ -37,9 +37,9 @@ std::string Refusal(const std::vector<OptionSpec>& table, const char* word, int 
     if (name.size() > 2 && name.compare(0, 2, "--") == 0) {
         std::string matches;
         int count = 0;
-        for (const OptionSpec& spec : table) {
-            if (std::strncmp(spec.name, name.c_str() + 2, name.size() - 2) != 0) continue;
-            matches += (count++ ? ", " : "") + Dashed(spec);
+        for (const OptionSpec& entry : table) {
+            if (std::strncmp(entry.name, name.c_str() + 2, name.size() - 2) != 0) continue;
+            matches += (count++ ? ", " : "") + Dashed(entry);
         }
         if (count > 1) return "ambiguous option " + name + " (" + matches + ")";
     }
@@ -105,10 +105,10 @@ ParseOutcome ParseOptions(const std::vector<OptionSpec>& options, const std::vec
         }
         if (c == ':') {
             out.kind = ParseOutcome::kError;
-            for (const OptionSpec& spec : table)
-                if ((optopt >= kLongBase && &spec == &table[size_t(optopt - kLongBase)]) ||
-                    (optopt > 0 && optopt < kLongBase && spec.shortName == optopt))
-                    out.error = Dashed(spec) + " needs a value";
+            for (const OptionSpec& entry : table)
+                if ((optopt >= kLongBase && &entry == &table[size_t(optopt - kLongBase)]) ||
+                    (optopt > 0 && optopt < kLongBase && entry.shortName == optopt))
+                    out.error = Dashed(entry) + " needs a value";
             if (out.error.empty()) out.error = "an option needs a value";
             return out;
         }
@@ -118,17 +118,17 @@ ParseOutcome ParseOptions(const std::vector<OptionSpec>& options, const std::vec
             out.error = Refusal(table, optind > 0 && optind <= argc ? argv[size_t(optind - 1)] : "", optopt);
             return out;
         }
-        const OptionSpec& spec = table[index];
-        if (std::strcmp(spec.name, kHelpName) == 0) {
+        const OptionSpec& entry = table[index];
+        if (std::strcmp(entry.name, kHelpName) == 0) {
             out.kind = ParseOutcome::kHelp;
             return out;
         }
-        if (out.args.Has(spec.name)) {
+        if (out.args.Has(entry.name)) {
             out.kind = ParseOutcome::kError;
-            out.error = Dashed(spec) + " is given more than once";
+            out.error = Dashed(entry) + " is given more than once";
             return out;
         }
-        out.args.options.emplace_back(spec.name, spec.value && optarg ? optarg : "");
+        out.args.options.emplace_back(entry.name, entry.value && optarg ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) out.args.operands.emplace_back(argv[size_t(i)]);
     return out;

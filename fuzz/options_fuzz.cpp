@@ -30,8 +30,8 @@ const std::vector<korvanel::cli::OptionSpec> kTable = {
 
 const korvanel::cli::OptionSpec* Find(const std::string& name)
 {
-    for (const auto& spec : kTable)
-        if (name == spec.name) return &spec;
+    for (const auto& entry : kTable)
+        if (name == entry.name) return &entry;
     return nullptr;
 }
 
@@ -72,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(outcome.error.empty(), "a parse that runs has an error");
     for (size_t i = 0; i < outcome.args.options.size(); ++i) {
         const auto& [name, value] = outcome.args.options[i];
-        const korvanel::cli::OptionSpec* spec = Find(name);
-        Require(spec != nullptr, "an option not in the table");
-        Require(spec->value != nullptr || value.empty(), "a flag with a value");
+        const korvanel::cli::OptionSpec* entry = Find(name);
+        Require(entry != nullptr, "an option not in the table");
+        Require(entry->value != nullptr || value.empty(), "a flag with a value");
         for (size_t k = 0; k < i; ++k) Require(outcome.args.options[k].first != name, "an option held twice");
     }
     // Operands come from the words, in their order.
