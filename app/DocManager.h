@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The document manager of the single-document window. Like the original framework's
 // single-document template it keeps one document and one view for the whole run:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object: start-up (the profile, the document manager with its one
 // single-document template, the main frame, the command line, dropped files), the

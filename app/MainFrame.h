@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main frame: menu 128 with its accelerators, the tool bar, the status bar with
 // the message pane and four indicators, the recent-file entries, dropped files.

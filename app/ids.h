@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command and control ids. The framework's standard commands map to wx's stock ids.
 // The program's own commands keep their original numbers less kOwnIdOffset: wx takes

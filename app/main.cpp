@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: wx runs the application object (app/KorvanelApp.cpp), which wx
 // deletes at the end. A start-up that made no main frame exits with status 1, and so
 // does a start with no graphical display (checked before GTK could abort the process);

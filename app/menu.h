@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menu 128 and accelerator table 128.
 #include <wx/accel.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The string table: the application's name, the idle text of the status bar, and each
 // command's prompt (shown in the status bar while its item or button is highlighted)

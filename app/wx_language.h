@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // wx's own texts (stock buttons and labels, the document framework's messages, log
 // boxes) in Japanese, like the program's own texts, whatever the user's locale.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli check FILE...: loads each file as the program would and reports a load's
 // message, after the file's name, on standard error. Exit 0 when every file loaded
 // whole, 1 when one has a structural error, 2 when one cannot be read.

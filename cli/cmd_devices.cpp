@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli devices: the MIDI devices as the settings dialog lists them.
 #include <cstdio>
 

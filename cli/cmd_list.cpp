@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli list [--cp932] FILE...: the detail listing, a line per entry. As UTF-8 with
 // LF by default; with --cp932 exactly the bytes that "SMF.log" would hold (CP932, CR LF).
 // Several files: each listing under "==> NAME <==". Exit 0, 1 after a structural error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli log FILE: writes the detail listing of FILE to "SMF.log" in the current
 // folder, as the dialog's "Log" button does (replaced atomically; a read-only log is
 // not replaced). Exit 0, 1 after a structural error (what loaded is still written), 2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli play FILE [--start SECONDS] [--out DEVICE]: plays a file on the output
 // device (the one of the MIDI settings, or DEVICE: a number, a port name or the start of
 // one) from its start or SECONDS into it, and waits for its end; Ctrl-C stops it and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli record OUT [--through] [--seconds S] [--in N] [--out N]: records the
 // input device into a one-track song, as the program's record command does, and saves
 // it to OUT. Ctrl-C (or the end of --seconds) stops and saves.

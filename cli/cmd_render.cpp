@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli render FILE OUT [--zoom-x N] [--zoom-y N]: the song view's picture of
 // FILE as the window paints it, into OUT (.ops, .png, .svg or .pdf), with no display.
 // Exit 0 when the whole file loaded and the picture was written, 1 on a structural

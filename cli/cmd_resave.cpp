@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli resave IN OUT: loads IN and, when the whole file loaded, writes the song
 // to OUT with the document's writer, atomically. After a structural error nothing is
 // written (exit 1); a file that cannot be read or written gives exit 2.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli rhythm-song: prints the rhythm machine's metronome song, an entry a line.
 // korvanel-cli rhythm: plays it through quilmo's direct output, as the dialog's Start.
 #include <algorithm>

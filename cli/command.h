@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // korvanel-cli's subcommands register themselves: each cmd_*.cpp defines one with
 // KORVANEL_CLI_COMMAND, giving its name, usage line, purpose, option table (options.h)

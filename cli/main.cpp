@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli: runs the program's own code for scripts and checks, with no display.
 // Error policy: each command reports its own failures and returns an exit code (command.h);
 // only running out of memory is caught here, once for every command.

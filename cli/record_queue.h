@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The hand-over from the MIDI input's callback thread to korvanel-cli record's main
 // thread: the callback pushes each received block, the main thread takes them all in

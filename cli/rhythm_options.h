@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Options of `rhythm-song` and `rhythm`: the metronome's values as the dialog's texts
 // would give them, checked strictly (a script gets a plain error, never a guess).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads FILE and loads it as a song, as the program's File Open does: every command of
 // korvanel-cli that takes a MIDI file starts here. A FILE of "-" is standard input; an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Third-party libraries as imported interface targets:
 #   korvanel::wxbase  wxWidgets base (no GUI; safe without a display)
 #   korvanel::wxgui   wxWidgets core + base + xrc (GTK 3)

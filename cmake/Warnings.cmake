@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warnings for every target of ours, through one interface target.
 add_library(korvanel_warnings INTERFACE)
 add_library(korvanel::warnings ALIAS korvanel_warnings)

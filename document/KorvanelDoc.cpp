@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's document: the song records with the framework's path, title and
 // modified flag. Errors a user must see go through ShowError; none is passed to the
 // framework, which only learns whether an open or a save succeeded.

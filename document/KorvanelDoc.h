@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's document: the song records plus the framework's part (path, title,
 // modified flag). libsarbelin compiles against this header too and reads the song

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small byte array for event data: up to kInline bytes live inside the object,
 // longer data goes to one heap block. Most events (channel messages, tempo, time and

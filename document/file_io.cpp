@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Atomic writing with POSIX calls. See file_io.h for the policy.
 //
 // The bytes go to an unnamed file (O_TMPFILE) in the target's folder and get a name

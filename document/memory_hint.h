@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A hint for large buffers that are filled from start to end right after they are
 // allocated (the event arrays of a load, the bytes of a file, the bytes of a save): ask

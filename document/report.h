@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one seam through which errors that a user must see are reported. The program
 // installs a message box, korvanel-cli standard error, tests a recorder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ReadSong and WriteSong: the whole-file steps of the reader and the writer.
 #include "document/smf.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Standard MIDI File reader and writer for the song records. Works on byte buffers;
 // reading and writing files is in file_io.h.

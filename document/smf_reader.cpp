@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Standard MIDI File reader. See smf_reader.h for the error policy.
 //
 // The layout is the published standard's: running status for channel messages (kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Standard MIDI File reader: the steps of a load, on a byte span held in memory.
 // Used through ReadSong (smf.h); declared here so tests can drive single steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Standard MIDI File writer. See smf_writer.h for the error policy.
 //
 // Events are measured, then encoded through a raw pointer into space made for them:

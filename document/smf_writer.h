@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Standard MIDI File writer: the steps of a save, appending to a byte buffer.
 // Used through WriteSong (smf.h); declared here so tests can drive single steps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The song records: header values of a Standard MIDI File and its tracks, each track
 // a list of events kept exactly as they stand in the file (delta time, status byte,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the SMF reader, with the writer's round trip as an invariant:
 //  - a header the reader refuses leaves the song exactly as it was;
 //  - a file that loaded whole, written and read again, gives the same song, and

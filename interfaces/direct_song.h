@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One entry of a timed message list handed to quilmo's MIDIOutDirectSong: time in ms
 // from the song's start, packed short message (status bits 0-7, data 1 bits 8-15,

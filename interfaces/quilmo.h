@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // quilmo: playback of a MIDI file, direct MIDI output, timed output of a message list,
 // and the callback for MIDI input. The "window" of each call is the wxEvtHandler that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tomvalek: the on-screen keyboard window.
 #if defined(TOMVALEK_BUILD)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI device settings dialog. UI thread only.
 //
 // Error policy: the dialog shows no message. A device whose name cannot be read still

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The MIDI device settings: a modal dialog that lists the system's MIDI input and
 // output devices in device order (a list position is the device number) and sets the

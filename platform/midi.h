@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The MIDI device functions the program uses, in the shapes of the Windows multimedia
 // MIDI calls: device counts, product names, and an input device opened with a callback

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which MIDI back end the layer talks to: KORVANEL_MIDI_API=alsa|jack forces one;
 // otherwise ALSA when /dev/snd/seq exists and a client can be made, else JACK when a
 // server answers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Texts of the device layer's error codes, and the per-thread detail of the last failure.
 #include "platform/midi_internal.h"
 

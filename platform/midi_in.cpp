@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input devices: the system's MIDI output ports that we read from (midi_backend.h: on
 // JACK a connection into our one port "in", on ALSA a port "in" of a client of our own).
 //

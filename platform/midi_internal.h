@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside the device layer only: the back end choice, port lists and the per-thread
 // error detail. No RtMidi or JACK type appears here.

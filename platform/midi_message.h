@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // MIDI message rules shared by the device layer and the players: message lengths, what
 // an input passes on, packing. Plain C++ (no RtMidi, no wx).

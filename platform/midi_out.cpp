@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Output devices: 0 is the built-in synthesizer, 1, 2, ... the system's MIDI input ports
 // we write to (midi_backend.h: on JACK a connection of our one port "out", on ALSA a
 // port "out" of a client of our own).

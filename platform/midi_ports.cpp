@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The system's MIDI ports as the device lists show them, from the back end in use.
 #include <cctype>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application's profile: one wxFileConfig in the XDG layout
 // ($XDG_CONFIG_HOME/korvanel.conf, else ~/.config/korvanel.conf), shared by the

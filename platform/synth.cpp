@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer: SoundFont loading, messages, offline rendering.
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The built-in synthesizer (output device 0): FluidSynth with a small General MIDI
 // SoundFont from Debian. It renders offline into buffers (no audio device needed) or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer's audio output: the first sound server that answers.
 #include <unistd.h>
 

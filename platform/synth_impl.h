@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside the built-in synthesizer: the FluidSynth objects (synth.cpp, synth_audio.cpp).
 #include <fluidsynth.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // FluidSynth writes its errors to standard error unless told otherwise; the synth keeps
 // the last of them to give as the reason of a failure (synth_log.cpp).

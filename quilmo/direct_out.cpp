@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Direct output: MIDIOutDirectOpen, ...Data, ...Song, ...Close. One output is shared by
 // every caller (the recorder's through, the on-screen keyboard and the rhythm machine);
 // the word given to open and close selects no device (0 marks the senders of data, whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MCIPlayMIDIFile / MCIStopMIDIFile and the position calls: a file played on a player
 // thread of its own.
 //

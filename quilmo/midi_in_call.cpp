@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MidiInCall, the input callback handed to midiInOpen.
 //
 // Thread: the MIDI back end's thread. It only makes the block and queues the event

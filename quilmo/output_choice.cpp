@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which output device quilmo plays on, and the reason of its last failure.
 #include <atomic>
 #include <mutex>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notification events that quilmo posts to its callers' windows.
 #include "interfaces/quilmo.h"
 

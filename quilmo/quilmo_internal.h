@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside libquilmo: the output device choice, the last error, and the sink that sends
 // a player's messages to an open output device.

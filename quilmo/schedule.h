@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sending timed messages at their times. Every message has an absolute time from the
 // start of its song; the runner waits for that deadline on a monotonic clock (never by

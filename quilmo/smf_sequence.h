@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The player's timed list of messages, built from the song records that the document's
 // Standard MIDI File reader returns (the one reader of the format): channel messages

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window that a player thread posts to, forgotten when the window is destroyed.
 // Made and destroyed on the user-interface thread (it sits in the window's tracker

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rhythm machine dialog. Everything runs on the UI thread; the only data shared
 // with quilmo's player is g_aRhythmSong.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The rhythm machine: a modal dialog that plays a metronome of 100 beats through
 // quilmo's direct output. Its six values travel as texts (RhythmDlg members below);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small vertical scroll bar used as a pair of up/down arrows, with the scroll bar
 // semantics the rhythm dialog relies on: a range [min, max] (empty, 0..0, until set), a

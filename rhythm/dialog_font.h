@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The dialogs' font "ＭＳ 明朝" at the template's size, as the installed Mincho face.
 // Without any Mincho face the toolkit's default face is used at that size.

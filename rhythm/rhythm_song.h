@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The metronome song of the rhythm machine: 100 beats of note-on/note-off pairs as a
 // timed message list, then two all-zero entries that end it. Plain C++: no toolkit,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two text conversions of the rhythm machine: its values travel as the texts the
 // dialog shows and become numbers only where numbers are needed. Plain C++.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detail-information dialog. UI thread only.
 //
 // Error policy: the listing never fails to build short of memory (or a system without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The detail-information dialog (template 135): the listing of the document's song in
 // list 1001, "&Close" and "Log". Modal, UI thread only. It reads the document while it

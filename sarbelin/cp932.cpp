@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CP932 <-> UTF-8. Encoding runs glibc iconv directly (paths and the listing's fixed
 // texts: a few short strings). Decoding runs per line on the UI thread while the list
 // draws, so it uses a table filled once from iconv: one entry per single byte and per

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversions between UTF-8 and code page 932 (CP932, glibc iconv) for the listing.
 //

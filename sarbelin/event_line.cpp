@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line makers. Each works on a local cursor (p): writes through a char pointer may
 // alias anything, and a cursor kept in memory would be reloaded after every byte.
 #include "sarbelin/event_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The line of one event, written at a cursor: the line makers of the listing.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Number formatting for the listing's lines, byte for byte what the printf conversions
 // "%d", "%6ld", "%02X" and "%04x" give, written at a cursor into a buffer the caller

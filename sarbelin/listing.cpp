@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds the listing's lines straight into the listing's one buffer.
 #include "sarbelin/listing.h"
 

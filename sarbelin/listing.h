@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The detail listing of a song: the header lines, then for each track its heading line
 // and one line per event, in the order the song holds them. Each line is the CP932

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // List 1001 of the detail-information dialog: a virtual report list of one column
 // without a header. It holds no rows of its own: the toolkit asks for the text of

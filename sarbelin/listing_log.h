@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The listing log "SMF.log": every line's CP932 bytes followed by CR LF, nothing else.
 // Shared by the dialog's "Log" button and korvanel-cli log.

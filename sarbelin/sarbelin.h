@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // libsarbelin.so: the detail-information library. Its one export shows the modal
 // dialog that lists the open song event by event and can write the listing to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's one export. UI thread only.
 //
 // The library needs nothing at load time: its dialog template is code, and what it

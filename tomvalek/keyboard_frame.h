@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The on-screen keyboard's tool window. It belongs to the song view's top-level frame
 // (and is destroyed with it), opens beside that frame, and its close box only hides it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where each key of the on-screen keyboard lies, in pixels, and which key a point hits.
 // Plain C++ (no toolkit), so the layout and the hit test are tested without a display.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns pointer gestures over the keyboard into notes, one sounding note at a time:
 // pressing plays the key under the pointer, dragging onto another key releases the old

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the on-screen keyboard reports the notes it plays. Called on the UI thread only.
 // Plain C++ so that the keyboard's logic can be tested without a MIDI port.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The keys of the on-screen keyboard: draws them from KeyboardGeometry and KeyboardState
 // and feeds the mouse to KeyboardGesture. UI thread only.

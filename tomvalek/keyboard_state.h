@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which keys of the on-screen keyboard are down. Plain C++ (no toolkit); UI thread only.
 // Every change is reported once to the handler: a key already down is not played again,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The library's own KeyboardHandler: plays the notes through quilmo's direct output on
 // channel 1. UI thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libtomvalek.so: the two calls the song view makes, and the test hooks.
 // Error policy: nothing here fails towards the caller. A window that cannot be made is
 // simply not shown; an output that cannot be opened is told in the keyboard window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // For tests only: exported from libtomvalek.so beside InitTomvalek and DispKeyBoard, and
 // declared nowhere else. The keys window inside is named KeyboardPanel::kName, and its

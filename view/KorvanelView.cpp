@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's life: construction, its window in the main frame, updates, the menu rule.
 #include "view/KorvanelView.h"
 

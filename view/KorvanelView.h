@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The song view: draws the song and zooms (view_draw.cpp, view_zoom.cpp), prints
 // (view_print.cpp), carries the program's own commands and the settings

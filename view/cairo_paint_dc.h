@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The painter's device on a cairo context: PNG, SVG and PDF pictures without a
 // display. Text uses a CJK-capable face so that the Japanese lines render.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menu items addressed by command id, wherever they sit: in a popup, or directly on
 // the menu bar as a plain command (record and play), which wx cannot hold itself, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A device that records every primitive instead of drawing it: the .ops text of
 // korvanel-cli render and the tests' view of a paint. Text is measured with fixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device-context seam of the song picture: the five primitives the painter needs.
 // Coordinates are device units (one unit a pixel, y grows downward), exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The song picture as a file, with no display: PNG, SVG or PDF through cairo, or the
 // painter's primitives as text (.ops: one primitive a line, in drawing order).

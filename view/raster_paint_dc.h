@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The painter's device for the screen: draws into a pixel buffer that covers the area
 // being repainted, which the window then shows as one bitmap. Lines, ellipses and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The view's window: a scrolled canvas in the main frame that hands each paint, with
 // the area it must cover, to the view's OnDraw, then draws the view's play marks over

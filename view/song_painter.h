@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The song picture: a block of header lines, then one lane per track with every event
 // as a small ellipse (notes) or square (everything else) on a time axis. One routine

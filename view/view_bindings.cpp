@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's message map: every command and notification bound to its handler.
 #include <wx/event.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's commands: the on-screen keyboard, the rhythm machine and MIDI settings
 // dialogs, playback with its menu text and end notification; and the nine settings
 // in the profile group "Korvanel". UI thread only.

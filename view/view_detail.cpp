@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detail information: the dialog of libsarbelin for the open song. UI thread only.
 #include "document/KorvanelDoc.h"
 #include "sarbelin/sarbelin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's OnDraw: the song picture through the painter, then the extent and the
 // scroll sizes. Screen, printer and preview alike.
 #include <wx/utils.h>

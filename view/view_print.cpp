@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing and print preview: the framework's commands with the view's printout, one
 // page holding the same picture as the screen.
 #include <wx/docview.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recording from MIDI input: the record command with its three states, the start and
 // the stop, and the event made from each received message.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device calls that recording makes, gathered in one table so that GUI tests can
 // put a fake input device in place of the system's (no device, a failing open, input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four zoom commands. A clamped step changes the factor but does not redraw: the
 // picture keeps the old factor until the next paint.
 #include "view/KorvanelView.h"

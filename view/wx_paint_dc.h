@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The painter's device on a wxDC: screen, printer and print preview.
 #include <wx/dc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/wx_text_raster.h"
 
 #include <wx/image.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text for the screen's pixel buffer, in the window's font: measured and rendered
 // through a memory DC into a coverage mask. UI thread only.

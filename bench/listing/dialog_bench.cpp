@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opens the detail-information dialog through libsarbelin on a song of EVENTS events
 // (default 1,000,000) built in memory, and times: the call until the list has painted
 // its first rows, then paging down and jumping to the end, each until painted. Needs X

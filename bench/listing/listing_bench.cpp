@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the detail listing of a file, in process: the load (for reference), the whole
 // listing into one buffer (what the dialog does), the listing streamed in chunks (what
 // korvanel-cli list does), and a plain snprintf listing, whose bytes the fast one must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI timing on this machine, as whole runs (not Google Benchmark: what counts is the
 // spread of lateness over real time, not a loop's speed).
 //

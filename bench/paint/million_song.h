@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The song both painting benchmarks draw: 16 tracks, division 480; each track has
 // eighth notes (note on, then note on with velocity 0), a controller every bar and a

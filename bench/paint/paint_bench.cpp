@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting a song of 1,000,000 events (16 tracks, division 480): a full repaint of the
 // visible window region (1280 x 1000 at the top left, as the screen's update region)
 // onto a cairo image surface, the rasteriser the GTK 3 window draws with; the same

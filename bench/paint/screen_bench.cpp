@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real window repainting a 1,000,000-event song (needs an X display, e.g. Xvfb):
 // the time of a full repaint of the canvas's visible region, from the invalidation to
 // the end of the paint handler, over repeated paints. Prints the median and the worst.

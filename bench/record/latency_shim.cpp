@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A preload library for the recording benchmark: it times, inside an unchanged
 // program (korvanel or korvanel-cli), each received message from the moment the device
 // layer hands it to the program's input callback to the moment the program hands it to

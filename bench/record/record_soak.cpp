@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak and through-latency benchmark of recording: plays 1,000 messages a second into a
 // recorder's input for a given time, with through on, and reports whether any message
 // was lost or reordered (in the saved song and at the through output), how the

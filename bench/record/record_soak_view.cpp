@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Soak and through-latency benchmark of the program's record command: the real frame
 // and view (under X), the device layer and quilmo. A client on the JACK server plays
 // 1,000 messages a second into the chosen input for KORVANEL_SOAK_SECONDS (default

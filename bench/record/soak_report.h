@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What both recording soaks report: the message numbering they play, loss and order of
 // what came back, memory samples, and the latency pairs written by latency_shim.so.

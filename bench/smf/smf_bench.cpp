@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Benchmark of the SMF codec beside two references, in one run over the same files:
 //  - a plain pass over the file's bytes in memory (the limit for any reader);
 //  - load (ReadSong) and save (WriteSong) in a fresh process, as when the program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes a large Standard MIDI File for the codec benchmark: format 1, 16 tracks (a
 // conductor track and 15 instrument tracks), a realistic mix of notes under running
 // status, controllers, pitch bend, pressure, program changes, lyrics and system

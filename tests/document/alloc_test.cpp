@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader never sizes an allocation from a count in the file before the bytes exist:
 // the largest single allocation of a load stays in proportion to the file's size,
 // whatever its lengths and counts announce. Its own executable, as it replaces the

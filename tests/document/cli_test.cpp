@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli check and resave, run as a user would: exit status, standard error, and
 // what resave writes (read back) or leaves alone.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every file of the shared reference set meets the outcome the reader's rules give it.
 // Skipped when the set is not there. Outcomes were worked out from the files' bytes:
 //  - code 2: not a Standard MIDI File at all (empty, plain text, a raw .syx dump);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reading and the atomic save: what it writes reads back, a failed save keeps
 // the old file and leaves no temporary behind, permissions and read-only files.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Builders for byte-made Standard MIDI Files in tests, and a recorder for ShowError.
 #include <cstdint>

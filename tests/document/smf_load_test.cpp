@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's load codes: each code's exact message (through the error seam), and what
 // each failed load leaves in the song.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reader's decoding: events by status (running status, system exclusive, meta,
 // unrecognised), variable-length quantities, header fields, track ends, foreign chunks.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer: variable-length quantities (shortest form, five bytes above 0x0FFFFFFF),
 // each event layout, header and track chunks, and the round trip against golden bytes.
 #include <gtest/gtest.h>

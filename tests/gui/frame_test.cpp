@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame's resources: menu 128's texts and keys, the tool bar, the status bar's
 // prompts, the commands on the bar itself, the about box.
 #include <gtest/gtest.h>

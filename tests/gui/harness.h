@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // GUI test harness: runs the real Korvanel application (CKorvanelApp with its frame,
 // document and view) inside a gtest binary under Xvfb (DISPLAY from ./run-tests).

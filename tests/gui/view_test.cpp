@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song view in the real window: zoom commands and clamps, scroll sizes, printing
 // (the printout onto a PDF surface) and print preview.
 #include <cairo-pdf.h>

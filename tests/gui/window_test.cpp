@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven through its real frame: start-up, opening files (dialog,
 // command line, recent list, drop), load errors, the menu rule.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cmake --install into a fresh prefix, as a user installs: the two programs, their
 // libraries, the desktop entry with its MIME types and the association cache, the icons.
 // Every installed binary finds its libraries in the prefix alone (no path into the build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test client on the JACK server that ./run-tests starts: a port "sink" that records
 // what reaches it (with the monotonic time it arrived) and a port "source" that sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device layer and quilmo on a real JACK server (the dummy back end of ./run-tests,
 // period 256 at 48 kHz = 5.3 ms). Messages cross between clients once a period, and
 // both ends see them with one-period resolution, so times are compared with a

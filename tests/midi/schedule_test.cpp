@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scheduler on a clock the test controls: messages go out at their own times, a
 // stop ends the song at once, and the direct song list ends at its {0, 0} entry.
 #include "quilmo/schedule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The player's sequence of a file read by the document's reader: message order, timing,
 // what it leaves out and the refused files, each built byte by byte.
 #include "quilmo/smf_sequence.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI settings dialog, run modally under Xvfb over a fake device list.
 #include <cstdlib>
 #include <string>

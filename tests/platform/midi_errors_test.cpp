@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error codes with their texts, and handles that are not open.
 #include <gtest/gtest.h>
 

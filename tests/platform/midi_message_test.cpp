@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an input device passes on, and how messages are packed.
 #include "platform/midi_message.h"
 

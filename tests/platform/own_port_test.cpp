@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our own clients' ports never appear in the device lists.
 #include <gtest/gtest.h>
 

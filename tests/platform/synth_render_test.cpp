@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer rendered offline: silence before a note, sound with it.
 #include "platform/synth.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fake MIDI input device for the view's recording tests, put in place through the
 // view's device table (view/view_record_devices.h). It keeps every call it gets, in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli record end to end on the JACK server: a test client plays a phrase into
 // the recorder's input; the recording is stopped with Ctrl-C, saved, read back and
 // compared with what was played; through sends the phrase on; the saved file, played

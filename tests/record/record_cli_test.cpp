@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli record refuses bad command lines before it opens any device.
 #include <gtest/gtest.h>
 

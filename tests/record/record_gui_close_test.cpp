@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the program while a recording runs: the take is stopped as the record command
 // does, offered for saving, and the input device is closed before the view goes. Its
 // own test program, since it ends the application.

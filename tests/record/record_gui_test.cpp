@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record command in the real frame under Xvfb, over a fake input device: the three
 // states with their item texts and titles, the start message, what the start and the
 // stop ask of the device, every received message turned into an event, the no-device

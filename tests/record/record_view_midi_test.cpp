@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's record command end to end on the JACK server: the real frame and view
 // (under Xvfb), the device layer's input and quilmo's MidiInCall and through output. A
 // test client plays a phrase into the chosen input; the song is recorded, saved with

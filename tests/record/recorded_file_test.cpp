@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A recorded song as it is written to disk and read back.
 #include <gtest/gtest.h>
 

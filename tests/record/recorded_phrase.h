@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A phrase played into a recorder by a JACK test client, and the checks of what came of
 // it: the saved song and what the through output passed on. Shared by the end-to-end

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pure part of recording: what each received message becomes, the fixed events,
 // the end of track, the title while recording.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A wx application for GoogleTest: wx is initialised once, the tests run from
 // OnRun's place on the UI thread.
 #include "dialog_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Support for the dialog tests: a wx application around GoogleTest, and running a
 // modal dialog for real while a driver works it from inside its modal loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test client on the JACK server: one MIDI input port that records every message
 // with the time it arrived. Its port shows up among Korvanel's output devices.

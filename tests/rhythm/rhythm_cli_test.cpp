@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli rhythm-song: the same song as the dialog's, an entry a line.
 #include <cstdio>
 #include <string>

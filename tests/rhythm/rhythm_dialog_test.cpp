@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rhythm machine dialog, run modally under Xvfb with quilmo's direct output
 // replaced by a recorder.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // On the JACK dummy server: the metronome song, handed to quilmo as the dialog and
 // korvanel-cli hand it, arrives at the output port at its times.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metronome song, checked entry by entry.
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rhythm machine's text conversions.
 #include <climits>
 #include <string>

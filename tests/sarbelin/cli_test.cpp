@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli list and log, run as a user would: what they print or write (read back),
 // their exit status and messages.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The tests' own UTF-8 -> CP932 conversion (glibc iconv, strict), so expected lines
 // can be written as readable UTF-8 and compared with the listing's bytes.

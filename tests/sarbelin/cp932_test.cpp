@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding of the listing's texts and decoding of its lines for the screen.
 #include <gtest/gtest.h>
 

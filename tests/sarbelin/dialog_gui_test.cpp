@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The detail-information dialog through the real application: View > 詳細情報(&I) on a
 // loaded file, its rows, "Log" with Yes / No / a read-only log, Esc and "&Close".
 // Modal boxes are answered with wxTEST_DIALOG; the dialog itself is shown without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libsarbelin.so exports DispSarbelinDlg and nothing else, and needs none of the
 // document's code: the program's document class is only read through its header.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole listings of small real files (tests/sarbelin/fixtures, made by make_fixtures.py)
 // against their expected text, kept beside them as UTF-8, one line per listing line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing's lines against their exact bytes: one table of byte-built events for
 // every line kind, the header lines, the log bytes, and the printf formats the lines
 // are defined by.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The listing log written through the atomic file writer: read back and compared.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a program (korvanel-cli) as a child process for the tests: its standard error is
 // read through a pipe, and every wait has a timeout so a stuck child never hangs a test.

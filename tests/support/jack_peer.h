@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A test client on the JACK server: an output port that plays into the program's input
 // and an input port that collects what the program sends on (through). Its ports appear

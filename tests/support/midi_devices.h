@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Device numbers of ports by name, as the program's device lists (platform/midi.h) have
 // them now. Other clients on the server move these numbers: look them up just before use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a command line through the shell, as a user types it, and keeps what it printed.
 #include <string>

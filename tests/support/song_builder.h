@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Song records built by hand for tests, and an event back as the bytes it stands for.
 #include <cstdint>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DLIB=path/libtomvalek.so -P check_exports.cmake: fails unless the library's
 # dynamic symbol table defines exactly the expected functions.
 execute_process(COMMAND nm -DC --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard window playing through the real quilmo on the JACK dummy server: a click
 // on a key (a real pointer press through XTest) sends its note on, the release its note
 // off, to a test client's port chosen as the output device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard window under X: shown and hidden through the library's two calls, played
 // with real pointer events (XTest through wxUIActionSimulator) and with mouse events sent
 // to the keys window, reporting to a recording handler instead of quilmo.

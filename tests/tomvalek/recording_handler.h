@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A KeyboardHandler that writes down what it is told, one line per call.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() for GUI tests: GoogleTest inside a wx application that has no main loop running
 // (tests pump events themselves). Test discovery at build time runs without a display, so
 // listing the tests never starts GTK.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads what the X server shows, as another client would (a screenshot tool does the
 // same). The toolkit's own screen DC returns stale pixels under GTK 3, so tests that

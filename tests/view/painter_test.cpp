@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The song picture through the recording device: exact coordinates of every primitive.
 // Cells are 8 x 16, so a text line is int(16 * 1.1) = 17 pixels high.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen's pixel device: which pixels each primitive sets, inside the area only.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli render as a user runs it: with no display at all, each output format,
 // the exact .ops text of a small song, and the errors.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's playback and the rhythm machine through the real frame, menu and quilmo,
 // on the JACK dummy server: what they play arrives at a test client's port, chosen as
 // the output device in the MIDI settings dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's commands through the real frame and menu, under Xvfb: the settings read
 // at initial update, the keyboard check mark, the rhythm machine and MIDI settings
 // dialogs with their copy-in and copy-out rules.

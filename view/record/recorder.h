@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Recording from MIDI input, the part that needs no toolkit and no MIDI library: the
 // fixed events that open every recorded track, the event made from each received short
