@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli csv FILE...: the events as comma-separated records, byte for byte as the
-// midicsv tool writes them (inspect/smf_csv.h). Exit 0, 1 after a structural error (the
+// midicsv tool writes them (summary/smf_csv.h). Exit 0, 1 after a structural error (the
 // records up to it are written), 2 on a usage or I/O error; the worst of the files.
 #include <string>
 #include <vector>
@@ -9,7 +9,7 @@
 #include "cli/file_batch.h"
 #include "cli/song_file.h"
 #include "document/smf.h"
-#include "inspect/smf_csv.h"
+#include "summary/smf_csv.h"
 
 namespace korvanel::cli {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvanel-cli info [--json] FILE...: a summary of each file (inspect/song_info.h).
+// korvanel-cli info [--json] FILE...: a summary of each file (summary/song_info.h).
 // Exit 0, 1 when a file has a structural error (what loaded is summed up), 2 when one
 // cannot be read; the worst of the files.
 #include <string>
@@ -8,7 +8,7 @@
 #include "cli/command.h"
 #include "cli/file_batch.h"
 #include "cli/song_file.h"
-#include "inspect/song_info.h"
+#include "summary/song_info.h"
 
 namespace korvanel::cli {
 namespace {

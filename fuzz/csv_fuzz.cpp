@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "inspect/smf_csv.h"
+#include "summary/smf_csv.h"
 
 namespace {
 

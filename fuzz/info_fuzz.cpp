@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "inspect/song_info.h"
+#include "summary/song_info.h"
 
 namespace {
 

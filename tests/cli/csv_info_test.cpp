@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "document/file_io.h"
-#include "inspect/smf_csv.h"
-#include "inspect/song_info.h"
+#include "summary/smf_csv.h"
+#include "summary/song_info.h"
 #include "tests/document/smf_bytes.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inspect/smf_csv.h"
+#include "summary/smf_csv.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "inspect/song_info.h"
+#include "summary/song_info.h"
 
 #include <algorithm>
 #include <cmath>
