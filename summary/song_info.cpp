@@ -203,7 +203,7 @@ std::string SongInfoText(const SongInfo& info, const std::string& name)
     out += "time signature: " + (info.timeSignature.empty() ? std::string("none") : info.timeSignature) + "\n";
     out += "key signature: " + (info.keySignature.empty() ? std::string("none") : info.keySignature) + "\n";
     for (size_t i = 0; i < info.trackNames.size(); ++i)
-        out += "track " + std::to_string(i + 1) + ":" + (info.trackNames[i].empty() ? "" : " " + ShownName(info.trackNames[i])) + "\n";
+        out += "track " + std::to_string(i + 1) + ": " + ShownName(info.trackNames[i]) + "\n";
     out += "events: " + std::to_string(info.eventCount);
     for (size_t k = 0; k < kEventKindCount; ++k)
         if (info.events[k]) out += std::string(", ") + EventKindName(k) + " " + std::to_string(info.events[k]);

@@ -202,7 +202,8 @@ TEST(InfoText, NamesAreShownEscaped)
     EXPECT_NE(info.find("file: x\\ny.mid\n"), std::string::npos) << info;
     EXPECT_NE(info.find("track 1: a\\nb\\033[1m\n"), std::string::npos) << info;
     EXPECT_NE(info.find(", 1 tempo event\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("\ntrack 2:\n"), std::string::npos) << "no blank after a missing name\n" << info;
+    // Every line stays "name: value" for scripts, an unnamed track's value empty.
+    EXPECT_NE(info.find("\ntrack 2: \n"), std::string::npos) << info;
 }
 
 }  // namespace
