@@ -7,18 +7,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <wx/evtloop.h>
-#include <wx/log.h>
-
-#include "app/KorvanelApp.h"
-#include "app/MainFrame.h"
+#include "bench/paint/bench_window.h"
 #include "bench/paint/million_song.h"
-#include "document/KorvanelDoc.h"
 #include "document/file_io.h"
 #include "document/smf.h"
 #include "view/KorvanelView.h"
@@ -26,13 +19,7 @@
 
 namespace {
 
-void Pump()
-{
-    for (int i = 0; i < 20; ++i) {
-        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-        wxTheApp->ProcessPendingEvents();
-    }
-}
+using korvanel::bench::Pump;
 
 struct Stats {
     double median, p90, worst;
@@ -47,91 +34,71 @@ Stats Summary(std::vector<double> ms)
 
 int main(int argc, char** argv)
 {
-    const std::string dir = std::filesystem::temp_directory_path() / "korvanel-cursor-bench";
-    std::filesystem::create_directories(dir + "/config");
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    const std::string path = dir + "/million.mid";
+    korvanel::bench::BenchWindow window("cursor-bench");
+    const std::string path = window.Dir() + "/million.mid";
     std::string error;
     if (!korvanel::WriteFileAtomic(path, korvanel::WriteSong(MakeMillionEventSong()), error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    wxApp::SetInstance(new CKorvanelApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cursor_bench needs an X display\n");
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        CKorvanelApp& app = wxGetApp();
-        if (!app.StartUp(path)) return 1;
-        app.MainFrame()->SetSize(0, 0, 1280, 1024);
+    if (!window.Start(argc, argv, path)) return 1;
+    CKorvanelApp& app = window.App();
+    CKorvanelView* view = app.View();
+    auto* canvas = static_cast<CSongCanvas*>(view->Canvas());
+    const wxSize client = canvas->GetClientSize();
+    for (unsigned zoom : {1u, 16u}) {
+        view->m_nZoomX = zoom;
+        canvas->Refresh(false);
+        canvas->Update();
         Pump();
-        CKorvanelView* view = app.View();
-        auto* canvas = static_cast<CSongCanvas*>(view->Canvas());
-        const wxSize client = canvas->GetClientSize();
-        for (unsigned zoom : {1u, 16u}) {
-            view->m_nZoomX = zoom;
-            canvas->Refresh(false);
+        canvas->TakePaintLog();
+        // One frame a quarter note: the cursor moves zoom pixels each time.
+        std::vector<double> ms, moveMs;
+        long boxes = 0, pixels = 0, repainted = 0;
+        const int frames = 60;
+        for (int i = 1; i <= frames; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            view->ShowPosition(uint32_t(i * 500), 600000, uint64_t(i) * 480);
+            moveMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             canvas->Update();
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            for (const auto& record : canvas->TakePaintLog()) {
+                ++boxes;
+                pixels += long(record.area.right - record.area.left) * (record.area.bottom - record.area.top);
+                repainted += !record.fromKept;
+            }
             Pump();
-            canvas->TakePaintLog();
-            // One frame a quarter note: the cursor moves zoom pixels each time.
-            std::vector<double> ms, moveMs;
-            long boxes = 0, pixels = 0, repainted = 0;
-            const int frames = 60;
-            for (int i = 1; i <= frames; ++i) {
-                const auto start = std::chrono::steady_clock::now();
-                view->ShowPosition(uint32_t(i * 500), 600000, uint64_t(i) * 480);
-                moveMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-                canvas->Update();
-                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-                for (const auto& record : canvas->TakePaintLog()) {
-                    ++boxes;
-                    pixels += long(record.area.right - record.area.left) * (record.area.bottom - record.area.top);
-                    repainted += !record.fromKept;
-                }
-                Pump();
-            }
-            const Stats kept = Summary(ms);
-            const Stats move = Summary(moveMs);
-            // The same strips with the song painted again (what a plain refresh does).
-            std::vector<double> again;
-            const korvanel::LaneSpan lanes = view->Lanes();
-            for (int i = 1; i <= 20; ++i) {
-                const int x = int(i * zoom);
-                const auto start = std::chrono::steady_clock::now();
-                canvas->RefreshRect(wxRect(x - int(zoom), lanes.top, 1, lanes.bottom - lanes.top), false);
-                canvas->RefreshRect(wxRect(x, lanes.top, 1, lanes.bottom - lanes.top), false);
-                canvas->Update();
-                again.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-                Pump();
-            }
-            const Stats painted = Summary(again);
-            {
-                std::vector<double> pane;
-                for (int i = 0; i < 40; ++i) {
-                    const auto start = std::chrono::steady_clock::now();
-                    app.MainFrame()->SetStatusText(wxString::Format("0:%02d.0 / 9:59.9", i), 5);
-                    pane.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-                    Pump();
-                }
-                std::printf("pane text alone: median %.3f ms\n", Summary(pane).median);
-            }
-            std::printf("zoom %2u, window %d x %d: cursor move median %.3f ms (before the paint %.3f), p90 %.3f ms, worst %.3f ms; "
-                        "%.1f paints a frame, %.0f pixels a frame (of %d), %ld painted the song; "
-                        "the same strips painting the song: median %.2f ms\n",
-                        zoom, client.x, client.y, kept.median, move.median, kept.p90, kept.worst, double(boxes) / frames,
-                        double(pixels) / frames, client.x * client.y, repainted, painted.median);
         }
-        app.Document()->Modify(false);
-        app.MainFrame()->Close(true);
-        Pump();
-        app.OnExit();
+        const Stats kept = Summary(ms);
+        const Stats move = Summary(moveMs);
+        // The same strips with the song painted again (what a plain refresh does).
+        std::vector<double> again;
+        const korvanel::LaneSpan lanes = view->Lanes();
+        for (int i = 1; i <= 20; ++i) {
+            const int x = int(i * zoom);
+            const auto start = std::chrono::steady_clock::now();
+            canvas->RefreshRect(wxRect(x - int(zoom), lanes.top, 1, lanes.bottom - lanes.top), false);
+            canvas->RefreshRect(wxRect(x, lanes.top, 1, lanes.bottom - lanes.top), false);
+            canvas->Update();
+            again.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            Pump();
+        }
+        const Stats painted = Summary(again);
+        {
+            std::vector<double> pane;
+            for (int i = 0; i < 40; ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                app.MainFrame()->SetStatusText(wxString::Format("0:%02d.0 / 9:59.9", i), 5);
+                pane.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                Pump();
+            }
+            std::printf("pane text alone: median %.3f ms\n", Summary(pane).median);
+        }
+        std::printf("zoom %2u, window %d x %d: cursor move median %.3f ms (before the paint %.3f), p90 %.3f ms, worst %.3f ms; "
+                    "%.1f paints a frame, %.0f pixels a frame (of %d), %ld painted the song; "
+                    "the same strips painting the song: median %.2f ms\n",
+                    zoom, client.x, client.y, kept.median, move.median, kept.p90, kept.worst, double(boxes) / frames,
+                    double(pixels) / frames, client.x * client.y, repainted, painted.median);
     }
-    wxEntryCleanup();
-    std::filesystem::remove_all(dir);
     return 0;
 }

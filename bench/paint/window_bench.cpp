@@ -18,25 +18,15 @@
 #include <string>
 
 #include <wx/dialog.h>
-#include <wx/evtloop.h>
-#include <wx/log.h>
 #include <wx/print.h>
 
-#include "app/KorvanelApp.h"
-#include "app/MainFrame.h"
 #include "app/ids.h"
-#include "document/KorvanelDoc.h"
+#include "bench/paint/bench_window.h"
 #include "view/KorvanelView.h"
 
 namespace {
 
-void Pump()
-{
-    for (int i = 0; i < 20; ++i) {
-        wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-        wxTheApp->ProcessPendingEvents();
-    }
-}
+using korvanel::bench::Pump;
 
 double ThreadCpuMs()
 {
@@ -88,91 +78,70 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string path = std::filesystem::absolute(argv[1]).string();
-    const std::string dir = std::filesystem::temp_directory_path() / ("korvanel-window-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir + "/config");
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-    int wxArgc = 1;
-    wxApp::SetInstance(new CKorvanelApp);
-    if (!wxEntryStart(wxArgc, argv)) {
-        std::fprintf(stderr, "window_bench needs an X display\n");
-        return 1;
-    }
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        CKorvanelApp& app = wxGetApp();
-        if (!app.StartUp("")) return 1;
-        wxWindow* frame = app.MainFrame();
-        frame->SetSize(0, 0, 1280, 1024);
-        Pump();
-        const double emptyMb = StatusMb("VmRSS:");
-        std::printf("%s (%ju bytes)\n", path.c_str(), uintmax_t(std::filesystem::file_size(path)));
+    korvanel::bench::BenchWindow window("window-bench");
+    if (!window.Start(1, argv, "")) return 1;  // the file is opened as a timed step
+    CKorvanelApp& app = window.App();
+    wxWindow* frame = app.MainFrame();
+    const double emptyMb = StatusMb("VmRSS:");
+    std::printf("%s (%ju bytes)\n", path.c_str(), uintmax_t(std::filesystem::file_size(path)));
 
-        Report("open (load)", Time([&] { app.OpenFile(path); }));
-        wxScrolledCanvas* canvas = app.View()->Canvas();
-        Report("first paint", Time([&] {
-                   canvas->Refresh(false);
-                   canvas->Update();
-               }));
-        Pump();
-        const double openMb = StatusMb("VmRSS:");
-        Report("zoom in x (1 -> 2)", Time([&] { Command(frame, ID_ZOOM_IN_X); }));
-        Report("zoom in x (2 -> 4)", Time([&] { Command(frame, ID_ZOOM_IN_X); }));
-        Report("zoom out x (4 -> 2)", Time([&] { Command(frame, ID_ZOOM_OUT_X); }));
-        Report("zoom out x (2 -> 1)", Time([&] { Command(frame, ID_ZOOM_OUT_X); }));
-        Report("zoom in y (1 -> 2)", Time([&] { Command(frame, ID_ZOOM_IN_Y); }));
-        Report("zoom out y (2 -> 1)", Time([&] { Command(frame, ID_ZOOM_OUT_Y); }));
-        Pump();
-        Report("page down", Time([&] {
-                   int x = 0, y = 0, ppuX = 1, ppuY = 1;
-                   canvas->GetViewStart(&x, &y);
-                   canvas->GetScrollPixelsPerUnit(&ppuX, &ppuY);
-                   canvas->Scroll(x, y + canvas->GetClientSize().y / std::max(1, ppuY));
-                   canvas->Update();
-               }));
-        Report("page right", Time([&] {
-                   int x = 0, y = 0, ppuX = 1, ppuY = 1;
-                   canvas->GetViewStart(&x, &y);
-                   canvas->GetScrollPixelsPerUnit(&ppuX, &ppuY);
-                   canvas->Scroll(x + canvas->GetClientSize().x / std::max(1, ppuX), y);
-                   canvas->Update();
-               }));
-        Pump();
-        // The detail dialog is modal: its loop runs this once it is shown and painted.
-        Timing detail;
-        {
-            const double cpu = ThreadCpuMs();
-            const auto start = std::chrono::steady_clock::now();
-            wxTheApp->CallAfter([&] {
-                detail = {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                          ThreadCpuMs() - cpu};
-                for (wxWindow* w : wxTopLevelWindows)
-                    if (auto* dialog = wxDynamicCast(w, wxDialog); dialog && dialog->IsModal()) dialog->EndModal(wxID_OK);
-            });
-            Command(frame, ID_DETAIL_INFO);
-        }
-        Report("detail dialog", detail);
-        Pump();
-        Report("print preview", Time([&] {
-                   Command(frame, wxID_PREVIEW);
-                   for (wxWindow* w : wxTopLevelWindows)
-                       if (auto* preview = wxDynamicCast(w, wxPreviewFrame)) {
-                           preview->Update();
-                           for (wxWindow* child : preview->GetChildren()) child->Update();
-                       }
-               }));
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* preview = wxDynamicCast(w, wxPreviewFrame)) preview->Close(true);
-        Pump();
-        std::printf("  memory: empty window %.1f MB, after the open %.1f MB (+%.1f MB), at the end %.1f MB, peak %.1f MB\n",
-                    emptyMb, openMb, openMb - emptyMb, StatusMb("VmRSS:"), StatusMb("VmHWM:"));
-        app.Document()->Modify(false);
-        app.MainFrame()->Close(true);
-        Pump();
-        app.OnExit();
+    Report("open (load)", Time([&] { app.OpenFile(path); }));
+    wxScrolledCanvas* canvas = app.View()->Canvas();
+    Report("first paint", Time([&] {
+               canvas->Refresh(false);
+               canvas->Update();
+           }));
+    Pump();
+    const double openMb = StatusMb("VmRSS:");
+    Report("zoom in x (1 -> 2)", Time([&] { Command(frame, ID_ZOOM_IN_X); }));
+    Report("zoom in x (2 -> 4)", Time([&] { Command(frame, ID_ZOOM_IN_X); }));
+    Report("zoom out x (4 -> 2)", Time([&] { Command(frame, ID_ZOOM_OUT_X); }));
+    Report("zoom out x (2 -> 1)", Time([&] { Command(frame, ID_ZOOM_OUT_X); }));
+    Report("zoom in y (1 -> 2)", Time([&] { Command(frame, ID_ZOOM_IN_Y); }));
+    Report("zoom out y (2 -> 1)", Time([&] { Command(frame, ID_ZOOM_OUT_Y); }));
+    Pump();
+    Report("page down", Time([&] {
+               int x = 0, y = 0, ppuX = 1, ppuY = 1;
+               canvas->GetViewStart(&x, &y);
+               canvas->GetScrollPixelsPerUnit(&ppuX, &ppuY);
+               canvas->Scroll(x, y + canvas->GetClientSize().y / std::max(1, ppuY));
+               canvas->Update();
+           }));
+    Report("page right", Time([&] {
+               int x = 0, y = 0, ppuX = 1, ppuY = 1;
+               canvas->GetViewStart(&x, &y);
+               canvas->GetScrollPixelsPerUnit(&ppuX, &ppuY);
+               canvas->Scroll(x + canvas->GetClientSize().x / std::max(1, ppuX), y);
+               canvas->Update();
+           }));
+    Pump();
+    // The detail dialog is modal: its loop runs this once it is shown and painted.
+    Timing detail;
+    {
+        const double cpu = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        wxTheApp->CallAfter([&] {
+            detail = {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                      ThreadCpuMs() - cpu};
+            for (wxWindow* w : wxTopLevelWindows)
+                if (auto* dialog = wxDynamicCast(w, wxDialog); dialog && dialog->IsModal()) dialog->EndModal(wxID_OK);
+        });
+        Command(frame, ID_DETAIL_INFO);
     }
-    wxEntryCleanup();
-    std::filesystem::remove_all(dir);
+    Report("detail dialog", detail);
+    Pump();
+    Report("print preview", Time([&] {
+               Command(frame, wxID_PREVIEW);
+               for (wxWindow* w : wxTopLevelWindows)
+                   if (auto* preview = wxDynamicCast(w, wxPreviewFrame)) {
+                       preview->Update();
+                       for (wxWindow* child : preview->GetChildren()) child->Update();
+                   }
+           }));
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* preview = wxDynamicCast(w, wxPreviewFrame)) preview->Close(true);
+    Pump();
+    std::printf("  memory: empty window %.1f MB, after the open %.1f MB (+%.1f MB), at the end %.1f MB, peak %.1f MB\n",
+                emptyMb, openMb, openMb - emptyMb, StatusMb("VmRSS:"), StatusMb("VmHWM:"));
     return 0;
 }
