@@ -26,20 +26,13 @@
 #include "platform/midi.h"
 #include "tests/midi/jack_fixture.h"
 #include "tests/midi/smf_builder.h"
+#include "tests/midi/wx_base_environment.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class WxBase final : public ::testing::Environment {
-public:
-    void SetUp() override { m_init = std::make_unique<wxInitializer>(); }
-    void TearDown() override { m_init.reset(); }
-
-private:
-    std::unique_ptr<wxInitializer> m_init;
-};
-const auto* const g_wx = ::testing::AddGlobalTestEnvironment(new WxBase);
+const auto* const g_wx = ::testing::AddGlobalTestEnvironment(new miditest::WxBaseEnvironment);
 
 // A libjack client of the test's own: a MIDI input that notes every event with its
 // absolute frame, a MIDI output that sends what it is given (or floods), and an audio

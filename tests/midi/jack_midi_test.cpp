@@ -17,22 +17,14 @@
 #include "interfaces/quilmo.h"
 #include "tests/midi/jack_fixture.h"
 #include "tests/midi/smf_builder.h"
+#include "tests/midi/wx_base_environment.h"
 
 using namespace miditest;
 using namespace std::chrono_literals;
 
 namespace {
 
-// wxBase with its console application object: queued events need one.
-class WxBase final : public ::testing::Environment {
-public:
-    void SetUp() override { m_init = std::make_unique<wxInitializer>(); }
-    void TearDown() override { m_init.reset(); }
-
-private:
-    std::unique_ptr<wxInitializer> m_init;
-};
-const auto* const g_wx = ::testing::AddGlobalTestEnvironment(new WxBase);
+const auto* const g_wx = ::testing::AddGlobalTestEnvironment(new miditest::WxBaseEnvironment);
 
 constexpr double kToleranceMs = 12.0;
 
