@@ -14,15 +14,8 @@
 
 #include "document/file_io.h"
 #include "tests/support/run_command.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/temp_dir.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANEL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANEL_TEST_ASAN 1
-#endif
-#endif
 
 namespace korvanel::test {
 namespace {

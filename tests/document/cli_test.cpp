@@ -13,6 +13,7 @@
 #include "document/smf.h"
 #include "tests/document/smf_bytes.h"
 #include "tests/support/run_command.h"
+#include "tests/support/sanitizer.h"
 #include "tests/support/temp_dir.h"
 
 namespace korvanel::test {
@@ -109,14 +110,6 @@ TEST_F(CliTest, ResaveWritesOnlyAWholeLoad)
     EXPECT_FALSE(Exists("out3.mid"));
     EXPECT_EQ(Cli("resave " + Path("good.mid")).status, 2);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVANEL_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVANEL_TEST_ASAN 1
-#endif
-#endif
 
 // A song larger than the memory there is: every command that loads a file says so and
 // exits 2, instead of aborting. The address space is limited with ulimit -v, which a
