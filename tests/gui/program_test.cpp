@@ -85,6 +85,18 @@ TEST(Program, AToolkitThatCannotStartEndsWithStatus1)
     EXPECT_EQ(child.Stderr().find("assert"), std::string::npos) << child.Stderr();
 }
 
+// The program's runtime folder (lock and socket) and settings inside scratch, for the
+// programs this test starts.
+void UsePrivateFolders(const ScratchDir& scratch, std::string& runtime)
+{
+    runtime = scratch / "runtime";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string config = scratch / "config";
+    std::filesystem::create_directories(config);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+}
+
 // In the C locale a Japanese file name opens all the same; a second start (as a file
 // manager makes one) hands its file, given relative to its own folder, to that window
 // and ends with status 0.
@@ -92,12 +104,8 @@ TEST(Program, JapaneseNamesOpenInTheCLocaleAndASecondStartHandsItsFileOver)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X display";
     ScratchDir scratch;
-    const std::string runtime = scratch / "runtime";
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    const std::string config = scratch / "config";
-    std::filesystem::create_directories(config);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::string runtime;
+    ASSERT_NO_FATAL_FAILURE(UsePrivateFolders(scratch, runtime));
     setenv("LC_ALL", "C", 1);
     unsetenv("LANG");
     unsetenv("LC_CTYPE");
@@ -127,12 +135,8 @@ TEST(Program, AStaleLockIsTakenOverAndTheNextStartHandsItsFileOver)
 {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X display";
     ScratchDir scratch;
-    const std::string runtime = scratch / "runtime";
-    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-    const std::string config = scratch / "config";
-    std::filesystem::create_directories(config);
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::string runtime;
+    ASSERT_NO_FATAL_FAILURE(UsePrivateFolders(scratch, runtime));
     const passwd* user = getpwuid(geteuid());
     ASSERT_NE(user, nullptr);
     const std::string name = korvanel::app::InstanceName(user->pw_name, std::getenv("DISPLAY"));
