@@ -6,9 +6,13 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 
+#include "app/background_open.h"
 #include "app/strings.h"
+#include "document/KorvanelDoc.h"
 #include "document/doc_save.h"
+#include "document/file_io.h"
 #include "document/report.h"
+#include "document/smf.h"
 #include "view/KorvanelView.h"
 
 CKorvanelDocManager::CKorvanelDocManager() : wxDocManager(0, false)
@@ -19,6 +23,14 @@ CKorvanelDocManager::CKorvanelDocManager() : wxDocManager(0, false)
     // Save is always available, as in the framework the program follows (wx greys it
     // for an unchanged saved song); dynamic handlers run before wx's own table.
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(TheDocument() != nullptr); }, wxID_SAVE);
+}
+
+// An open under way is waited for: its thread ends before this object does, so the
+// event it posts at its end is dropped with the object's pending events.
+CKorvanelDocManager::~CKorvanelDocManager()
+{
+    m_opening.reset();
+    EndBusy();
 }
 
 wxFileHistory* CKorvanelDocManager::OnCreateFileHistory()
@@ -39,6 +51,7 @@ wxDocument* CKorvanelDocManager::TheDocument() const
 
 wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags)
 {
+    FinishOpening();
     wxDocument* doc = TheDocument();
     if (!doc) {
         // The first document brings the one view.
@@ -67,6 +80,7 @@ wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
     // A changed song (a recording, say) is offered for saving before it is replaced.
     if (!doc->OnSaveModified()) return nullptr;
     const wxString full = wxFileName(path).GetAbsolutePath();
+    if (korvanel::RegularFileSize(full.utf8_string()) >= m_backgroundBytes) return OpenInBackground(doc, full);
     const wxString oldTitle = doc->GetTitle();
     // The title follows the file's name once it has opened.
     doc->SetTitle(wxString());
@@ -77,6 +91,59 @@ wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
     AddFileToHistory(full);
     doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
     return doc;
+}
+
+// The song shown stays until the new one is read: a file that cannot be read, or whose
+// header is refused, leaves it and its name as they were.
+wxDocument* CKorvanelDocManager::OpenInBackground(wxDocument* doc, const wxString& path)
+{
+    m_opening = std::make_unique<BackgroundOpen>(path.utf8_string(), [this] { CallAfter([this] { FinishOpening(); }); });
+    if (m_opening->ReadInPlace()) {
+        FinishOpening();
+        return doc;
+    }
+    wxBeginBusyCursor();
+    m_busyCursor = true;
+    if (wxWindow* frame = wxTheApp->GetTopWindow(); frame && frame->IsEnabled()) {
+        frame->Enable(false);
+        m_closedToInput = frame;
+    }
+    return doc;
+}
+
+void CKorvanelDocManager::EndBusy()
+{
+    if (m_closedToInput) m_closedToInput->Enable(true);
+    m_closedToInput = nullptr;
+    if (m_busyCursor) wxEndBusyCursor();
+    m_busyCursor = false;
+}
+
+void CKorvanelDocManager::FinishOpening()
+{
+    if (!m_opening) return;
+    const std::unique_ptr<BackgroundOpen> job = std::move(m_opening);
+    korvanel::PreparedSong prepared = job->Take();
+    EndBusy();
+    auto* doc = wxDynamicCast(TheDocument(), CKorvanelDoc);
+    if (!doc) return;
+    if (!prepared.failure.empty()) {
+        ShowError(prepared.failure);
+        return;
+    }
+    if (!prepared.outcome.headerAccepted) {
+        ShowError(korvanel::LoadCodeMessage(prepared.outcome.code));
+        return;
+    }
+    const wxString full = wxString::FromUTF8(job->Path());
+    doc->SetTitle(wxString());  // the title follows the file's name
+    doc->AdoptOpenedSong(prepared.song, full);
+    // A failure inside the tracks keeps what was read, under the file's name.
+    if (prepared.outcome.code != korvanel::kLoadHeaderOk) ShowError(korvanel::LoadCodeMessage(prepared.outcome.code));
+    if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView))
+        view->AdoptPrepared(std::move(prepared.time), std::move(prepared.index));
+    AddFileToHistory(full);
+    doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
 }
 
 // The open dialog: "MIDI Files (*.mid)" (matching .mid in any case), then every file.

@@ -5,12 +5,17 @@
 // File New and File Open refill that document instead of making a new one, so an open
 // that fails leaves the window showing the previous song under its previous name.
 #include <functional>
+#include <memory>
 
 #include <wx/docview.h>
+#include <wx/weakref.h>
+
+class BackgroundOpen;
 
 class CKorvanelDocManager : public wxDocManager {
 public:
     CKorvanelDocManager();
+    ~CKorvanelDocManager() override;
 
     wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
     wxFileHistory* OnCreateFileHistory() override;
@@ -27,11 +32,29 @@ public:
     // The one document, or null before the first one is made.
     wxDocument* TheDocument() const;
 
+    // A large file is read on a thread of its own while the window stays as it was,
+    // painted but closed to input, under the busy cursor; the song is shown once it is
+    // read. True while such an open is under way.
+    bool IsOpening() const { return m_opening != nullptr; }
+    // Ends an open under way now: waits for its file, then shows the song (or the
+    // error) as when it ends by itself. Every new, open and close goes through this
+    // first, so requests keep their order.
+    void FinishOpening();
+    // Files of at least this many bytes open in the background (tests set it).
+    void SetBackgroundOpenBytes(long long bytes) { m_backgroundBytes = bytes; }
+
 private:
     wxDocument* OpenInto(wxDocument* doc, const wxString& path);
+    wxDocument* OpenInBackground(wxDocument* doc, const wxString& path);
+    void EndBusy();
     void HistoryChanged();
 
     std::function<void()> m_historyChanged;
+    std::unique_ptr<BackgroundOpen> m_opening;
+    wxWeakRef<wxWindow> m_closedToInput;  // the frame, while an open is under way
+    bool m_busyCursor = false;
+    // From here a file takes tens of milliseconds to read: up to 4 MiB it opens at once.
+    long long m_backgroundBytes = 4LL << 20;
 };
 
 // The recent-file list's group in the profile.

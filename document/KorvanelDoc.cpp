@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/file_io.h"
@@ -61,6 +62,19 @@ bool CKorvanelDoc::DoOpenDocument(const wxString& file)
     if (!korvanel::LoadSong(bytes, *this).headerAccepted) return false;
     m_confirmedPath = file;
     return true;
+}
+
+void CKorvanelDoc::AdoptOpenedSong(CSong& song, const wxString& file)
+{
+    std::swap(m_wFormat, song.m_wFormat);
+    std::swap(m_wTrackCount, song.m_wTrackCount);
+    std::swap(m_wDivision, song.m_wDivision);
+    std::swap(m_arrTracks, song.m_arrTracks);
+    std::swap(m_lRemain, song.m_lRemain);
+    m_confirmedPath = file;
+    SetFilename(file, true);
+    Modify(false);
+    SetDocumentSaved(true);
 }
 
 // The bytes go to a temporary file that replaces the target only when complete, so a

@@ -25,6 +25,12 @@ public:
     bool Save() override;
     bool SaveAs() override;
 
+    // Makes `song` (read from file elsewhere, away from the UI thread) the document's
+    // song, as an open does: the file's name, unchanged, saved. The document's old
+    // records go to `song` in exchange, to be dropped by the caller; the drawing
+    // extent stays the document's.
+    void AdoptOpenedSong(CSong& song, const wxString& file);
+
     // The document's full path name as UTF-8; empty for a new or recorded-but-unnamed song.
     std::string PathName() const { return GetFilename().utf8_string(); }
 

@@ -3,6 +3,7 @@
 #include "view/KorvanelView.h"
 
 #include <climits>
+#include <utility>
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
@@ -80,7 +81,12 @@ void CKorvanelView::DestroyWindow()
 void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
 {
     if (hint == InitialUpdateHint()) {
-        m_paintIndex.Reset();
+        if (m_preparedIndex) {
+            m_paintIndex = std::move(*m_preparedIndex);
+            m_preparedIndex.reset();
+        } else {
+            m_paintIndex.Reset();
+        }
         OnInitialUpdate();
         return;
     }
@@ -119,7 +125,12 @@ void CKorvanelView::OnInitialUpdate()
     // 3-6. Device counts and the nine settings.
     LoadSettings();
     // The new song's clock and length; its start point is its beginning.
-    m_songTime = korvanel::MakeSongTime(*GetDocument());
+    if (m_preparedTime) {
+        m_songTime = std::move(*m_preparedTime);
+        m_preparedTime.reset();
+    } else {
+        m_songTime = korvanel::MakeSongTime(*GetDocument());
+    }
     m_startTick = 0;
     m_cursorTick.reset();
     m_marks = {};
@@ -132,6 +143,12 @@ void CKorvanelView::FinishBeforeSongReplaced()
 {
     if (m_bPlaying) OnPlay();  // the stop: the item reads "演奏(&P)" again
     if (m_nRecState == 1) OnRecord();
+}
+
+void CKorvanelView::AdoptPrepared(korvanel::SongTime time, korvanel::SongPaintIndex index)
+{
+    m_preparedTime = std::move(time);
+    m_preparedIndex = std::move(index);
 }
 
 void CKorvanelView::UpdateMenuState()

@@ -55,6 +55,10 @@ public:
     // playback stops, and a recording stops as the record command stops it, so the
     // take becomes the song (modified) and is offered for saving.
     void FinishBeforeSongReplaced();
+    // The clock and paint index of the song about to be shown, made away from the UI
+    // thread (view/prepared_song.h): the next initial update takes them instead of
+    // working them out again.
+    void AdoptPrepared(korvanel::SongTime time, korvanel::SongPaintIndex index);
 
     // Zoom commands (view_zoom.cpp).
     void OnZoomInX();
@@ -189,6 +193,8 @@ private:
     // document, brought up to date by every paint.
     korvanel::SongPaintIndex m_paintIndex;
     korvanel::SongTime m_songTime;       // of the song shown (and played)
+    std::optional<korvanel::SongTime> m_preparedTime;  // for the next initial update
+    std::optional<korvanel::SongPaintIndex> m_preparedIndex;
     korvanel::PlayMarks m_marks;         // where the marks were last asked to be drawn
     std::optional<uint64_t> m_cursorTick;  // the tick sounding, while a song plays
     uint64_t m_startTick = 0;            // in the song's clock; 0: from the beginning

@@ -14,6 +14,7 @@
 #include <wx/evtloop.h>
 #include <wx/log.h>
 
+#include "app/DocManager.h"
 #include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
 #include "document/KorvanelDoc.h"
@@ -25,6 +26,17 @@ inline void Pump()
 {
     for (int i = 0; i < 20; ++i) {
         wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessPendingEvents();
+    }
+}
+
+// Runs the event loop, sleeping in it between events, until a background open has
+// shown its song (a large file is read on a thread of its own).
+inline void WaitForOpen()
+{
+    CKorvanelDocManager* manager = wxGetApp().DocManager();
+    while (manager && manager->IsOpening()) {
+        wxEventLoopBase::GetActive()->DispatchTimeout(10);
         wxTheApp->ProcessPendingEvents();
     }
 }
@@ -76,6 +88,7 @@ public:
             return false;
         }
         App().MainFrame()->SetSize(0, 0, 1280, 1024);
+        WaitForOpen();
         Pump();
         return true;
     }

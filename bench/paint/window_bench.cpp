@@ -85,7 +85,21 @@ int main(int argc, char** argv)
     const double emptyMb = StatusMb("VmRSS:");
     std::printf("%s (%ju bytes)\n", path.c_str(), uintmax_t(std::filesystem::file_size(path)));
 
-    Report("open (load)", Time([&] { app.OpenFile(path); }));
+    // A large file is read on a thread of its own: the command returns at once, and the
+    // song is shown when the thread has read it. The UI thread's CPU over the whole open
+    // is what it spent on it (starting it, idle passes, taking the song in).
+    {
+        const double cpu = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        const auto since = [&] {
+            return Timing{std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                          ThreadCpuMs() - cpu};
+        };
+        app.OpenFile(path);
+        Report("open (command)", since());
+        korvanel::bench::WaitForOpen();
+        Report("open (until shown)", since());
+    }
     wxScrolledCanvas* canvas = app.View()->Canvas();
     Report("first paint", Time([&] {
                canvas->Refresh(false);
