@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DocManager.h"
 
+#include <system_error>
+
 #include <wx/config.h>
 #include <wx/filehistory.h>
 #include <wx/filedlg.h>
@@ -30,6 +32,7 @@ CKorvanelDocManager::CKorvanelDocManager() : wxDocManager(0, false)
 CKorvanelDocManager::~CKorvanelDocManager()
 {
     m_opening.reset();
+    if (m_dropping.joinable()) m_dropping.join();
     EndBusy();
 }
 
@@ -144,6 +147,18 @@ void CKorvanelDocManager::FinishOpening()
         view->AdoptPrepared(std::move(prepared.time), std::move(prepared.index));
     AddFileToHistory(full);
     doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+    DropLater(std::move(prepared.song.m_arrTracks));
+}
+
+void CKorvanelDocManager::DropLater(std::vector<std::unique_ptr<CMIDITrack>> tracks)
+{
+    if (tracks.empty()) return;
+    if (m_dropping.joinable()) m_dropping.join();
+    try {
+        m_dropping = std::thread([old = std::move(tracks)]() mutable { old.clear(); });
+    } catch (const std::system_error&) {
+        // No thread: the tracks go here, with the lambda that holds them.
+    }
 }
 
 // The open dialog: "MIDI Files (*.mid)" (matching .mid in any case), then every file.

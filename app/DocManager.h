@@ -6,11 +6,14 @@
 // that fails leaves the window showing the previous song under its previous name.
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include <wx/docview.h>
 #include <wx/weakref.h>
 
 class BackgroundOpen;
+class CMIDITrack;
 
 class CKorvanelDocManager : public wxDocManager {
 public:
@@ -47,12 +50,16 @@ private:
     wxDocument* OpenInto(wxDocument* doc, const wxString& path);
     wxDocument* OpenInBackground(wxDocument* doc, const wxString& path);
     void EndBusy();
+    // Frees a replaced song's tracks on a thread of their own (27 M events take about
+    // 90 ms to free).
+    void DropLater(std::vector<std::unique_ptr<CMIDITrack>> tracks);
     void HistoryChanged();
 
     std::function<void()> m_historyChanged;
     std::unique_ptr<BackgroundOpen> m_opening;
     wxWeakRef<wxWindow> m_closedToInput;  // the frame, while an open is under way
     bool m_busyCursor = false;
+    std::thread m_dropping;
     // From here a file takes tens of milliseconds to read: up to 4 MiB it opens at once.
     long long m_backgroundBytes = 4LL << 20;
 };

@@ -157,5 +157,13 @@ int main(int argc, char** argv)
     Pump();
     std::printf("  memory: empty window %.1f MB, after the open %.1f MB (+%.1f MB), at the end %.1f MB, peak %.1f MB\n",
                 emptyMb, openMb, openMb - emptyMb, StatusMb("VmRSS:"), StatusMb("VmHWM:"));
+    // The same file again over the song shown: the old song stays shown until the new
+    // one is read, then goes.
+    Report("open over the song", Time([&] {
+               app.OpenFile(path);
+               korvanel::bench::WaitForOpen();
+           }));
+    wxMilliSleep(500);  // the old song is freed on a thread of its own
+    std::printf("  memory: after the second open %.1f MB, peak %.1f MB\n", StatusMb("VmRSS:"), StatusMb("VmHWM:"));
     return 0;
 }
