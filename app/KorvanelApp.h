@@ -32,7 +32,9 @@ public:
     bool StartUp(const std::string& commandTail);
     // Opens the tail as a file, or makes an empty song when it is empty.
     void OpenCommandLine(const std::string& commandTail);
-    // Opens a file as File Open does (the command line, dropped files).
+    // Opens a file as File Open does (the command line, dropped files). False when the
+    // open failed at once; a large file is read in the background (DocManager.h), and
+    // true then says only that its open began.
     bool OpenFile(const std::string& path);
     // A dropped or shell-opened file: opened at once, or, while a modal dialog is
     // open, once the last one has closed (the latest such file only).
