@@ -63,10 +63,11 @@ std::optional<LoadedSong> LoadSongFile(const std::string& path, FileOutput& repo
         report.Err("korvanel-cli: " + error + "\n");
         return std::nullopt;
     }
-    // The file's bytes are freed on return: the song holds everything then.
+    // The file's bytes are freed on return: the song holds everything then. They go
+    // already while the song is read, as far as the read has passed them.
     std::optional<LoadedSong> out(std::in_place);
     out->fileSize = bytes.size();
-    out->outcome = ReadSong(bytes, out->song);
+    out->outcome = ReadSongDroppingBytes(bytes, out->song);
     if (out->outcome.code != kLoadHeaderOk) {
         out->exitCode = kExitStructure;
         report.Err(MessageName(path) + ": " + LoadCodeMessage(out->outcome.code) + "\n");

@@ -38,6 +38,12 @@ struct LoadOutcome {
 // Reports nothing itself: the caller shows LoadCodeMessage(code) through ShowError.
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
 
+// ReadSong for a caller that drops the bytes right after the load: while the tracks are
+// read, the pages of the bytes that the read has passed for good are given back to the
+// system (see passed_bytes.h), so the file and the song are not held whole at the same
+// time. Same song, code and remainder as ReadSong; bytes is left partly zero.
+LoadOutcome ReadSongDroppingBytes(std::span<uint8_t> bytes, CSong& song);
+
 // ReadSong, then ShowError with the code's message when the load stopped: exactly one
 // message for a failed load, none for a whole one. What the program and korvanel-cli use.
 LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song);
