@@ -91,7 +91,8 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
     return reads;
 }
 
-LoadOutcome ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed)
+// Empty only with passed's Ahead rule, when the read cannot go on over bytes that went.
+std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed)
 {
     CSmfReader reader(bytes, song);
     LoadOutcome outcome;
@@ -113,14 +114,19 @@ LoadOutcome ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedByte
         const std::vector<CSmfReader::TrackChunk> chunks = reader.ScanTrackChunks(song.m_wTrackCount);
         if (chunks.size() >= 2) {
             if (passed) {
-                std::vector<size_t> ends;
-                ends.reserve(chunks.size());
-                for (const CSmfReader::TrackChunk& chunk : chunks) ends.push_back(chunk.end);
-                passed->ExpectTracks(std::move(ends));
+                std::vector<size_t> starts, ends;
+                for (const CSmfReader::TrackChunk& chunk : chunks) {
+                    starts.push_back(chunk.start);
+                    ends.push_back(chunk.end);
+                }
+                passed->ExpectTracks(starts, ends);
             }
             std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks, passed);
             while (i < int(reads.size())) {
                 TrackRead& read = reads[size_t(i)];
+                const bool clean = read.code == kLoadTrackOk && read.end == chunks[size_t(i)].end;
+                // This one's read, or the reads after it, would go over bytes that went.
+                if (!clean && passed && passed->GoneFrom(chunks[size_t(i)].end)) return std::nullopt;
                 song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(read.remain, INT32_MIN, INT32_MAX));
                 if (read.code != kLoadTrackOk) {
                     outcome.code = read.code;  // the tracks read completely so far stay
@@ -128,7 +134,8 @@ LoadOutcome ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedByte
                 }
                 song.m_arrTracks.push_back(std::move(read.track));
                 reader.ContinueAfterTrack(read.end, read.remain);
-                if (read.end != chunks[size_t(i++)].end) break;
+                ++i;
+                if (!clean) break;
             }
         }
     }
@@ -148,12 +155,18 @@ LoadOutcome ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedByte
 
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
 {
-    return ReadSongWith(bytes, song, nullptr);
+    return *ReadSongWith(bytes, song, nullptr);
 }
 
 LoadOutcome ReadSongDroppingBytes(std::span<uint8_t> bytes, CSong& song)
 {
-    PassedBytes passed(bytes);
+    PassedBytes passed(bytes, PassedBytes::Rule::Safely);
+    return *ReadSongWith(bytes, song, &passed);
+}
+
+std::optional<LoadOutcome> ReadSongDroppingBytesAhead(std::span<uint8_t> bytes, CSong& song)
+{
+    PassedBytes passed(bytes, PassedBytes::Rule::Ahead);
     return ReadSongWith(bytes, song, &passed);
 }
 

@@ -111,6 +111,15 @@ TEST(ParallelRead, SameSongCodeAndRemainAsOneTrackAfterAnother)
         {"ReadSong", [](std::vector<uint8_t> bytes, CSong& song) { return ReadSong(bytes, song); }},
         {"ReadSongDroppingBytes",
          [](std::vector<uint8_t> bytes, CSong& song) { return ReadSongDroppingBytes(bytes, song); }},
+        // Bytes go ahead of the tracks before; when they were needed, the bytes are read
+        // again (here: copied again) and loaded into a new song, as korvanel-cli does.
+        {"ReadSongDroppingBytesAhead",
+         [](std::vector<uint8_t> bytes, CSong& song) {
+             std::vector<uint8_t> again = bytes;
+             if (const auto outcome = ReadSongDroppingBytesAhead(bytes, song)) return *outcome;
+             song = CSong();
+             return ReadSongDroppingBytes(again, song);
+         }},
     };
     for (const bool aligned : {false, true}) {
         for (const Case& c : cases) {
