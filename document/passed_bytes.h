@@ -53,6 +53,7 @@ public:
     void Passed(size_t pos);
     // Whether a byte from pos on went (a read from there would see zeros).
     bool GoneFrom(size_t pos);
+    Rule GetRule() const noexcept { return m_rule; }
 
 private:
     bool Covered(size_t from, size_t to) const;  // every byte of [from, to) was passed

@@ -125,8 +125,11 @@ std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& s
             while (i < int(reads.size())) {
                 TrackRead& read = reads[size_t(i)];
                 const bool clean = read.code == kLoadTrackOk && read.end == chunks[size_t(i)].end;
-                // This one's read, or the reads after it, would go over bytes that went.
-                if (!clean && passed && passed->GoneFrom(chunks[size_t(i)].end)) return std::nullopt;
+                // This one's read, or the reads after it, went or would go over bytes that
+                // went (the Safely rule never lets those go).
+                if (!clean && passed && passed->GetRule() == PassedBytes::Rule::Ahead &&
+                    passed->GoneFrom(chunks[size_t(i)].end))
+                    return std::nullopt;
                 song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(read.remain, INT32_MIN, INT32_MAX));
                 if (read.code != kLoadTrackOk) {
                     outcome.code = read.code;  // the tracks read completely so far stay
