@@ -13,6 +13,8 @@ namespace {
 constexpr uintptr_t kPage = 4096;
 constexpr uintptr_t kHuge = uintptr_t(2) << 20;
 constexpr size_t kCellsAHuge = kHuge / PassedBytes::kStep;
+// Fewer bytes (the whole pages of a cell at the buffer's edge) are not worth a call.
+constexpr size_t kLeast = size_t(64) << 10;
 
 uintptr_t Down(uintptr_t p, uintptr_t unit) { return p & ~(unit - 1); }
 uintptr_t Up(uintptr_t p, uintptr_t unit) { return (p + unit - 1) & ~(unit - 1); }
@@ -114,7 +116,7 @@ void PassedBytes::TryCells(size_t from, size_t to)
     if (to <= from) return;
     size_t runFrom = 0, runTo = 0, runCell = 0, runCellEnd = 0;
     auto flush = [&] {
-        if (runTo <= runFrom) return;
+        if (runTo < runFrom + kLeast) return;
         if (::madvise(m_bytes.data() + runFrom, runTo - runFrom, MADV_DONTNEED) == 0) {
             std::fill(m_gone.begin() + long(runCell), m_gone.begin() + long(runCellEnd), uint8_t(1));
         } else {

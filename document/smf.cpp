@@ -35,6 +35,10 @@ namespace {
 // Files from this size, with at least two tracks, have their tracks read on threads.
 constexpr size_t kParallelBytes = size_t(1) << 20;
 constexpr unsigned kMostThreads = 16;
+// Files from this size give their bytes back while they are read. A smaller buffer
+// usually lies in the allocator's heap, where pages given back are soon faulted in again
+// for the next allocation: costlier than the little memory it saves.
+constexpr size_t kDroppedBytes = size_t(1) << 20;
 
 // One track read on its own: what ReadTrackChunk gave and where it left the reader.
 struct TrackRead {
@@ -163,12 +167,14 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
 
 LoadOutcome ReadSongDroppingBytes(std::span<uint8_t> bytes, CSong& song)
 {
+    if (bytes.size() < kDroppedBytes) return ReadSong(bytes, song);
     PassedBytes passed(bytes, PassedBytes::Rule::Safely);
     return *ReadSongWith(bytes, song, &passed);
 }
 
 std::optional<LoadOutcome> ReadSongDroppingBytesAhead(std::span<uint8_t> bytes, CSong& song)
 {
+    if (bytes.size() < kDroppedBytes) return ReadSong(bytes, song);
     PassedBytes passed(bytes, PassedBytes::Rule::Ahead);
     return ReadSongWith(bytes, song, &passed);
 }

@@ -24,6 +24,8 @@ constexpr uint8_t kTrackMark[4] = {'M', 'T', 'r', 'k'};
 // smallest that AdviseHugePages asks huge pages for.
 constexpr size_t kSpareGivenBack = size_t(4) << 20;
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+// A track's last huge page stays one when its events are expected to fill this much of it.
+constexpr uintptr_t kTailKeptHuge = kHugePage / 4 * 3;
 
 bool IsChannelStatus(uint8_t status) { return status >= 0x80 && status <= 0xEF; }
 // Program change and channel pressure carry one data byte; the other channel messages two.
@@ -247,15 +249,18 @@ void CSmfReader::Progress(std::vector<CMIDIEvent>& events)
     if (m_tailPlain || capacity < kSpareGivenBack) return;
     // The array's end, when the rest of the track holds events as densely as what was
     // read so far. Once that end lies within the huge page after the one being filled,
-    // the pages from there on are ordinary ones: a huge page there would be backed whole
-    // (up to 2 MiB) for the few events that fill it, all the time the track fills it.
+    // and less than kTailKeptHuge into it, the pages from there on are ordinary ones: a
+    // huge page there would be backed whole for the few events that fill it, all the
+    // time the track fills it. (Ordinary pages cost a fault each: where the last huge
+    // page is mostly used, it is kept.)
     const size_t done = m_pos - m_bodyStart;
     const int64_t left = Remain();
     if (done == 0 || left <= 0) return;
     const uint64_t more = uint64_t(events.size()) * uint64_t(left) / done;
     const auto filled = reinterpret_cast<uintptr_t>(events.data() + events.size());
     const uintptr_t next = (filled + kHugePage - 1) & ~(kHugePage - 1);
-    if (filled + more * sizeof(CMIDIEvent) >= next + kHugePage) return;
+    const uintptr_t expectedEnd = filled + more * sizeof(CMIDIEvent);
+    if (expectedEnd > next + kTailKeptHuge) return;
     AdviseOrdinaryPages(reinterpret_cast<const void*>(next), events.data() + events.capacity());
     m_tailPlain = true;
 }
