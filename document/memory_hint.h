@@ -30,6 +30,24 @@ inline void AdviseHugePages(const void* data, size_t bytes) noexcept
 #endif
 }
 
+// Ordinary pages only for [from, end) of a buffer AdviseHugePages was called for, from
+// the first huge page boundary on (the huge page from is in keeps its kind): for the end
+// of an array that the filling will reach only in part, where a huge page would be
+// backed whole. Only a hint, like AdviseHugePages.
+inline void AdviseOrdinaryPages(const void* from, const void* end) noexcept
+{
+#if defined(__linux__) && defined(MADV_NOHUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(from) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t page = 4096;  // the call rounds its length up to whole pages itself
+    const uintptr_t stop = (reinterpret_cast<uintptr_t>(end) + page - 1) & ~(page - 1);
+    if (stop > begin) ::madvise(reinterpret_cast<void*>(begin), stop - begin, MADV_NOHUGEPAGE);
+#else
+    (void)from;
+    (void)end;
+#endif
+}
+
 // Gives back the pages of a large array's spare capacity, [usedEnd, end): a huge page
 // the filling reached is backed whole, also past the last element. The whole pages
 // from usedEnd on go back to the system (touched again, they come back cleared); no

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/memory_hint.h"
+#include "document/passed_bytes.h"
 #include "document/report.h"
 #include "document/smf_reader.h"
 #include "document/smf_writer.h"
@@ -34,6 +35,10 @@ namespace {
 // Files from this size, with at least two tracks, have their tracks read on threads.
 constexpr size_t kParallelBytes = size_t(1) << 20;
 constexpr unsigned kMostThreads = 16;
+// Files from this size give their bytes back while they are read. A smaller buffer
+// usually lies in the allocator's heap, where pages given back are soon faulted in again
+// for the next allocation: costlier than the little memory it saves.
+constexpr size_t kDroppedBytes = size_t(1) << 20;
 
 // One track read on its own: what ReadTrackChunk gave and where it left the reader.
 struct TrackRead {
@@ -45,9 +50,9 @@ struct TrackRead {
 
 // Reads the tracks of the chunks found by the scan, each from its chunk's start, on a
 // few threads. An allocation failure is passed on to the caller, as a sequential read
-// would.
+// would. passed (if any) is told each track's progress and end.
 std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
-                                           const std::vector<CSmfReader::TrackChunk>& chunks)
+                                           const std::vector<CSmfReader::TrackChunk>& chunks, PassedBytes* passed)
 {
     std::vector<TrackRead> reads(chunks.size());
     std::atomic<size_t> next{0};
@@ -60,11 +65,13 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
                 CSong one;
                 CSmfReader reader(bytes, one);
                 reader.SetPageAhead(false);
+                reader.SetPassedBytes(passed, i);
                 reader.SeekTo(chunks[i].start);
                 reads[i].code = reader.ReadTrackChunk();
                 reads[i].end = reader.Position();
                 reads[i].remain = reader.Remain();
                 if (!one.m_arrTracks.empty()) reads[i].track = std::move(one.m_arrTracks.front());
+                if (passed) passed->Done(i, reads[i].code == kLoadTrackOk && reads[i].end == chunks[i].end);
             } catch (...) {
                 std::lock_guard lock(failureMutex);
                 if (!failure) failure = std::current_exception();
@@ -88,9 +95,8 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
     return reads;
 }
 
-}  // namespace
-
-LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
+// Empty only with passed's Ahead rule, when the read cannot go on over bytes that went.
+std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed)
 {
     CSmfReader reader(bytes, song);
     LoadOutcome outcome;
@@ -103,22 +109,44 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
     song.m_lRemain = 0;
     int i = 0;
     // A large file's tracks are read side by side, each from where the chunk scan puts
-    // it. Each one that ended cleanly exactly at its announced end is what a sequential
-    // read gives; from the first that did not, the tracks are read one after another
-    // from its start, as always, so every result is the sequential read's.
+    // it. A track read from its chunk's start is what a sequential read gives when it
+    // gets there, and it gets there as long as every track before ended exactly at its
+    // announced end. So the tracks are taken in order up to and including the first that
+    // did not end so; from there on they are read one after another, as always, from
+    // where that one ended. Every result is the sequential read's.
     if (bytes.size() >= kParallelBytes && song.m_wTrackCount >= 2) {
         const std::vector<CSmfReader::TrackChunk> chunks = reader.ScanTrackChunks(song.m_wTrackCount);
         if (chunks.size() >= 2) {
-            std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks);
-            for (; i < int(reads.size()); ++i) {
-                TrackRead& read = reads[size_t(i)];
-                if (read.code != kLoadTrackOk || read.end != chunks[size_t(i)].end || !read.track) break;
-                song.m_arrTracks.push_back(std::move(read.track));
-                song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(read.remain, INT32_MIN, INT32_MAX));
+            if (passed) {
+                std::vector<size_t> starts, ends;
+                for (const CSmfReader::TrackChunk& chunk : chunks) {
+                    starts.push_back(chunk.start);
+                    ends.push_back(chunk.end);
+                }
+                passed->ExpectTracks(starts, ends);
             }
-            if (i > 0) reader.SeekTo(chunks[size_t(i) - 1].end);
+            std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks, passed);
+            while (i < int(reads.size())) {
+                TrackRead& read = reads[size_t(i)];
+                const bool clean = read.code == kLoadTrackOk && read.end == chunks[size_t(i)].end;
+                // This one's read, or the reads after it, went or would go over bytes that
+                // went (the Safely rule never lets those go).
+                if (!clean && passed && passed->GetRule() == PassedBytes::Rule::Ahead &&
+                    passed->GoneFrom(chunks[size_t(i)].end))
+                    return std::nullopt;
+                song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(read.remain, INT32_MIN, INT32_MAX));
+                if (read.code != kLoadTrackOk) {
+                    outcome.code = read.code;  // the tracks read completely so far stay
+                    return outcome;
+                }
+                song.m_arrTracks.push_back(std::move(read.track));
+                reader.ContinueAfterTrack(read.end, read.remain);
+                ++i;
+                if (!clean) break;
+            }
         }
     }
+    reader.SetPassedBytes(passed);
     for (; i < song.m_wTrackCount; ++i) {
         const int code = reader.ReadTrackChunk();
         song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(reader.Remain(), INT32_MIN, INT32_MAX));
@@ -128,6 +156,27 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
         }
     }
     return outcome;
+}
+
+}  // namespace
+
+LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
+{
+    return *ReadSongWith(bytes, song, nullptr);
+}
+
+LoadOutcome ReadSongDroppingBytes(std::span<uint8_t> bytes, CSong& song)
+{
+    if (bytes.size() < kDroppedBytes) return ReadSong(bytes, song);
+    PassedBytes passed(bytes, PassedBytes::Rule::Safely);
+    return *ReadSongWith(bytes, song, &passed);
+}
+
+std::optional<LoadOutcome> ReadSongDroppingBytesAhead(std::span<uint8_t> bytes, CSong& song)
+{
+    if (bytes.size() < kDroppedBytes) return ReadSong(bytes, song);
+    PassedBytes passed(bytes, PassedBytes::Rule::Ahead);
+    return ReadSongWith(bytes, song, &passed);
 }
 
 LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song)

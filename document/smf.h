@@ -7,6 +7,7 @@
 // only exception that can leave these functions is std::bad_alloc, and the reader never
 // allocates more than the bytes it is given can fill. Plain C++, no toolkit.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,19 @@ struct LoadOutcome {
 // the tracks leaves the header values and the tracks read completely before it.
 // Reports nothing itself: the caller shows LoadCodeMessage(code) through ShowError.
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
+
+// ReadSong for a caller that drops the bytes right after the load: while the tracks are
+// read, the pages of the bytes that the read has passed for good are given back to the
+// system (see passed_bytes.h), so the file and the song are not held whole at the same
+// time. Same song, code and remainder as ReadSong; bytes is left partly zero.
+LoadOutcome ReadSongDroppingBytes(std::span<uint8_t> bytes, CSong& song);
+// The same for a caller that can read the file again: each track read side by side gives
+// its bytes back as soon as its own read has passed them, before the tracks in front of
+// it are known to end at their announced ends (they do in any file written whole).
+// Empty when one did not and bytes after its end went already: the song is then half
+// read, and the caller reads the file afresh and loads it with ReadSongDroppingBytes
+// into a new song.
+std::optional<LoadOutcome> ReadSongDroppingBytesAhead(std::span<uint8_t> bytes, CSong& song);
 
 // ReadSong, then ShowError with the code's message when the load stopped: exactly one
 // message for a failed load, none for a whole one. What the program and korvanel-cli use.

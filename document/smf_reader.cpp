@@ -23,6 +23,9 @@ constexpr uint8_t kTrackMark[4] = {'M', 'T', 'r', 'k'};
 // Event arrays from this size have their spare capacity given back after the read: the
 // smallest that AdviseHugePages asks huge pages for.
 constexpr size_t kSpareGivenBack = size_t(4) << 20;
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+// A track's last huge page stays one when its events are expected to fill this much of it.
+constexpr uintptr_t kTailKeptHuge = kHugePage / 4 * 3;
 
 bool IsChannelStatus(uint8_t status) { return status >= 0x80 && status <= 0xEF; }
 // Program change and channel pressure carry one data byte; the other channel messages two.
@@ -205,13 +208,15 @@ int CSmfReader::ReadTrackChunk()
         m_aheadActive = m_ahead->Begin(events.data(), events.capacity() * sizeof(CMIDIEvent));
     }
     m_bRunning = 0;
+    m_bodyStart = m_pos;
+    m_tailPlain = false;
     while (Remain() > 0) {
         if (ReadEvent(*track) != 0) {
             if (m_aheadActive) m_ahead->Finish(events.data());
             m_aheadActive = false;
             return kLoadUnexpectedEnd;  // the track and its events go
         }
-        if (m_aheadActive && (events.size() & 0x3FFF) == 0) m_ahead->Progress(events.data() + events.size());
+        if ((events.size() & 0x3FFF) == 0) Progress(events);
     }
     if (m_aheadActive) {
         m_ahead->Finish(events.data() + events.size());
@@ -222,7 +227,42 @@ int CSmfReader::ReadTrackChunk()
     }
     m_aheadActive = false;
     m_song.m_arrTracks.push_back(std::move(track));
+    TellPassed();
     return kLoadTrackOk;
+}
+
+void CSmfReader::TellPassed()
+{
+    if (m_passed == nullptr) return;
+    if (m_passedTrack == kSequential) {
+        m_passed->Passed(m_pos);
+    } else {
+        m_passed->Reading(m_passedTrack, m_pos);
+    }
+}
+
+void CSmfReader::Progress(std::vector<CMIDIEvent>& events)
+{
+    if (m_aheadActive) m_ahead->Progress(events.data() + events.size());
+    TellPassed();
+    const size_t capacity = events.capacity() * sizeof(CMIDIEvent);
+    if (m_tailPlain || capacity < kSpareGivenBack) return;
+    // The array's end, when the rest of the track holds events as densely as what was
+    // read so far. Once that end lies within the huge page after the one being filled,
+    // and less than kTailKeptHuge into it, the pages from there on are ordinary ones: a
+    // huge page there would be backed whole for the few events that fill it, all the
+    // time the track fills it. (Ordinary pages cost a fault each: where the last huge
+    // page is mostly used, it is kept.)
+    const size_t done = m_pos - m_bodyStart;
+    const int64_t left = Remain();
+    if (done == 0 || left <= 0) return;
+    const uint64_t more = uint64_t(events.size()) * uint64_t(left) / done;
+    const auto filled = reinterpret_cast<uintptr_t>(events.data() + events.size());
+    const uintptr_t next = (filled + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t expectedEnd = filled + more * sizeof(CMIDIEvent);
+    if (expectedEnd > next + kTailKeptHuge) return;
+    AdviseOrdinaryPages(reinterpret_cast<const void*>(next), events.data() + events.capacity());
+    m_tailPlain = true;
 }
 
 int CSmfReader::ReadEvent(CMIDITrack& track)

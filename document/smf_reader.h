@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/page_ahead.h"
+#include "document/passed_bytes.h"
 #include "document/song.h"
 
 namespace korvanel {
@@ -44,9 +45,26 @@ public:
     size_t Position() const noexcept { return m_pos; }
     // Continues at pos (a chunk's start found by ScanTrackChunks).
     void SeekTo(size_t pos) noexcept { m_pos = pos < m_bytes.size() ? pos : m_bytes.size(); }
+    // Continues as if this reader had read the track another one read: from where that
+    // read ended (pos), with its remaining length (what Remain() gives until the next
+    // track's length is read).
+    void ContinueAfterTrack(size_t pos, int64_t remain) noexcept
+    {
+        SeekTo(pos);
+        m_trackEnd = static_cast<int64_t>(pos) + remain;
+    }
     // Whether a large track's array is faulted in from a helper thread (on by default;
     // off where tracks are read on threads of their own anyway).
     void SetPageAhead(bool on) noexcept { m_pageAheadAllowed = on; }
+    // Tells passed, now and then between events and at each track's end, how far the
+    // read has come: as track (its index among the tracks read side by side), or with
+    // kSequential as a read that goes on to the end. Null: nothing told.
+    static constexpr size_t kSequential = SIZE_MAX;
+    void SetPassedBytes(PassedBytes* passed, size_t track = kSequential) noexcept
+    {
+        m_passed = passed;
+        m_passedTrack = track;
+    }
 
     // Where the next count track chunks start if each track ends at its announced
     // length: the chunk starts (foreign chunks before a track included) and where each
@@ -74,6 +92,9 @@ private:
     // The counted bytes of a meta, system or unrecognised event, through ReadByte.
     bool SkipChunkBody(uint32_t length) noexcept;
     void ReserveEvents(CMIDITrack& track) const;
+    // Every 16384 events of a track: the page-ahead helper, the tail's pages, passed.
+    void Progress(std::vector<CMIDIEvent>& events);
+    void TellPassed();
 
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
@@ -89,6 +110,12 @@ private:
     std::unique_ptr<PageAhead> m_ahead;
     bool m_aheadActive = false;
     bool m_pageAheadAllowed = true;
+    PassedBytes* m_passed = nullptr;
+    size_t m_passedTrack = kSequential;
+    // Where the track being read starts its events, and whether the end of its array
+    // was given ordinary pages already.
+    size_t m_bodyStart = 0;
+    bool m_tailPlain = false;
 };
 
 }  // namespace korvanel

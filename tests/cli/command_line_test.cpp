@@ -162,6 +162,44 @@ TEST_F(CommandLine, SeveralFilesWithMixedResults)
     for (const Case& c : cases) Check(c);
 }
 
+// A large file's bytes go while its tracks are read. From a file, each track's go as soon
+// as its own read has passed them; when a track then does not end at its announced end,
+// the file is read again. From standard input only bytes no step comes back to go. Both
+// give the same song: a whole file, and one whose second track's last event takes in the
+// third track (so the read goes on with the fourth as the third, then finds no fourth).
+TEST_F(CommandLine, ALargeFileLoadsTheSameFromAFileAsFromStandardInput)
+{
+    auto notes = [](uint8_t channel) {
+        Bytes body = {0x00, uint8_t(0x90 | channel), 0x3C, 0x40};
+        for (int i = 0; i < 130000; ++i) body.insert(body.end(), {0x01, uint8_t(i % 128), uint8_t(i % 2 ? 0 : 0x40)});
+        return body;
+    };
+    const Bytes third = Track(notes(2) + kEndOfTrack);
+    const uint32_t count = uint32_t(kEndOfTrack.size() + third.size());
+    const Bytes takesInTheThird = notes(1) + Bytes{0x00, 0xFF, 0x01, uint8_t(0x80 | count >> 14),
+                                                   uint8_t(0x80 | (count >> 7 & 0x7F)), uint8_t(count & 0x7F)} +
+                                  kEndOfTrack;
+    const Bytes first = Header(1, 4, 96) + Track(notes(0) + kEndOfTrack);
+    const Bytes last = Track(notes(3) + kEndOfTrack);
+    Put("whole.mid", first + Track(notes(1) + kEndOfTrack) + third + last);
+    Put("taken-in.mid", first + Track(takesInTheThird) + third + last);
+    ASSERT_GT(third.size() * 4, size_t(1) << 20) << "large enough to be read side by side";
+    const std::string kBadMark = "トラックヘッダマーク(MTrk)が不正です.";
+    // The listing but its first line (the file's name), from the file and from standard input.
+    auto same = [](const std::string& name) {
+        return "\"$CLI\" list " + name + " | tail -n +2 > a.txt && cat " + name +
+               " | \"$CLI\" list - | tail -n +2 | cmp - a.txt";
+    };
+    const Case cases[] = {
+        {"check whole.mid", 0, "<none>", ""},
+        {"check taken-in.mid", 1, "<none>", "taken-in.mid: " + kBadMark + "\n"},
+        {"info taken-in.mid", 1, "tracks: 3 (announced 4)\n", "*"},
+        {same("whole.mid"), 0, "<none>", ""},
+        {same("taken-in.mid"), 0, "<none>", "*"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 // --soundfont, else KORVANEL_SOUNDFONT, else the setting; a missing one is named. Output 0
 // fails on the SoundFont before any sound output is looked for.
 TEST_F(CommandLine, TheSoundFontIsChosenInOrder)
