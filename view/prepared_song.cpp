@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "document/file_io.h"
@@ -16,8 +17,18 @@ PreparedSong PrepareSongFile(const std::string& path)
     try {
         std::vector<uint8_t> bytes;
         if (!ReadSongFileBytes(path, bytes, prepared.failure)) return prepared;
-        prepared.outcome = ReadSong(bytes, prepared.song);
-        bytes = {};  // the file's bytes go before the index is made (peak memory)
+        // The file's bytes go while the song is read, as far as the read has passed
+        // them; for the rare file whose read then needs bytes that went, the file is
+        // read again and loaded keeping every byte a step comes back to.
+        std::optional<LoadOutcome> outcome = ReadSongDroppingBytesAhead(bytes, prepared.song);
+        if (!outcome) {
+            prepared.song = CSong{};
+            std::vector<uint8_t>().swap(bytes);
+            if (!ReadSongFileBytes(path, bytes, prepared.failure)) return prepared;
+            outcome = ReadSongDroppingBytes(bytes, prepared.song);
+        }
+        prepared.outcome = *outcome;
+        std::vector<uint8_t>().swap(bytes);  // before the index is made (peak memory)
         if (!prepared.outcome.headerAccepted) return prepared;
         prepared.time = MakeSongTime(prepared.song);
         prepared.index.Sync(prepared.song);

@@ -87,6 +87,45 @@ TEST(PreparedSong, SameSongClockAndPictureAsMadeInPlace)
         EXPECT_EQ(Paint(shown, &prepared.index, clip), Paint(inPlace, nullptr, clip));
 }
 
+std::vector<size_t> ChunkStarts(const std::vector<uint8_t>& f)
+{
+    std::vector<size_t> starts;
+    for (size_t at = 14; at + 8 <= f.size();
+         at += 8 + (size_t(f[at + 4]) << 24 | size_t(f[at + 5]) << 16 | size_t(f[at + 6]) << 8 | f[at + 7]))
+        starts.push_back(at);
+    return starts;
+}
+
+// The file's bytes go while its tracks are read side by side; a track that runs on over
+// the next track's bytes, which went already, has the file read again: the song is still
+// the one a plain read gives.
+TEST(PreparedSong, ATrackRunningOverTheNextIsReadAsAPlainReadDoes)
+{
+    test::ScratchDir dir;
+    std::vector<uint8_t> bytes = WriteSong(LargeSong());
+    const std::vector<size_t> s = ChunkStarts(bytes);
+    ASSERT_GE(s.size(), 4u);
+    // A text event before the second track's end-of-track whose count reaches the
+    // fourth track's start: the read goes on with the fourth track as the third.
+    const uint32_t count = uint32_t(s[3] - s[2] + 4);
+    const std::vector<uint8_t> text = {0x00, 0xFF, 0x01, uint8_t(0x80 | count >> 14), uint8_t(0x80 | (count >> 7 & 0x7F)),
+                                       uint8_t(count & 0x7F)};
+    bytes.insert(bytes.begin() + long(s[2] - 4), text.begin(), text.end());
+    const uint32_t length = uint32_t(s[2] - s[1] - 8 + text.size());
+    for (int k = 0; k < 4; ++k) bytes[s[1] + 4 + size_t(k)] = uint8_t(length >> (24 - 8 * k));
+    WriteBytes(dir / "runs over.mid", bytes);
+
+    CSong plain;
+    const LoadOutcome expected = ReadSong(bytes, plain);
+    const PreparedSong prepared = PrepareSongFile(dir / "runs over.mid");
+    ASSERT_TRUE(prepared.failure.empty()) << prepared.failure;
+    EXPECT_EQ(prepared.outcome.code, expected.code);
+    EXPECT_EQ(prepared.song.m_lRemain, plain.m_lRemain);
+    ASSERT_EQ(prepared.song.m_arrTracks.size(), plain.m_arrTracks.size());
+    for (size_t t = 0; t < plain.m_arrTracks.size(); ++t)
+        EXPECT_TRUE(prepared.song.m_arrTracks[t]->m_arrEvents == plain.m_arrTracks[t]->m_arrEvents) << t;
+}
+
 TEST(PreparedSong, FailuresLeaveNoSong)
 {
     test::ScratchDir dir;
