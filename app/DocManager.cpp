@@ -141,13 +141,15 @@ void CKorvanelDocManager::FinishOpening()
     const wxString full = wxString::FromUTF8(job->Path());
     doc->SetTitle(wxString());  // the title follows the file's name
     doc->AdoptOpenedSong(prepared.song, full);
-    // A failure inside the tracks keeps what was read, under the file's name.
-    if (prepared.outcome.code != korvanel::kLoadHeaderOk) ShowError(korvanel::LoadCodeMessage(prepared.outcome.code));
     if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView))
         view->AdoptPrepared(std::move(prepared.time), std::move(prepared.index));
     AddFileToHistory(full);
     doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
     DropLater(std::move(prepared.song.m_arrTracks));
+    // A failure inside the tracks keeps what was read, under the file's name. Its box
+    // comes once the song, its clock and its index are all in place: whatever runs
+    // while the box is up finds them agreeing.
+    if (prepared.outcome.code != korvanel::kLoadHeaderOk) ShowError(korvanel::LoadCodeMessage(prepared.outcome.code));
 }
 
 void CKorvanelDocManager::DropLater(std::vector<std::unique_ptr<CMIDITrack>> tracks)

@@ -62,8 +62,10 @@ void ShowErrorBox(const std::string& text)
 
 bool CKorvanelApp::s_handedOver = false;
 
-// Keeps the modal dialogs that are open, whoever shows them. A dialog that a hook
-// answers without showing it (as tests do) never becomes modal and is not counted.
+// Keeps the modal dialogs that are open, whoever shows them: each from its Enter to its
+// Exit. GTK's own message boxes count too, though they never say IsModal() (wx runs them
+// in a loop of GTK's). A dialog that a hook answers without showing it (as tests do)
+// gets no Exit: it counts only until it is destroyed, which comes right after.
 class CKorvanelApp::ModalCounter : public wxModalDialogHook {
 public:
     explicit ModalCounter(CKorvanelApp& app) : m_app(app) { Register(); }
@@ -73,7 +75,7 @@ public:
     {
         int open = 0;
         for (const auto& dialog : m_dialogs)
-            if (dialog && dialog->IsModal()) ++open;
+            if (dialog) ++open;
         return open;
     }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+#include <wx/msgdlg.h>
 #include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
@@ -177,6 +179,17 @@ bool OpenFile(const std::string& path)
 void ShowNextModalForReal(std::function<void(wxDialog*)> body)
 {
     g_realModalBody = std::move(body);
+}
+
+void EndShownDialog(wxDialog* dialog, int id)
+{
+    if (dynamic_cast<wxMessageDialog*>(dialog) && GTK_IS_DIALOG(dialog->GetHandle())) {
+        const int response = id == wxID_YES ? GTK_RESPONSE_YES : id == wxID_NO ? GTK_RESPONSE_NO
+                             : id == wxID_OK ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;
+        gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), response);
+        return;
+    }
+    dialog->EndModal(id);
 }
 
 std::string TempDir()

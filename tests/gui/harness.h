@@ -65,6 +65,10 @@ bool OpenFile(const std::string& path);
 // body must end the dialog.
 void ShowNextModalForReal(std::function<void(wxDialog*)> body);
 
+// Ends a dialog shown for real (inside ShowNextModalForReal's body) with the answer id:
+// GTK's own message boxes, which wx runs in a loop of GTK's, included.
+void EndShownDialog(wxDialog* dialog, int id);
+
 // A folder of this test process, removed at exit.
 std::string TempDir();
 // Writes bytes to TempDir()/name and returns the full path.

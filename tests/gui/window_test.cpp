@@ -283,6 +283,32 @@ TEST_F(WindowTest, FilesDroppedWhileADialogIsOpenOpenWhenItCloses)
     EXPECT_EQ(Doc()->PathName(), latest);
 }
 
+// The same behind a message box (GTK's own, which wx runs in a loop of GTK's): here the
+// error box of a file whose header is refused, shown while the song stays.
+TEST_F(WindowTest, FilesHandedOverWhileAMessageBoxIsUpOpenWhenItCloses)
+{
+    const std::string shown = WriteTempFile("shown.mid", kTwoTracks);
+    const std::string latest = WriteTempFile("handed over.mid", MakeSong(96, {{62}}));
+    std::vector<uint8_t> bad = kTwoTracks;
+    bad[0] = 'X';
+    const std::string badPath = WriteTempFile("refused.mid", bad);
+    ASSERT_TRUE(OpenFile(shown));
+    bool whileOpen = false;
+    ShowNextModalForReal([&](wxDialog* dialog) {
+        EXPECT_EQ(App().OpenModalDialogs(), 1);
+        App().OpenFromShell(latest);
+        ProcessEvents(std::chrono::milliseconds(50));
+        EXPECT_EQ(Doc()->PathName(), shown) << "a file opened behind the box";
+        whileOpen = true;
+        EndShownDialog(dialog, wxID_OK);
+    });
+    App().OpenFile(badPath);
+    EXPECT_TRUE(whileOpen);
+    ProcessEvents();
+    EXPECT_EQ(App().OpenModalDialogs(), 0);
+    EXPECT_EQ(Doc()->PathName(), latest);
+}
+
 // GTK would label the stock buttons in the C locale's English; the program's boxes
 // take wx's Japanese words.
 TEST_F(WindowTest, MessageBoxButtonsSpeakJapanese)
