@@ -129,7 +129,7 @@ bool CMainFrame::CreateMainStatusBar()
     int widths[std::size(kIndicators) + 2] = {-1};
     for (size_t i = 0; i < std::size(kIndicators); ++i)
         widths[i + 1] = bar->GetTextExtent(U(kIndicators[i].text)).GetWidth() + 16;
-    widths[kTimePane] = bar->GetTextExtent("000:00.0 / 000:00.0").GetWidth() + 16;
+    widths[kTimePane] = bar->GetTextExtent(kTimePaneWidest).GetWidth() + kTimePanePadding;
     bar->SetStatusWidths(int(std::size(widths)), widths);
     SetStatusBarPane(0);
     SetStatusText(U(korvanel::app::kIdleText), 0);

@@ -53,6 +53,11 @@ constexpr int ID_START_HOME = 32804 - kOwnIdOffset;
 // The status-bar pane after the four indicators: the play time ("m:ss.s / m:ss.s" while a
 // song plays, its length otherwise).
 constexpr int kTimePane = 5;
+// The text the time pane is at least as wide as; it widens for a longer one. Its width
+// is the text's and kTimePanePadding: the label's margins and, as the last pane, the
+// window's size grip.
+constexpr const char* kTimePaneWidest = "000:00.0 / 000:00.0";
+constexpr int kTimePanePadding = 32;
 // Status-bar indicator panes, in pane order after the message pane (names only: the
 // panes are addressed by position).
 constexpr int ID_INDICATOR_KANA = 59142;

@@ -7,6 +7,7 @@
 // Error policy: the position calls fail only when no file plays; the cursor then
 // simply stays where it is until the end notification takes it away.
 #include <algorithm>
+#include <vector>
 
 #include <wx/frame.h>
 
@@ -28,7 +29,18 @@ void SetTimePane(const CKorvanelView& view, const std::string& text)
     wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
     if (!bar || bar->GetFieldsCount() <= kTimePane) return;
     const wxString value = wxString::FromUTF8(text);
-    if (bar->GetStatusText(kTimePane) != value) bar->SetStatusText(value, kTimePane);
+    if (bar->GetStatusText(kTimePane) == value) return;
+    // A song of 1000 minutes or more takes a wider pane; the next shorter one gives the
+    // width back.
+    const int width =
+        std::max(bar->GetTextExtent(kTimePaneWidest).GetWidth(), bar->GetTextExtent(value).GetWidth()) + kTimePanePadding;
+    if (bar->GetStatusWidth(kTimePane) != width) {
+        std::vector<int> widths(size_t(bar->GetFieldsCount()));
+        for (size_t i = 0; i < widths.size(); ++i) widths[i] = bar->GetStatusWidth(int(i));
+        widths[kTimePane] = width;
+        bar->SetStatusWidths(int(widths.size()), widths.data());
+    }
+    bar->SetStatusText(value, kTimePane);
 }
 
 }  // namespace

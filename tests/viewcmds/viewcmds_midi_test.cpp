@@ -495,6 +495,30 @@ TEST_F(ViewOnJack, CursorStandsAtThePlayTimeAndThePictureIsTheSameAfterTheStop)
         << "the picture after the stop differs from the one before play";
 }
 
+// A song of over 1000 minutes: its time pane widens while it plays, so that
+// "elapsed / length" shows whole, and narrows again after the stop.
+TEST_F(ViewOnJack, TheTimePaneShowsAVeryLongSongWhole)
+{
+    // One track: 60,000,000 ticks of rest at 480 a quarter and 120 a minute (1041:40.0).
+    const std::vector<uint8_t> longSong = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k',
+                                           0, 0, 0, 7, 0x9C, 0xCE, 0x8E, 0x00, 0xFF, 0x2F, 0x00};
+    wxStatusBar* bar = Frame()->GetStatusBar();
+    const int usual = bar->GetStatusWidth(kTimePane);
+    ASSERT_TRUE(OpenFile(WriteTempFile("long.mid", longSong)));
+    EXPECT_EQ(TimePane().utf8_string(), "1041:40.0");
+    PostCommand(ID_PLAY);
+    ASSERT_TRUE(View()->m_bPlaying);
+    PostCommand(ID_PAUSE);
+    ASSERT_EQ(MCISeekMIDIFile(61000000), 0u);
+    ASSERT_TRUE(ProcessUntil([&] { return TimePane() == "1016:40.0 / 1041:40.0"; }, seconds(2))) << TimePane();
+    EXPECT_GT(bar->GetStatusWidth(kTimePane), usual);
+    EXPECT_GE(bar->GetStatusWidth(kTimePane), bar->GetTextExtent(TimePane()).GetWidth() + kTimePanePadding);
+    PostCommand(ID_PAUSE);
+    PostCommand(ID_PLAY);
+    EXPECT_FALSE(View()->m_bPlaying);
+    EXPECT_EQ(bar->GetStatusWidth(kTimePane), usual);
+}
+
 TEST_F(ViewOnJack, AClickOnALaneSetsTheStartPointTheNextPlayStartsThere)
 {
     ASSERT_TRUE(OpenFile(WriteTempFile("start.mid", MakeSong(480, {{60, 62, 64, 65}}))));
