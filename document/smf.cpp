@@ -33,12 +33,11 @@ const char* LoadCodeMessage(int code)
 namespace {
 
 // Files from this size, with at least two tracks, have their tracks read on threads.
-constexpr size_t kParallelBytes = size_t(1) << 20;
-constexpr unsigned kMostThreads = 16;
-// Files from this size give their bytes back while they are read. A smaller buffer
+// Files from this size also give their bytes back while they are read: a smaller buffer
 // usually lies in the allocator's heap, where pages given back are soon faulted in again
-// for the next allocation: costlier than the little memory it saves.
-constexpr size_t kDroppedBytes = size_t(1) << 20;
+// for the next allocation, costlier than the little memory it saves.
+std::atomic<size_t> g_largeBytes{size_t(1) << 20};
+constexpr unsigned kMostThreads = 16;
 
 // One track read on its own: what ReadTrackChunk gave and where it left the reader.
 struct TrackRead {
@@ -114,7 +113,7 @@ std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& s
     // announced end. So the tracks are taken in order up to and including the first that
     // did not end so; from there on they are read one after another, as always, from
     // where that one ended. Every result is the sequential read's.
-    if (bytes.size() >= kParallelBytes && song.m_wTrackCount >= 2) {
+    if (bytes.size() >= g_largeBytes.load(std::memory_order_relaxed) && song.m_wTrackCount >= 2) {
         const std::vector<CSmfReader::TrackChunk> chunks = reader.ScanTrackChunks(song.m_wTrackCount);
         if (chunks.size() >= 2) {
             if (passed) {
@@ -160,6 +159,11 @@ std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& s
 
 }  // namespace
 
+void SetLargeFileBytes(size_t bytes)
+{
+    g_largeBytes.store(bytes, std::memory_order_relaxed);
+}
+
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
 {
     return *ReadSongWith(bytes, song, nullptr);
@@ -167,14 +171,14 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
 
 LoadOutcome ReadSongDroppingBytes(std::span<uint8_t> bytes, CSong& song)
 {
-    if (bytes.size() < kDroppedBytes) return ReadSong(bytes, song);
+    if (bytes.size() < g_largeBytes.load(std::memory_order_relaxed)) return ReadSong(bytes, song);
     PassedBytes passed(bytes, PassedBytes::Rule::Safely);
     return *ReadSongWith(bytes, song, &passed);
 }
 
 std::optional<LoadOutcome> ReadSongDroppingBytesAhead(std::span<uint8_t> bytes, CSong& song)
 {
-    if (bytes.size() < kDroppedBytes) return ReadSong(bytes, song);
+    if (bytes.size() < g_largeBytes.load(std::memory_order_relaxed)) return ReadSong(bytes, song);
     PassedBytes passed(bytes, PassedBytes::Rule::Ahead);
     return ReadSongWith(bytes, song, &passed);
 }

@@ -39,6 +39,11 @@ struct LoadOutcome {
 // Reports nothing itself: the caller shows LoadCodeMessage(code) through ShowError.
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
 
+// For tests and fuzzing: from this many bytes (1 MiB unless set) a file counts as large:
+// its tracks are read side by side, and the DroppingBytes forms below give its bytes
+// back as they are passed. Set it before any read starts.
+void SetLargeFileBytes(size_t bytes);
+
 // ReadSong for a caller that drops the bytes right after the load: while the tracks are
 // read, the pages of the bytes that the read has passed for good are given back to the
 // system (see passed_bytes.h), so the file and the song are not held whole at the same
