@@ -4,7 +4,6 @@
 // they are passed run their bookkeeping. Each must give exactly what the reader's steps
 // taken one after another give: the header values, the tracks with their events, the
 // load code and the remaining count. Any difference aborts (a crash for libFuzzer).
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,12 +12,13 @@
 #include <vector>
 
 #include "document/smf.h"
-#include "document/smf_reader.h"
 #include "document/song.h"
+#include "tests/support/sequential_read.h"
 
 namespace {
 
 using namespace korvanel;
+using korvanel::test::ReadOneAfterAnother;
 
 void Require(bool condition, const char* what)
 {
@@ -26,26 +26,6 @@ void Require(bool condition, const char* what)
         std::fprintf(stderr, "parallel_read_fuzz: differs from the sequential read: %s\n", what);
         std::abort();
     }
-}
-
-LoadOutcome ReadOneAfterAnother(std::span<const uint8_t> bytes, CSong& song)
-{
-    CSmfReader reader(bytes, song);
-    LoadOutcome outcome;
-    outcome.code = reader.ReadHeaderChunk();
-    if (outcome.code != kLoadHeaderOk) return outcome;
-    outcome.headerAccepted = true;
-    song.m_arrTracks.clear();
-    song.m_lRemain = 0;
-    for (int i = 0; i < song.m_wTrackCount; ++i) {
-        const int code = reader.ReadTrackChunk();
-        song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(reader.Remain(), INT32_MIN, INT32_MAX));
-        if (code != kLoadTrackOk) {
-            outcome.code = code;
-            break;
-        }
-    }
-    return outcome;
 }
 
 void RequireSame(const LoadOutcome& a, const CSong& songA, const LoadOutcome& b, const CSong& songB, const char* form)

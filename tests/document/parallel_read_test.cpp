@@ -8,33 +8,12 @@
 #include <string>
 
 #include "document/smf.h"
-#include "document/smf_reader.h"
+#include "tests/support/sequential_read.h"
 
 using namespace korvanel;
+using korvanel::test::ReadOneAfterAnother;
 
 namespace {
-
-// The reader's steps one after another, as a load took them before tracks were read
-// side by side.
-LoadOutcome ReadOneAfterAnother(std::span<const uint8_t> bytes, CSong& song)
-{
-    CSmfReader reader(bytes, song);
-    LoadOutcome outcome;
-    outcome.code = reader.ReadHeaderChunk();
-    if (outcome.code != kLoadHeaderOk) return outcome;
-    outcome.headerAccepted = true;
-    song.m_arrTracks.clear();
-    song.m_lRemain = 0;
-    for (int i = 0; i < song.m_wTrackCount; ++i) {
-        const int code = reader.ReadTrackChunk();
-        song.m_lRemain = static_cast<int32_t>(std::clamp<int64_t>(reader.Remain(), INT32_MIN, INT32_MAX));
-        if (code != kLoadTrackOk) {
-            outcome.code = code;
-            break;
-        }
-    }
-    return outcome;
-}
 
 void PutDWord(std::vector<uint8_t>& out, uint32_t v)
 {
