@@ -105,6 +105,16 @@ protected:
         ProcessEvents(milliseconds(50));
     }
     void NewDocument() { PostCommand(wxID_NEW); }
+    // Adds what the test port receives to heard until a note-on is among it (5 s at most).
+    bool HearFirstNote(std::vector<Received>& heard)
+    {
+        return ProcessUntil(
+            [&] {
+                for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+                return !NoteOns(heard).empty();
+            },
+            seconds(5));
+    }
 
     // A saved file of three quarter notes at the default 120 beats per minute.
     std::string ThreeNotes(const std::string& name) const
@@ -148,12 +158,7 @@ TEST_F(ViewOnJack, PlayTwiceStopsAndTheLateNotificationChangesNothing)
     EXPECT_EQ(MenuText(ID_PLAY), StopText());
     // Stop while the first note sounds (the second is due 500 ms after it).
     std::vector<Received> heard;
-    ASSERT_TRUE(ProcessUntil(
-        [&] {
-            for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
-            return !NoteOns(heard).empty();
-        },
-        seconds(5)));
+    ASSERT_TRUE(HearFirstNote(heard));
     PostCommand(ID_PLAY);
     EXPECT_FALSE(View()->m_bPlaying);
     EXPECT_EQ(MenuText(ID_PLAY), PlayText());
@@ -173,12 +178,7 @@ TEST_F(ViewOnJack, NewAndOpenStopPlaybackFirst)
         receiver_->Take();
         PostCommand(ID_PLAY);
         std::vector<Received> heard;
-        ASSERT_TRUE(ProcessUntil(
-            [&] {
-                for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
-                return !NoteOns(heard).empty();
-            },
-            seconds(5)));
+        ASSERT_TRUE(HearFirstNote(heard));
         if (command == wxID_NEW) {
             PostCommand(wxID_NEW);
             EXPECT_FALSE(MenuEnabled(ID_PLAY)) << "an empty song has nothing to play";
@@ -201,12 +201,7 @@ TEST_F(ViewOnJack, ExitWhilePlayingStopsTheSong)
     receiver_->Take();
     PostCommand(ID_PLAY);
     std::vector<Received> heard;
-    ASSERT_TRUE(ProcessUntil(
-        [&] {
-            for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
-            return !NoteOns(heard).empty();
-        },
-        seconds(5)));
+    ASSERT_TRUE(HearFirstNote(heard));
     // The view goes while its song plays: the song stops with it, so its end is never
     // posted to a view that no longer exists.
     PostCommand(ID_APP_EXIT);
