@@ -29,11 +29,14 @@ void SetTimePane(const CKorvanelView& view, const std::string& text)
     wxStatusBar* bar = frame ? frame->GetStatusBar() : nullptr;
     if (!bar || bar->GetFieldsCount() <= kTimePane) return;
     const wxString value = wxString::FromUTF8(text);
-    if (bar->GetStatusText(kTimePane) == value) return;
+    const wxString shown = bar->GetStatusText(kTimePane);
+    if (shown == value) return;
     // A song of 1000 minutes or more takes a wider pane; the next shorter one gives the
-    // width back.
-    const int width =
-        std::max(bar->GetTextExtent(kTimePaneWidest).GetWidth(), bar->GetTextExtent(value).GetWidth()) + kTimePanePadding;
+    // width back. Measured only when the text's length changes (digits are as wide as
+    // each other), not at each step of the cursor.
+    const int width = shown.length() == value.length() ? bar->GetStatusWidth(kTimePane)
+                      : std::max(bar->GetTextExtent(kTimePaneWidest).GetWidth(), bar->GetTextExtent(value).GetWidth()) +
+                            kTimePanePadding;
     if (bar->GetStatusWidth(kTimePane) != width) {
         std::vector<int> widths(size_t(bar->GetFieldsCount()));
         for (size_t i = 0; i < widths.size(); ++i) widths[i] = bar->GetStatusWidth(int(i));
