@@ -101,17 +101,24 @@ KORVANEL_MIDI_API MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id);
 KORVANEL_MIDI_API MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t msg);
 // Sends a system exclusive message (F0 ... F7) or other raw bytes at once.
 KORVANEL_MIDI_API MMRESULT midiOutLongMsg(HMIDIOUT handle, const uint8_t* data, size_t size);
-// Timed sends: the message leaves at dueUs on the monotonic clock (std::chrono::
-// steady_clock, microseconds), at its own frame on JACK; a device that cannot schedule
-// sends at once. Hand messages over midiOutGetLeadTime() before their time, in time
-// order per handle. Once the device is lost every send fails with MMSYSERR_NODRIVER.
+// Timed sends: the message leaves at dueUs on the output's own clock (midiOutClockUs),
+// at its own frame on JACK; a device that cannot schedule sends at once. Hand messages
+// over midiOutGetLeadTime() before their time, in time order per handle. Once the
+// device is lost every send fails with MMSYSERR_NODRIVER.
 KORVANEL_MIDI_API MMRESULT midiOutShortMsgAt(HMIDIOUT handle, uint32_t msg, int64_t dueUs);
 KORVANEL_MIDI_API MMRESULT midiOutLongMsgAt(HMIDIOUT handle, const uint8_t* data, size_t size, int64_t dueUs);
+// The clock timed sends are due on, in microseconds (any origin, never going back):
+// the monotonic clock (std::chrono::steady_clock) unless the device has a clock of its
+// own (an audio clock). 0 for a closed handle.
+KORVANEL_MIDI_API int64_t midiOutClockUs(HMIDIOUT handle);
 // Microseconds ahead of its time a timed message should be handed over (0 for a
 // device that sends at once, or a closed handle).
 KORVANEL_MIDI_API int64_t midiOutGetLeadTime(HMIDIOUT handle);
 // Drops the timed messages not yet sent (and waits until they are gone).
 KORVANEL_MIDI_API MMRESULT midiOutDropTimed(HMIDIOUT handle);
+// The same, telling which went: every timed message due before *sentBeforeUs (on
+// midiOutClockUs) has been sent, every one due at or after it was dropped.
+KORVANEL_MIDI_API MMRESULT midiOutDropTimedAt(HMIDIOUT handle, int64_t* sentBeforeUs);
 // Drops the timed messages not yet sent, then silences the device: all notes off and
 // all sound off on every channel.
 KORVANEL_MIDI_API MMRESULT midiOutReset(HMIDIOUT handle);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/midi.h"
+#include "platform/steady_clock.h"
 
 namespace korvanel::midi {
 
@@ -20,13 +21,16 @@ namespace korvanel::midi {
 class OutPort {
 public:
     virtual ~OutPort() = default;  // what was sent has left before it returns
-    // Sends data at once (dueUs 0) or, when the back end can, at dueUs on the monotonic
-    // clock (steady_clock, microseconds); one that cannot sends at once.
+    // Sends data at once (dueUs 0) or, when the back end can, at dueUs on ClockUs();
+    // one that cannot sends at once.
     virtual MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) = 0;
     // How long before their time timed messages should be handed over (0: at their time).
     virtual int64_t LeadUs() const { return 0; }
-    // Drops the timed messages not yet sent.
-    virtual void DropPending() {}
+    // The clock timed messages are due on (microseconds): the monotonic clock by default.
+    virtual int64_t ClockUs() { return SteadyClockUs(); }
+    // Drops the timed messages not yet sent; returns the ClockUs() time before which
+    // every timed message was sent (those due at or after it were dropped).
+    virtual int64_t DropPending() { return ClockUs(); }
     // Why the port can no longer be used (it or the server went away); empty while it can.
     virtual std::string Lost() { return {}; }
 };

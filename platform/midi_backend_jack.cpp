@@ -44,7 +44,11 @@ public:
         return MMSYSERR_NOERROR;
     }
     int64_t LeadUs() const override { return m_client.LeadUs(); }
-    void DropPending() override { m_client.DropTimed(m_slot); }
+    int64_t DropPending() override
+    {
+        m_client.DropTimed(m_slot);
+        return ClockUs();
+    }
     std::string Lost() override
     {
         if (!m_lost.empty()) return m_lost;

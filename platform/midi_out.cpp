@@ -12,6 +12,7 @@
 #include "platform/midi_internal.h"
 #include "platform/midi_message.h"
 #include "platform/synth.h"
+#include "platform/steady_clock.h"
 
 using namespace korvanel::midi;
 
@@ -19,7 +20,9 @@ struct MidiOutDevice {
     virtual ~MidiOutDevice() = default;
     virtual MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) = 0;
     virtual int64_t LeadUs() const { return 0; }
-    virtual void DropPending() {}
+    virtual int64_t ClockUs() { return SteadyClockUs(); }
+    // Returns the ClockUs() time before which every timed message has been sent.
+    virtual int64_t DropPending() { return ClockUs(); }
 };
 
 namespace korvanel::midi {
@@ -60,7 +63,8 @@ struct PortDevice final : MidiOutDevice {
     std::unique_ptr<OutPort> port;
     MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) override { return port->Send(data, size, dueUs); }
     int64_t LeadUs() const override { return port->LeadUs(); }
-    void DropPending() override { port->DropPending(); }
+    int64_t ClockUs() override { return port->ClockUs(); }
+    int64_t DropPending() override { return port->DropPending(); }
 };
 
 bool IsOpen(MidiOutDevice* device)
@@ -183,11 +187,25 @@ int64_t midiOutGetLeadTime(HMIDIOUT handle)
     return handle->LeadUs();
 }
 
+int64_t midiOutClockUs(HMIDIOUT handle)
+{
+    std::lock_guard lock(g_openMutex);
+    if (!handle || g_open.count(handle) == 0) return 0;
+    return handle->ClockUs();
+}
+
 MMRESULT midiOutDropTimed(HMIDIOUT handle)
+{
+    int64_t sentBefore = 0;
+    return midiOutDropTimedAt(handle, &sentBefore);
+}
+
+MMRESULT midiOutDropTimedAt(HMIDIOUT handle, int64_t* sentBeforeUs)
 {
     std::lock_guard lock(g_openMutex);
     if (!handle || g_open.count(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
-    handle->DropPending();
+    const int64_t sentBefore = handle->DropPending();
+    if (sentBeforeUs) *sentBeforeUs = sentBefore;
     return MMSYSERR_NOERROR;
 }
 
