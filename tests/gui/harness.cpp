@@ -265,6 +265,10 @@ bool MenuChecked(int id)
 int main(int argc, char** argv)
 {
     using namespace korvanel::test;
+    ::testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery at build time) needs no display and no folder.
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
     char pattern[] = "/tmp/korvanel-gui-test.XXXXXX";
     if (!mkdtemp(pattern)) {
         std::perror("mkdtemp");
@@ -276,12 +280,11 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("NO_AT_BRIDGE", "1", 1);
 
-    ::testing::InitGoogleTest(&argc, argv);
-    // Listing the tests (CTest's discovery at build time) needs no display.
-    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     wxApp::SetInstance(new CKorvanelApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "gui test: wx could not start (is DISPLAY set?)\n");
+        std::error_code ignored;
+        std::filesystem::remove_all(g_tempDir, ignored);
         return 1;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
