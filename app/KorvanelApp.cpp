@@ -167,7 +167,10 @@ bool CKorvanelApp::OnInit()
     }
     const std::string notice = m_instance->Notice();
     if (!notice.empty()) std::fprintf(stderr, "korvanel: %s\n", notice.c_str());
-    if (!StartUp(tail)) return false;
+    if (!StartUp(tail)) {
+        m_instance.reset();  // no OnExit follows: later starts must not wait on this one
+        return false;
+    }
     // Started from the desktop, nobody reads standard error: the window says it too,
     // once it shows.
     if (!notice.empty() && !isatty(STDERR_FILENO)) {
