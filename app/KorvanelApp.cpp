@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/KorvanelApp.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -157,12 +159,27 @@ bool CKorvanelApp::OnInit()
     });
     wxFileName full(wxString::FromUTF8(tail));
     if (!tail.empty()) full.MakeAbsolute();
-    if (m_instance->HandOver(tail.empty() ? std::string() : full.GetFullPath().utf8_string())) {
+    const auto start = m_instance->HandOver(tail.empty() ? std::string() : full.GetFullPath().utf8_string());
+    if (start == korvanel::app::SingleInstance::Start::HandedOver) {
         s_handedOver = true;
         m_instance.reset();
         return false;
     }
-    return StartUp(tail);
+    const std::string notice = m_instance->Notice();
+    if (!notice.empty()) std::fprintf(stderr, "korvanel: %s\n", notice.c_str());
+    if (!StartUp(tail)) {
+        m_instance.reset();  // no OnExit follows: later starts must not wait on this one
+        return false;
+    }
+    // Started from the desktop, nobody reads standard error: the window says it too,
+    // once it shows.
+    if (!notice.empty() && !isatty(STDERR_FILENO)) {
+        CallAfter([this, notice] {
+            wxMessageBox(wxString::FromUTF8(korvanel::JapaneseMessage(notice)),
+                         wxString::FromUTF8(korvanel::app::kAppName), wxOK | wxICON_WARNING, MainFrame());
+        });
+    }
+    return true;
 }
 
 bool CKorvanelApp::StartUp(const std::string& commandTail)

@@ -4,21 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include <wx/ipc.h>
-#include <wx/snglinst.h>
+#include <wx/app.h>
 #include <wx/utils.h>
+
+#include "app/instance_seat.h"
 
 namespace korvanel::app {
 namespace {
 
-constexpr const char* kTopic = "korvanel-open";
-// How often, and how far apart, a lock's holder is asked before the lock counts as
-// stale (about a second in all).
-constexpr int kStaleAttempts = 10;
-constexpr unsigned long kStaleWaitMs = 100;
+// How long a start waits for the window already open.
+constexpr auto kPatience = std::chrono::seconds(2);
 
 // A folder of this user's that nobody else can enter, or empty.
 std::string PrivateFolder()
@@ -33,38 +31,6 @@ std::string PrivateFolder()
     mkdir(dir.c_str(), 0700);  // fails harmlessly when it exists; checked next
     return usable(dir) ? dir : std::string();
 }
-
-// The running program's side of one connection: each Execute is a path to open.
-class OpenConnection : public wxConnection {
-public:
-    explicit OpenConnection(const std::function<void(const std::string&)>& open) : m_open(open) {}
-
-    bool OnExec(const wxString& topic, const wxString& data) override
-    {
-        if (topic != kTopic) return false;
-        // Run from the event loop: the opening may show dialogs.
-        const std::string path = data.utf8_string();
-        const auto open = m_open;
-        wxTheApp->CallAfter([open, path] { open(path); });
-        return true;
-    }
-
-private:
-    std::function<void(const std::string&)> m_open;
-};
-
-class OpenServer : public wxServer {
-public:
-    explicit OpenServer(std::function<void(const std::string&)> open) : m_open(std::move(open)) {}
-
-    wxConnectionBase* OnAcceptConnection(const wxString& topic) override
-    {
-        return topic == kTopic ? new OpenConnection(m_open) : nullptr;  // wx owns it
-    }
-
-private:
-    std::function<void(const std::string&)> m_open;
-};
 
 }  // namespace
 
@@ -81,52 +47,41 @@ std::string InstanceName(const std::string& user, const std::string& display)
 
 SingleInstance::SingleInstance(std::function<void(const std::string&)> open) : m_open(std::move(open)) {}
 
-SingleInstance::~SingleInstance()
-{
-    m_server.reset();
-    if (!m_socketPath.empty() && m_checker) std::remove(m_socketPath.c_str());
-}
+SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::HandOver(const std::string& path)
+SingleInstance::Start SingleInstance::HandOver(const std::string& path)
 {
     const std::string dir = PrivateFolder();
-    if (dir.empty()) return false;
+    if (dir.empty()) {
+        std::fprintf(stderr,
+                     "korvanel: later starts will open windows of their own: there is no folder of this user's that "
+                     "only it can enter (XDG_RUNTIME_DIR, or /tmp/korvanel-%u).\n",
+                     static_cast<unsigned>(geteuid()));
+        return Start::OnItsOwn;
+    }
     const char* display = std::getenv("WAYLAND_DISPLAY");
     if (!display || !*display) display = std::getenv("DISPLAY");
-    const std::string name = InstanceName(wxGetUserId().utf8_string(), display ? display : "");
-    const std::string socketPath = dir + "/" + name + ".socket";
+    const std::string base = dir + "/" + InstanceName(wxGetUserId().utf8_string(), display ? display : "");
 
-    // A lock whose holder never answers is stale: its program was killed, and the
-    // process number written in it may belong to another program by now. After a
-    // short wait (for a program still ending, or one not yet listening) this start
-    // removes it and takes its place, so that the later starts find a window again.
-    const std::string lockPath = dir + "/" + name + ".lock";
-    std::unique_ptr<wxSingleInstanceChecker> checker;
-    for (int attempt = 0;; ++attempt) {
-        checker = std::make_unique<wxSingleInstanceChecker>();
-        if (!checker->Create(wxString::FromUTF8(name + ".lock"), wxString::FromUTF8(dir))) return false;
-        if (!checker->IsAnotherRunning()) break;
-        wxClient client;
-        std::unique_ptr<wxConnectionBase> connection(
-            client.MakeConnection("localhost", wxString::FromUTF8(socketPath), kTopic));
-        if (connection) {
-            const bool taken = connection->Execute(wxString::FromUTF8(path));
-            connection->Disconnect();
-            return taken;
-        }
-        checker.reset();
-        if (attempt == kStaleAttempts) return false;  // still held after its removal: this start goes on alone
-        if (attempt == kStaleAttempts - 1) std::remove(lockPath.c_str());
-        else wxMilliSleep(kStaleWaitMs);
-    }
-    // The first: a socket left by a program that ended badly is replaced.
-    std::remove(socketPath.c_str());
-    auto server = std::make_unique<OpenServer>(m_open);
-    if (!server->Create(wxString::FromUTF8(socketPath))) return false;
-    m_checker = std::move(checker);
-    m_server = std::move(server);
-    m_socketPath = socketPath;
-    return false;
+    // The listener's thread hands each path to the UI thread, which answers the start
+    // only when it runs: a window that is hung keeps it waiting, as a stopped one does.
+    auto open = m_open;
+    auto deliver = [open](std::unique_ptr<Request> request) {
+        std::shared_ptr<Request> shared(std::move(request));
+        wxTheApp->CallAfter([open, shared] {
+            if (shared->Answer()) open(shared->Path());
+        });
+    };
+    auto seat = std::make_unique<InstanceSeat>(InstanceSeat::Paths{base + ".socket", base + ".lock"}, deliver);
+    const InstanceSeat::Start start = seat->Claim(path, kPatience);
+    if (start == InstanceSeat::Start::HandedOver) return Start::HandedOver;
+    if (seat->OtherSilent()) m_notice = kWindowSilentText;
+    if (!seat->Trouble().empty())
+        std::fprintf(stderr, "korvanel: later starts will open windows of their own: %s.\n", seat->Trouble().c_str());
+    if (start == InstanceSeat::Start::OnItsOwn) return Start::OnItsOwn;
+    m_socketPath = base + ".socket";
+    m_seat = std::move(seat);
+    return Start::First;
 }
 
 }  // namespace korvanel::app

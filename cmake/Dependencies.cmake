@@ -2,7 +2,6 @@
 # Third-party libraries as imported interface targets:
 #   korvanel::wxbase  wxWidgets base (no GUI; safe without a display)
 #   korvanel::wxgui   wxWidgets core + base + xrc (GTK 3)
-#   korvanel::wxnet   wxWidgets net (local sockets)
 #   korvanel::rtmidi, korvanel::fluidsynth, korvanel::cairo
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
@@ -30,8 +29,6 @@ add_library(korvanel::wxbase ALIAS korvanel_wxbase)
 # wx base serves the fuzz build too (the profile target); the rest does not.
 if(NOT KORVANEL_FUZZ)
   korvanel_wx_target(korvanel_wxgui "xrc,html,core,base")
-  korvanel_wx_target(korvanel_wxnet "net,base")  # local sockets (the single window)
-  add_library(korvanel::wxnet ALIAS korvanel_wxnet)
   add_library(korvanel::wxgui ALIAS korvanel_wxgui)
 
   pkg_check_modules(RTMIDI REQUIRED IMPORTED_TARGET rtmidi)

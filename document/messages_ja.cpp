@@ -130,6 +130,9 @@ constexpr Rule kRules[] = {
      "PulseAudio or JACK, or choose a MIDI output port in the MIDI settings.",
      "内蔵シンセサイザーの音声出力がありません: 応答するサウンドサーバがありません (試したもの: {0})。"
      "PulseAudio (PipeWire では pipewire-pulse) か JACK を起動するか、MIDI設定で MIDI 出力ポートを選んでください。"},
+    // A second start (app/single_instance.h).
+    {"The Korvanel window already open does not answer, so this start opens a window of its own.",
+     "既に開いている Korvanel のウィンドウが応答しないので、新しいウィンドウで開きます。"},
     // The player's "path: reason" (last: it matches many texts).
     {"{}: {r}", "{0}: {1}"},
 };

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The ALSA sequencer back end, over RtMidi: every open port is a client "Korvanel" of
-// its own, as RtMidi makes them. Every RtMidiError is caught here.
+// its own, as RtMidi makes them. Every RtMidiError is caught here. A device that goes
+// away is seen through the sequencer's announcements (alsa_announce.h), which RtMidi
+// does not pass on: its output fails every send from then on, its input delivers the
+// null message, and Lost() says why in the JACK back end's words.
 //
-// Threads: RtMidi's input thread calls the delivery; sends come from the callers.
+// Threads: RtMidi's input thread calls the delivery; sends come from the callers; the
+// announcer's thread marks a device lost.
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +14,7 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include "platform/alsa_announce.h"
 #include "platform/midi_backend.h"
 #include "platform/midi_internal.h"
 
@@ -85,11 +90,41 @@ int64_t NowNs()
         .count();
 }
 
+std::string GoneText(const std::string& kind, const std::string& name)
+{
+    return "The MIDI " + kind + " \"" + name + "\" has gone away.";
+}
+
+// The reason a device went, set once by the announcer's thread.
+class LostReason {
+public:
+    // True the first time only.
+    bool Set(std::string why)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_why.empty()) return false;
+        m_why = std::move(why);
+        return true;
+    }
+    std::string Get()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_why;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::string m_why;
+};
+
 class AlsaOut final : public OutPort {
 public:
-    explicit AlsaOut(std::unique_ptr<RtPort<RtMidiOut>> port) : m_port(std::move(port)) {}
+    AlsaOut(std::unique_ptr<RtPort<RtMidiOut>> port, std::string name) : m_port(std::move(port)), m_name(std::move(name)) {}
+    ~AlsaOut() override { m_watch.reset(); }  // no MarkLost under way or to come
     MMRESULT Send(const uint8_t* data, size_t size, int64_t) override
     {
+        // The sequencer drops what goes to a port that is gone without a word.
+        if (std::string lost = m_lost.Get(); !lost.empty()) return Fail(MMSYSERR_NODRIVER, std::move(lost));
         try {
             m_port->lastError.clear();
             m_port->rt->sendMessage(data, size);
@@ -100,27 +135,67 @@ public:
             return Fail(MMSYSERR_ERROR, "The MIDI output refused a message: " + m_port->lastError);
         return MMSYSERR_NOERROR;
     }
+    std::string Lost() override { return m_lost.Get(); }
+    // The announcer's thread.
+    void MarkLost() { m_lost.Set(GoneText("output", m_name)); }
+
+    std::unique_ptr<alsa::DeviceWatch> m_watch;
 
 private:
     std::unique_ptr<RtPort<RtMidiOut>> m_port;
+    std::string m_name;
+    LostReason m_lost;
 };
 
 class AlsaIn final : public InPort {
 public:
     AlsaIn(InDeliver deliver, void* user) : m_deliver(deliver), m_user(user) {}
-    ~AlsaIn() override { m_port.reset(); }  // RtMidi joins its input thread
+    ~AlsaIn() override
+    {
+        m_watch.reset();  // no MarkLost under way or to come
+        m_port.reset();   // RtMidi joins its input thread
+    }
     // RtMidi's input thread.
     static void OnMessage(double, std::vector<unsigned char>* message, void* self)
     {
         auto* in = static_cast<AlsaIn*>(self);
-        if (message) in->m_deliver(in->m_user, message->data(), message->size(), NowNs());
+        std::lock_guard lock(in->m_deliveryMutex);
+        if (message && !in->m_isLost) in->m_deliver(in->m_user, message->data(), message->size(), NowNs());
     }
+    std::string Lost() override { return m_lost.Get(); }
+    // The announcer's thread: the null message, once, after the last one read.
+    void MarkLost()
+    {
+        if (!m_lost.Set(GoneText("input", m_name))) return;
+        std::lock_guard lock(m_deliveryMutex);
+        m_isLost = true;
+        m_deliver(m_user, nullptr, 0, 0);
+    }
+
     std::unique_ptr<RtPort<RtMidiIn>> m_port;
+    std::unique_ptr<alsa::DeviceWatch> m_watch;
+    std::string m_name;
 
 private:
     InDeliver m_deliver;
     void* m_user;
+    LostReason m_lost;
+    std::mutex m_deliveryMutex;  // one delivery at a time, none after the null one
+    bool m_isLost = false;
 };
+
+// Watches the opened device named name; false when it has gone already. A sequencer
+// that announces nothing to us leaves the device unwatched: it still plays.
+template <class Port>
+bool Watch(Port& port, const std::string& name)
+{
+    const auto address = AddressInPortName(name);
+    if (!address) return true;
+    alsa::WatchResult result = alsa::WatchDevice(*address, [&port] { port.MarkLost(); });
+    if (result.gone) return false;
+    port.m_watch = std::move(result.watch);
+    return true;
+}
 
 }  // namespace
 
@@ -152,7 +227,7 @@ std::unique_ptr<OutPort> OpenOut(const std::string& name, MMRESULT& code)
     RtMidiOut& rt = *port->rt;
     const int index = FindPort(rt, name);
     code = MMSYSERR_BADDEVICEID;
-    if (index < 0) return Fail(code, "The MIDI output \"" + name + "\" has gone away."), nullptr;
+    if (index < 0) return Fail(code, GoneText("output", name)), nullptr;
     code = MMSYSERR_ALLOCATED;
     try {
         rt.openPort(static_cast<unsigned>(index), "out");
@@ -160,20 +235,24 @@ std::unique_ptr<OutPort> OpenOut(const std::string& name, MMRESULT& code)
         return Fail(code, "The MIDI output \"" + name + "\" cannot be opened: " + e.getMessage()), nullptr;
     }
     if (!rt.isPortOpen()) return Fail(code, "The MIDI output \"" + name + "\" cannot be opened: " + port->lastError), nullptr;
+    auto out = std::make_unique<AlsaOut>(std::move(port), name);
+    code = MMSYSERR_BADDEVICEID;
+    if (!Watch(*out, name)) return Fail(code, GoneText("output", name)), nullptr;
     code = MMSYSERR_NOERROR;
-    return std::make_unique<AlsaOut>(std::move(port));
+    return out;
 }
 
 std::unique_ptr<InPort> OpenIn(const std::string& name, InDeliver deliver, void* user, MMRESULT& code)
 {
     auto in = std::make_unique<AlsaIn>(deliver, user);
+    in->m_name = name;
     in->m_port = NewRt<RtMidiIn>();
     code = MMSYSERR_NODRIVER;
     if (!in->m_port) return nullptr;
     RtMidiIn& rt = *in->m_port->rt;
     const int index = FindPort(rt, name);
     code = MMSYSERR_BADDEVICEID;
-    if (index < 0) return Fail(code, "The MIDI input \"" + name + "\" has gone away."), nullptr;
+    if (index < 0) return Fail(code, GoneText("input", name)), nullptr;
     code = MMSYSERR_ALLOCATED;
     try {
         rt.ignoreTypes(true, true, true);  // sysex, timing, active sensing: see platform/midi.h
@@ -184,6 +263,8 @@ std::unique_ptr<InPort> OpenIn(const std::string& name, InDeliver deliver, void*
     }
     if (!rt.isPortOpen())
         return Fail(code, "The MIDI input \"" + name + "\" cannot be opened: " + in->m_port->lastError), nullptr;
+    code = MMSYSERR_BADDEVICEID;
+    if (!Watch(*in, name)) return Fail(code, GoneText("input", name)), nullptr;
     code = MMSYSERR_NOERROR;
     return in;
 }

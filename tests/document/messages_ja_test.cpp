@@ -54,6 +54,8 @@ TEST(JapaneseMessage, EachLayersWordingHasItsJapanese)
         {"MIDI output 2 (Synth: port 1) cannot be opened: The MIDI device is already in use.",
          "MIDI出力 2 (Synth: port 1) を開けません: MIDIデバイスは既に使用中です。"},
         {"The MIDI input \"Keys\" has gone away.", "MIDI入力 \"Keys\" が見つかりません。"},
+        {"The Korvanel window already open does not answer, so this start opens a window of its own.",
+         "既に開いている Korvanel のウィンドウが応答しないので、新しいウィンドウで開きます。"},
         {"MIDI output 0 (Built-in synthesizer (TimGM6mb)) cannot be opened: The MIDI device reported an error.",
          "MIDI出力 0 (内蔵シンセサイザー (TimGM6mb)) を開けません: MIDIデバイスがエラーを報告しました。"},
         {"Unknown MIDI error 77.", "不明な MIDI エラー 77 です。"},

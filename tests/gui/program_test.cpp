@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window program as a user starts it, as a child process: with no display, with a
-// Japanese file name in the C locale, and a second start that hands its file to the
-// window already open.
+// Japanese file name in the C locale, and later starts that hand their file to the
+// window already open, or open their own when it does not answer.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <sstream>
 
 #include <chrono>
 #include <cstdlib>
@@ -46,6 +51,29 @@ bool WindowShows(const std::string& title, const ScratchDir& scratch, millisecon
         std::this_thread::sleep_for(milliseconds(100));
     } while (steady_clock::now() < until);
     return false;
+}
+
+// Closes every top-level window of that exact title as a window manager's close button
+// does (WM_DELETE_WINDOW); false when there is none.
+bool CloseWindow(const std::string& title, const ScratchDir& scratch)
+{
+    const auto found = korvanel::test::RunCommand("xdotool search --name '^" + title + "$'", scratch.Path());
+    std::istringstream ids(found.out);
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    bool any = false;
+    for (unsigned long id = 0; ids >> id;) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        any = XSendEvent(display, id, False, NoEventMask, &event) != 0 || any;
+    }
+    XCloseDisplay(display);
+    return any;
 }
 
 TEST(Program, WithNoDisplayItSaysSoInOneLineAndEndsWithStatus1)
@@ -152,6 +180,65 @@ TEST(Program, AStaleLockIsTakenOverAndTheNextStartHandsItsFileOver)
     EXPECT_EQ(second.Wait(seconds(20)), 0) << second.Stderr();
     EXPECT_TRUE(WindowShows("stale2.mid - Korvanel", scratch, seconds(20)));
     EXPECT_FALSE(WindowShows("stale1.mid - Korvanel", scratch, milliseconds(0))) << "one window only";
+}
+
+std::string SocketPath(const std::string& runtime)
+{
+    const passwd* user = getpwuid(geteuid());
+    return runtime + "/" + korvanel::app::InstanceName(user ? user->pw_name : "", std::getenv("DISPLAY")) + ".socket";
+}
+
+// A window whose place a later start took (here its socket is removed, as a start does
+// that takes the place of a window that does not answer) leaves that start's files
+// alone when it closes: the start after it still finds the later window.
+TEST(Program, AWindowThatALaterStartReplacedLeavesItsFilesWhenItCloses)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X display";
+    ScratchDir scratch;
+    std::string runtime;
+    ASSERT_NO_FATAL_FAILURE(UsePrivateFolders(scratch, runtime));
+    for (const char* name : {"old.mid", "new.mid", "third.mid"}) WriteSong(scratch / name);
+
+    Child first({kProgram, scratch / "old.mid"});
+    ASSERT_TRUE(WindowShows("old.mid - Korvanel", scratch, seconds(20))) << first.Stderr();
+    ASSERT_EQ(std::remove(SocketPath(runtime).c_str()), 0);
+    Child second({kProgram, scratch / "new.mid"});
+    ASSERT_TRUE(WindowShows("new.mid - Korvanel", scratch, seconds(20))) << second.Stderr();
+
+    ASSERT_TRUE(CloseWindow("old.mid - Korvanel", scratch));
+    EXPECT_EQ(first.Wait(seconds(20)), 0) << first.Stderr();
+    Child third({kProgram, scratch / "third.mid"});
+    EXPECT_EQ(third.Wait(seconds(20)), 0) << third.Stderr();
+    EXPECT_TRUE(WindowShows("third.mid - Korvanel", scratch, seconds(20)));
+    EXPECT_FALSE(WindowShows("new.mid - Korvanel", scratch, milliseconds(0))) << "the later window took the file";
+}
+
+// A window that is stopped (SIGSTOP) keeps no later start waiting: that one says so and
+// opens its file in a window of its own, which the start after it then finds.
+TEST(Program, AStartAgainstAStoppedWindowOpensItsFileInAWindowOfItsOwn)
+{
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs the X display";
+    ScratchDir scratch;
+    std::string runtime;
+    ASSERT_NO_FATAL_FAILURE(UsePrivateFolders(scratch, runtime));
+    for (const char* name : {"stopped.mid", "own.mid", "after.mid"}) WriteSong(scratch / name);
+
+    Child first({kProgram, scratch / "stopped.mid"});
+    ASSERT_TRUE(WindowShows("stopped.mid - Korvanel", scratch, seconds(20))) << first.Stderr();
+    first.Signal(SIGSTOP);
+    Child second({kProgram, scratch / "own.mid"});
+    // Done well within the bound: the start gives the stopped window two seconds.
+    EXPECT_TRUE(WindowShows("own.mid - Korvanel", scratch, seconds(20))) << second.Stderr();
+    EXPECT_TRUE(second.WaitForText("does not answer", seconds(5))) << second.Stderr();
+    // Started with no terminal, it says so in a box too.
+    EXPECT_TRUE(WindowShows("Korvanel", scratch, seconds(20)));
+    EXPECT_TRUE(CloseWindow("Korvanel", scratch));
+
+    Child third({kProgram, scratch / "after.mid"});
+    EXPECT_EQ(third.Wait(seconds(20)), 0) << third.Stderr();
+    EXPECT_TRUE(WindowShows("after.mid - Korvanel", scratch, seconds(20)));
+    EXPECT_TRUE(WindowShows("stopped.mid - Korvanel", scratch, milliseconds(0))) << "the stopped window is untouched";
+    first.Signal(SIGCONT);
 }
 
 }  // namespace
