@@ -192,11 +192,13 @@ INSTANTIATE_TEST_SUITE_P(Answers, RecordGuiCloseAnswer,
                                          CloseAnswer{"NoBesideAnEarlierTake", wxID_NO, true}),
                          [](const testing::TestParamInfo<CloseAnswer>& info) { return std::string(info.param.name); });
 
-// A close that cannot be refused (the session ends): the take is offered all the same.
-TEST_F(RecordGuiClose, AForcedCloseOffersTheTakeAndClosesTheInputDevice)
+// A close that cannot be refused (the session ends): キャンセル cannot keep the window, so
+// the take, stopped as the record command stops it, is offered once more.
+TEST_F(RecordGuiClose, AForcedCloseAfterCancelOffersTheTakeOnceMore)
 {
     g_fake.calls.clear();
-    wxTEST_DIALOG(Frame()->Close(true), ExpectTakeQuestion(wxID_YES));
+    wxTEST_DIALOG(Frame()->Close(true), ExpectTakeQuestion(wxID_CANCEL),
+                  wxExpectModal<wxMessageDialog>(wxID_YES).Describe("the question once more"));
     ProcessEvents();
     ExpectClosed();
     ASSERT_FALSE(g_fake.calls.empty());
