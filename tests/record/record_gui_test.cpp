@@ -428,6 +428,33 @@ TEST_F(RecordGui, NewDuringATakeStopsItAndOffersItForSaving)
     EXPECT_FALSE(Doc()->IsModified());
 }
 
+// はい ends the take before it is saved: when the save then does not happen (Save As
+// cancelled instead of replacing an earlier recorded.mid), New does not go ahead and the
+// take is the song, changed, under its name.
+TEST_F(RecordGui, AYesWhoseSaveIsCancelledKeepsTheEndedTakeAsTheSong)
+{
+    const std::vector<uint8_t> earlier = korvanel::test::MakeSong(480, {{72}});
+    std::string error;
+    ASSERT_TRUE(korvanel::WriteFileAtomic("recorded.mid", earlier, error)) << error;
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    wxTEST_DIALOG(SendCommand(wxID_NEW), ExpectTakeQuestion(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("overwrite recorded.mid"),
+                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    EXPECT_EQ(View()->m_nRecState, 0);
+    EXPECT_FALSE(g_fake.open);
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    EXPECT_EQ(Track().size(), 5u);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+    EXPECT_EQ(bytes, earlier);
+    Doc()->Modify(false);
+    std::filesystem::remove("recorded.mid");
+}
+
 // While the start box waits, the song shown is already empty: the time pane no longer
 // gives the length of the song that was there.
 class ExpectStartWithPane : public ExpectMessage {
