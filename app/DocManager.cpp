@@ -62,9 +62,10 @@ wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags
         if (doc) doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
         return doc;
     }
-    if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView)) view->FinishBeforeSongReplaced();
     if (flags & wxDOC_NEW) {
+        // A take or a song playing ends only once the question lets New go ahead.
         if (!doc->OnSaveModified()) return nullptr;
+        FinishBeforeSongReplaced(doc);
         if (!doc->OnNewDocument()) return nullptr;
         doc->Modify(false);
         doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
@@ -80,8 +81,10 @@ wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags
 
 wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
 {
-    // A changed song (a recording, say) is offered for saving before it is replaced.
+    // A changed song or a take is offered for saving before it is replaced; a take or
+    // a song playing ends only once a file has been chosen and the question answered.
     if (!doc->OnSaveModified()) return nullptr;
+    FinishBeforeSongReplaced(doc);
     const wxString full = wxFileName(path).GetAbsolutePath();
     if (korvanel::RegularFileSize(full.utf8_string()) >= m_backgroundBytes) return OpenInBackground(doc, full);
     const wxString oldTitle = doc->GetTitle();
@@ -112,6 +115,11 @@ wxDocument* CKorvanelDocManager::OpenInBackground(wxDocument* doc, const wxStrin
         m_closedToInput = frame;
     }
     return doc;
+}
+
+void CKorvanelDocManager::FinishBeforeSongReplaced(wxDocument* doc)
+{
+    if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView)) view->FinishBeforeSongReplaced();
 }
 
 void CKorvanelDocManager::EndBusy()

@@ -49,6 +49,8 @@ public:
 private:
     wxDocument* OpenInto(wxDocument* doc, const wxString& path);
     wxDocument* OpenInBackground(wxDocument* doc, const wxString& path);
+    // Playback and a recording stop before the song is replaced (the view's part).
+    static void FinishBeforeSongReplaced(wxDocument* doc);
     void EndBusy();
     // Frees a replaced song's tracks on a thread of their own (27 M events take about
     // 90 ms to free).

@@ -31,14 +31,20 @@ bool CKorvanelDoc::OnNewDocument()
 
 bool CKorvanelDoc::OnSaveModified()
 {
-    if (!IsModified()) return true;
-    const wxString name = wxString::FromUTF8(korvanel::ShownName(GetUserReadableName().utf8_string()));
+    // The take is not ended before the answer: while the question is up it goes on
+    // recording, and Cancel leaves it as it was.
+    const bool take = m_take.running && m_take.running();
+    if (!take && !IsModified()) return true;
+    const std::string shown = take ? m_take.name().utf8_string() : GetUserReadableName().utf8_string();
+    const wxString name = wxString::FromUTF8(korvanel::ShownName(shown));
     const wxString question = wxString::Format(wxString::FromUTF8("%s への変更を保存しますか?"), name);
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     switch (wxMessageBox(question, "Korvanel", wxYES_NO | wxCANCEL | wxICON_EXCLAMATION, parent)) {
     case wxYES:
+        if (take) m_take.end(true);
         return Save();
     case wxNO:
+        if (take) m_take.end(false);
         Modify(false);
         return true;
     default:

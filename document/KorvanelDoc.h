@@ -3,6 +3,7 @@
 // The program's document: the song records plus the framework's part (path, title,
 // modified flag). libsarbelin compiles against this header too and reads the song
 // members and the path directly; it links none of this class's code.
+#include <functional>
 #include <string>
 
 #include <wx/wx.h>
@@ -19,8 +20,19 @@ public:
 
     bool OnNewDocument() override;
     // Before a changed song is replaced or the program ends: "<name> への変更を保存しますか?"
-    // with Yes, No and Cancel; true when it is safe to go on.
+    // with Yes, No and Cancel; true when it is safe to go on. A take being recorded is
+    // asked about under the name it will get, and goes on untouched on Cancel; Yes
+    // ends it (it becomes the song) and saves it, No ends and drops it.
     bool OnSaveModified() override;
+
+    // A take being recorded: the change the song does not hold yet. The view that
+    // records it tells the document how to see and end one (UI thread).
+    struct TakeHooks {
+        std::function<bool()> running;         // a take is under way
+        std::function<wxString()> name;        // the name it will be saved under
+        std::function<void(bool keep)> end;    // ends it: kept as the song, or dropped
+    };
+    void SetTakeHooks(TakeHooks hooks) { m_take = std::move(hooks); }
     // Save and Save As (document/doc_save.cpp).
     bool Save() override;
     bool SaveAs() override;
@@ -44,4 +56,5 @@ private:
     // The full path the song was last loaded from or written to; empty for a new song
     // or a recording. Save asks before replacing any other existing file.
     wxString m_confirmedPath;
+    TakeHooks m_take;
 };

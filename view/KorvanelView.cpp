@@ -37,12 +37,13 @@ wxObject* CKorvanelView::InitialUpdateHint()
     return &hint;
 }
 
-bool CKorvanelView::OnCreate(wxDocument*, long)
+bool CKorvanelView::OnCreate(wxDocument* doc, long)
 {
     // One frame, one view: the view's window fills the main frame's client area.
     auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), wxFrame);
     if (!frame) return false;
     SetFrame(frame);
+    if (auto* song = wxDynamicCast(doc, CKorvanelDoc)) ShareTakeWith(*song);
     m_canvas = new CSongCanvas(frame, this);
     frame->SendSizeEvent();
     return true;
@@ -50,8 +51,10 @@ bool CKorvanelView::OnCreate(wxDocument*, long)
 
 bool CKorvanelView::OnClose(bool deleteWindow)
 {
-    // A take under way is never dropped with the window: it is stopped as 録音停止
-    // does, so it becomes the song and the close offers it for saving.
+    // The document's close has asked about a take under way already, and ended it
+    // unless the answer was Cancel. One still going here belongs to a close that
+    // cannot be refused: it is stopped as 録音停止 does, so it becomes the song and
+    // the document's close below offers it once more.
     if (m_nRecState == 1) OnRecord();
     if (!wxView::OnClose(deleteWindow)) return false;
     if (deleteWindow) DestroyWindow();
@@ -63,6 +66,7 @@ bool CKorvanelView::OnClose(bool deleteWindow)
 // comes first.
 void CKorvanelView::DestroyWindow()
 {
+    if (CKorvanelDoc* doc = GetDocument()) doc->SetTakeHooks({});
     if (!m_canvas) return;
     // The song goes with its document. The stop joins the player, so it posts nothing
     // to this view once the view is gone; the bar item reads "演奏(&P)" again, as at

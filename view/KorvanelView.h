@@ -51,9 +51,9 @@ public:
     void OnInitialUpdate();
     static wxObject* InitialUpdateHint();
     void UpdateMenuState();
-    // Before the song is replaced (File New, File Open, a recent or dropped file):
-    // playback stops, and a recording stops as the record command stops it, so the
-    // take becomes the song (modified) and is offered for saving.
+    // Before the song is replaced (File New, File Open, a recent or dropped file), once
+    // the save question has let the command go ahead (it has ended a take by then):
+    // playback stops, and a recording that found no input device returns to ready.
     void FinishBeforeSongReplaced();
     // The clock and paint index of the song about to be shown, made away from the UI
     // thread (view/prepared_song.h): the next initial update takes them instead of
@@ -161,6 +161,16 @@ private:
     void SaveSettings();
     // Recording clean-up at destruction (view_record.cpp).
     void CloseRecording();
+    // Lets the document's save question, before New, Open and the close, see and end
+    // a take under way.
+    void ShareTakeWith(CKorvanelDoc& doc);
+    // The end of a take that the save question asked for (view_record.cpp): kept, it
+    // stops as the record command stops it and becomes the song; dropped, the input
+    // device closes the same way and the take goes with nothing left of it.
+    void EndTake(bool keep);
+    // The first step of the stop: the input device stopped, reset and closed, its close
+    // failure reported, its late messages marked to be dropped.
+    void CloseInputDevice();
     // While recording, the song so far is drawn as it will be after the stop, and the
     // view follows each event as it arrives (view_live.cpp).
     bool LiveRecording() const { return m_nRecState == 1 && m_pRecTrack; }

@@ -222,7 +222,7 @@ void CKorvanelView::OnInputLost()
     ShowError("録音を止めました: " + why + " ここまでの録音は残っています。");
 }
 
-void CKorvanelView::StopRecording()
+void CKorvanelView::CloseInputDevice()
 {
     const RecordDeviceCalls& devices = RecordDevices();
     devices.inStop(g_hMidiIn);
@@ -234,7 +234,11 @@ void CKorvanelView::StopRecording()
     ++g_nCloseMarkersQueued;
     if (closed == MMSYSERR_INVALHANDLE) ShowError("midiOutClose:指定されたﾃﾞﾊﾞｲｽﾊﾝﾄﾞﾙが無効.");
     if (closed == MIDIERR_STILLPLAYING) ShowError("midiOutClose:バッファがまだキューに残っている.");
+}
 
+void CKorvanelView::StopRecording()
+{
+    CloseInputDevice();
     if (!m_pRecTrack) return;
     m_pRecTrack->m_arrEvents.push_back(korvanel::MakeRecordedEndOfTrack());
     CKorvanelDoc* doc = GetDocument();
@@ -259,4 +263,27 @@ void CKorvanelView::CloseRecording()
     m_pRecTrack.reset();  // an unfinished recording never reaches the song
     m_nRecState = 0;
     g_nCloseMarkersQueued = 0;
+}
+
+void CKorvanelView::ShareTakeWith(CKorvanelDoc& doc)
+{
+    doc.SetTakeHooks({[this] { return LiveRecording(); },
+                      [] { return wxFileName(wxString::FromUTF8(kRecordedPath)).GetFullName(); },
+                      [this](bool keep) { EndTake(keep); }});
+}
+
+void CKorvanelView::EndTake(bool keep)
+{
+    if (m_nRecState != 1) return;
+    if (keep || !m_pRecTrack) {
+        OnRecord();  // the record command's stop
+        return;
+    }
+    // Nothing of a dropped take is left: no song, no name, no recent-file entry. With
+    // no track, the record command only returns to ready, the emptied song untitled.
+    CloseInputDevice();
+    m_pRecTrack.reset();
+    OnRecord();
+    UpdateTimePane();
+    if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
 }

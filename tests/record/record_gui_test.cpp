@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <wx/dnd.h>
 #include <wx/docview.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/filehistory.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -72,6 +75,23 @@ protected:
 
 private:
     wxString m_caption, m_text;
+};
+
+// The save question of a take under way: named after the file it will get.
+class ExpectTakeQuestion : public wxExpectModalBase<wxMessageDialog> {
+public:
+    explicit ExpectTakeQuestion(int answer) : m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dlg) const override
+    {
+        EXPECT_EQ(dlg->GetMessage(), U8("recorded.mid への変更を保存しますか?"));
+        EXPECT_EQ(dlg->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO), long(wxYES_NO | wxCANCEL));
+        return m_answer;
+    }
+
+private:
+    int m_answer;
 };
 
 // Answers the framework's offer to save a modified song.
@@ -381,8 +401,8 @@ TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
 namespace {
 
 // A take in progress is never lost nor merged into another song: New, Open, a recent
-// file or a dropped file first stop it as the record command does, then offer it for
-// saving.
+// file or a dropped file first offer it for saving; はい stops it as the record command
+// does and saves it, いいえ drops it.
 TEST_F(RecordGui, NewDuringATakeStopsItAndOffersItForSaving)
 {
     std::filesystem::remove("recorded.mid");
@@ -390,7 +410,7 @@ TEST_F(RecordGui, NewDuringATakeStopsItAndOffersItForSaving)
     Receive(100, Pack(0x90, 0x3C, 0x64));
     Receive(300, Pack(0x80, 0x3C, 0x00));
     ProcessEvents();
-    wxTEST_DIALOG(SendCommand(wxID_NEW), ExpectSaveOffer(wxID_YES));
+    wxTEST_DIALOG(SendCommand(wxID_NEW), ExpectTakeQuestion(wxID_YES));
     EXPECT_EQ(View()->m_nRecState, 0);
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
     EXPECT_EQ(g_fake.calls.back(), "close");
@@ -406,6 +426,33 @@ TEST_F(RecordGui, NewDuringATakeStopsItAndOffersItForSaving)
     // The new song is empty and unchanged.
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
     EXPECT_FALSE(Doc()->IsModified());
+}
+
+// はい ends the take before it is saved: when the save then does not happen (Save As
+// cancelled instead of replacing an earlier recorded.mid), New does not go ahead and the
+// take is the song, changed, under its name.
+TEST_F(RecordGui, AYesWhoseSaveIsCancelledKeepsTheEndedTakeAsTheSong)
+{
+    const std::vector<uint8_t> earlier = korvanel::test::MakeSong(480, {{72}});
+    std::string error;
+    ASSERT_TRUE(korvanel::WriteFileAtomic("recorded.mid", earlier, error)) << error;
+    Start();
+    Receive(100, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    wxTEST_DIALOG(SendCommand(wxID_NEW), ExpectTakeQuestion(wxID_YES),
+                  wxExpectModal<wxMessageDialog>(wxID_NO).Describe("overwrite recorded.mid"),
+                  wxExpectModal<wxFileDialog>(wxString(), wxID_CANCEL));
+    EXPECT_EQ(View()->m_nRecState, 0);
+    EXPECT_FALSE(g_fake.open);
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    EXPECT_EQ(Track().size(), 5u);
+    EXPECT_TRUE(Doc()->IsModified());
+    EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
+    EXPECT_EQ(bytes, earlier);
+    Doc()->Modify(false);
+    std::filesystem::remove("recorded.mid");
 }
 
 // While the start box waits, the song shown is already empty: the time pane no longer
@@ -439,24 +486,89 @@ TEST_F(RecordGui, OpeningAFileDuringATakeKeepsTheTakeApart)
 {
     const std::string three =
         korvanel::test::WriteTempFile("three tracks.mid", korvanel::test::MakeSong(96, {{60}, {62}, {64}}));
+    wxFileHistory* history = Doc()->GetDocumentManager()->GetFileHistory();
+    for (size_t i = history->GetCount(); i-- > 0;)
+        if (wxFileName(history->GetHistoryFile(i)).GetFullName() == "recorded.mid") history->RemoveFileFromHistory(i);
     Start();
     Receive(100, Pack(0x90, 0x3C, 0x64));
     ProcessEvents();
-    // Cancel at the offer: the take is the song, modified, and nothing was opened.
-    bool opened = true;
-    wxTEST_DIALOG(opened = korvanel::test::App().OpenFile(three), ExpectSaveOffer(wxID_CANCEL));
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(View()->m_nRecState, 0);
-    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
-    EXPECT_EQ(Track().size(), 5u);
-    EXPECT_TRUE(Doc()->IsModified());
-    EXPECT_EQ(Doc()->GetTitle(), "recorded.mid");
-    // No: the file opens as it is, with its own three tracks only.
+    // No: the take is dropped, and the file opens as it is, with its own three tracks only.
+    bool opened = false;
     wxTEST_DIALOG(opened = korvanel::test::App().OpenFile(three), ExpectSaveOffer(wxID_NO));
     EXPECT_TRUE(opened);
+    EXPECT_EQ(View()->m_nRecState, 0);
+    EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+    EXPECT_FALSE(g_fake.open);
     EXPECT_EQ(Doc()->m_wTrackCount, 3);
     EXPECT_EQ(Doc()->m_arrTracks.size(), 3u);
     EXPECT_EQ(Doc()->m_wDivision, 96);
+    EXPECT_FALSE(Doc()->IsModified());
+    for (size_t i = 0; i < history->GetCount(); ++i)
+        EXPECT_NE(wxFileName(history->GetHistoryFile(i)).GetFullName(), "recorded.mid") << "a take never written";
+}
+
+// Cancel at 開く's file dialog or at the save question of 開く, 新規作成, a recent file or a
+// dropped file changes nothing: the take goes on, and a key released afterwards ends
+// its note in the same take.
+TEST_F(RecordGui, CancellingNewOrOpenLeavesTheTakeGoing)
+{
+    const std::string other = korvanel::test::WriteTempFile("other.mid", korvanel::test::MakeSong(96, {{64}}));
+    const wxString otherPath = wxString::FromUTF8(other);
+    const struct {
+        const char* what;
+        std::function<void()> cancel;
+    } cases[] = {
+        {"開く, its file dialog",
+         [&] { wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(otherPath, wxID_CANCEL)); }},
+        {"開く, the save question",
+         [&] {
+             wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(otherPath),
+                           ExpectTakeQuestion(wxID_CANCEL));
+         }},
+        {"新規作成", [] { wxTEST_DIALOG(SendCommand(wxID_NEW), ExpectTakeQuestion(wxID_CANCEL)); }},
+        {"a recent file",
+         [&] {
+             Doc()->GetDocumentManager()->AddFileToHistory(otherPath);  // the first entry
+             wxTEST_DIALOG(SendCommand(wxID_FILE1), ExpectTakeQuestion(wxID_CANCEL));
+         }},
+        {"a dropped file",
+         [&] {
+             auto* target = dynamic_cast<wxFileDropTarget*>(Frame()->GetDropTarget());
+             ASSERT_NE(target, nullptr);
+             wxArrayString files;
+             files.Add(otherPath);
+             target->OnDropFiles(10, 10, files);
+             wxTEST_DIALOG(ProcessEvents(), ExpectTakeQuestion(wxID_CANCEL));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start();
+        Receive(100, Pack(0x90, 0x3C, 0x64));
+        ProcessEvents();
+        const wxString title = Title();
+        g_fake.calls.clear();
+        c.cancel();
+        ProcessEvents();
+        EXPECT_EQ(View()->m_nRecState, 1);
+        EXPECT_EQ(MenuText(ID_RECORD), U8("録音停止(&S)"));
+        EXPECT_TRUE(g_fake.open);
+        EXPECT_TRUE(g_fake.calls.empty()) << g_fake.calls.front();
+        EXPECT_TRUE(Doc()->m_arrTracks.empty()) << "the take became the song";
+        EXPECT_FALSE(Doc()->IsModified());
+        EXPECT_EQ(Title(), title);
+        Receive(300, Pack(0x80, 0x3C, 0x00));
+        ProcessEvents();
+        Stop();
+        ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+        ASSERT_EQ(Track().size(), 6u);
+        EXPECT_EQ(EventBytes(Track()[3]), (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
+        EXPECT_EQ(EventBytes(Track()[4]), (std::vector<uint8_t>{0x80, 0x3C, 0x00}));
+        EXPECT_EQ(Track()[4].m_lDelta, 200);
+        EXPECT_TRUE(m_errors.empty());
+        // The next take starts over this one unsaved.
+        Doc()->Modify(false);
+    }
 }
 
 // Answers the overwrite question of Save.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/testing.h>
 
 #include "app/MainFrame.h"
@@ -191,6 +193,51 @@ TEST_F(ViewOnJack, NewAndOpenStopPlaybackFirst)
         ProcessEvents(milliseconds(1500));  // past the second note's time
         for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
         EXPECT_EQ(NoteOns(heard).size(), 1u) << "the song went on";
+    }
+}
+
+// Cancel at 開く's file dialog, or at the save question of 開く, 新規作成 or a recent file,
+// changes nothing: the song goes on playing.
+TEST_F(ViewOnJack, CancellingNewOrOpenLeavesTheSongPlaying)
+{
+    const std::string song = ThreeNotes("kept playing.mid");
+    const wxString other = wxString::FromUTF8(ThreeNotes("not opened.mid"));
+    const struct {
+        const char* what;
+        std::function<void()> cancel;
+    } cases[] = {
+        {"開く, its file dialog",
+         [&] { wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(other, wxID_CANCEL)); }},
+        {"開く, the save question",
+         [&] {
+             wxTEST_DIALOG(SendCommand(wxID_OPEN), wxExpectModal<wxFileDialog>(other),
+                           wxExpectModal<wxMessageDialog>(wxID_CANCEL));
+         }},
+        {"新規作成", [] { wxTEST_DIALOG(SendCommand(wxID_NEW), wxExpectModal<wxMessageDialog>(wxID_CANCEL)); }},
+        {"a recent file", [] { wxTEST_DIALOG(SendCommand(wxID_FILE1), wxExpectModal<wxMessageDialog>(wxID_CANCEL)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(OpenFile(song));
+        Doc()->Modify(true);  // so that each command asks first
+        receiver_->Take();
+        PostCommand(ID_PLAY);
+        std::vector<Received> heard;
+        ASSERT_TRUE(HearFirstNote(heard));
+        c.cancel();
+        EXPECT_TRUE(View()->m_bPlaying);
+        EXPECT_EQ(MenuText(ID_PLAY), StopText());
+        EXPECT_EQ(Doc()->PathName(), song);
+        // The second note comes 500 ms after the first.
+        EXPECT_TRUE(ProcessUntil(
+            [&] {
+                for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+                return NoteOns(heard).size() >= 2;
+            },
+            seconds(3)))
+            << "the song stopped";
+        if (View()->m_bPlaying) PostCommand(ID_PLAY);
+        Doc()->Modify(false);
     }
 }
 
