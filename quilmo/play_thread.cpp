@@ -23,7 +23,7 @@ void PlayThread::Stop()
         if (!m_stopping) {
             m_stopping = true;
             // A song that ended (or whose device went) has left the device as it is.
-            if (!m_done) m_scheduler.Stop(m_clock.NowUs());
+            if (!m_done) m_scheduler.Stop();
             Publish();
         }
     }

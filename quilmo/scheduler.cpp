@@ -46,7 +46,7 @@ void Scheduler::Start(int64_t startUs, int64_t nowUs)
     m_timeline.anchorClockUs = nowUs;
     m_timeline.anchorSongUs = startUs;
     m_next = FirstAtOrAfter(m_sequence, startUs);
-    if (m_next > 0) Chase(m_next, true, nowUs);
+    if (m_next > 0) Chase(m_next, true);
 }
 
 std::optional<int64_t> Scheduler::Process(int64_t nowUs)
@@ -63,6 +63,7 @@ std::optional<int64_t> Scheduler::Process(int64_t nowUs)
     if (m_next < events.size()) return std::max(nowUs + 1, m_timeline.ClockAt(events[m_next].timeUs) - lead);
     // After the last message the song still lasts until its end of track.
     if (m_timeline.SongAt(nowUs) < m_sequence.endUs) return m_timeline.ClockAt(m_sequence.endUs);
+    // Timed, so that it follows what is still on its way.
     Neutralise(nowUs);
     m_timeline.ended = true;
     return std::nullopt;
@@ -73,7 +74,7 @@ void Scheduler::Pause(int64_t nowUs)
     if (m_stopped || m_timeline.paused || m_timeline.ended) return;
     m_timeline.pausedUs = PositionUs(nowUs);
     TakeBack();
-    Neutralise(nowUs);
+    Neutralise(0);
     m_timeline.paused = true;
 }
 
@@ -85,7 +86,7 @@ void Scheduler::Resume(int64_t nowUs)
     m_timeline.anchorSongUs = m_timeline.pausedUs;
     // The pause reset the controllers: the state at the point comes again, pedals only
     // as the song holds them there.
-    Chase(m_next, m_chaseSysexAtResume, nowUs);
+    Chase(m_next, m_chaseSysexAtResume);
     m_chaseSysexAtResume = false;
 }
 
@@ -100,7 +101,7 @@ void Scheduler::Seek(int64_t songUs, int64_t nowUs)
         return;
     }
     TakeBack();
-    Neutralise(nowUs);
+    Neutralise(0);
     Start(songUs, nowUs);
 }
 
@@ -124,17 +125,18 @@ void Scheduler::SetSpeed(uint32_t percent, int64_t nowUs)
     }
 }
 
-void Scheduler::Stop(int64_t nowUs)
+void Scheduler::Stop()
 {
     if (m_stopped) return;
     TakeBack();
-    Neutralise(nowUs);
+    Neutralise(0);
     m_stopped = true;
 }
 
 void Scheduler::Hand(const Handed& h)
 {
-    if (m_sink.LeadUs() <= 0) {
+    // Untimed messages go at once and cannot be taken back.
+    if (h.dueUs == 0 || m_sink.LeadUs() <= 0) {
         if (h.sysexLength) m_sink.Long(m_sequence.sysex.data() + h.sysexOffset, h.sysexLength, 0);
         else {
             m_sink.Short(h.shortMsg, 0);
@@ -192,8 +194,10 @@ void Scheduler::Settle(int64_t beforeUs)
     }
 }
 
-void Scheduler::Chase(size_t end, bool sysex, int64_t dueUs)
+void Scheduler::Chase(size_t end, bool sysex)
 {
+    // At once: the song's own messages from the point on are due no earlier.
+    const int64_t dueUs = 0;
     MidiState state;
     for (size_t i = 0; i < end; ++i) {
         const TimedEvent& e = m_sequence.events[i];
@@ -207,6 +211,7 @@ void Scheduler::Chase(size_t end, bool sysex, int64_t dueUs)
 
 void Scheduler::Neutralise(int64_t dueUs)
 {
+    // dueUs 0 (after a take-back, when nothing is on its way): at once.
     // What is still on its way plays before these.
     MidiState projected = m_device;
     for (const Handed& h : m_pending)

@@ -11,11 +11,11 @@
 // device holds (notes, pedals, controllers) stays true and the dropped messages are
 // handed again later, none twice and none lost.
 //
-// Start and seek send the state in force at the point first (chase: system exclusive
-// before it in song order, then per channel as MidiState::AppendChase). Pause, stop
-// and the song's end leave the device neutral on every channel the song touched
-// (MidiState::AppendNeutral); resume chases the paused point again. A stop and a pause
-// do not start notes again.
+// Start and seek send the state in force at the point first, at once (chase: system
+// exclusive before it in song order, then per channel as MidiState::AppendChase).
+// Pause, stop and the song's end leave the device neutral on every channel the song
+// touched (MidiState::AppendNeutral): after a take-back at once, at the end timed after
+// what is still on its way. Resume chases the paused point again.
 //
 // Plain C++, no toolkit.
 #include <cstdint>
@@ -66,7 +66,7 @@ public:
     // Plays on at percent of the song's own speed (1 to 1000) from the position now.
     void SetSpeed(uint32_t percent, int64_t nowUs);
     // Takes back what went ahead and leaves the device neutral; nothing more is played.
-    void Stop(int64_t nowUs);
+    void Stop();
 
     bool Paused() const { return m_timeline.paused; }
     bool Ended() const { return m_timeline.ended; }
@@ -80,7 +80,7 @@ private:
     // A message handed to a sink with a lead that may still be taken back.
     struct Handed {
         int64_t dueUs;
-        size_t index;  // in the sequence, or kNotSong (chase, neutral)
+        size_t index;  // in the sequence, or kNotSong (the neutral end)
         uint32_t shortMsg;
         uint32_t sysexOffset, sysexLength;
     };
@@ -92,7 +92,7 @@ private:
     // Returns the dropped messages that were not the song's own.
     std::vector<Handed> TakeBack();
     void Settle(int64_t beforeUs);
-    void Chase(size_t end, bool sysex, int64_t dueUs);
+    void Chase(size_t end, bool sysex);
     void Neutralise(int64_t dueUs);
 
     const Sequence& m_sequence;

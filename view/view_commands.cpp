@@ -113,9 +113,12 @@ void CKorvanelView::OnPlay()
         // From the start point the user set on the picture, if any.
         m_songTime = korvanel::MakeSongTime(*doc);
         const uint32_t startTick = uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX));
-        if (MCIPlayMIDISong(*doc, this, startTick) != 0) {
+        if (const uint32_t result = MCIPlayMIDISong(*doc, this, startTick); result != 0) {
             m_bPlaying = false;
-            ShowError(std::string("演奏できません: ") + QuilmoLastError());
+            std::string why = QuilmoLastError();
+            // A song that cannot be played is named as the window shows it.
+            if (result == MCIERR_INVALID_FILE) why = doc->GetUserReadableName().utf8_string() + ": " + why;
+            ShowError("演奏できません: " + why);
             return;
         }
         text = StopText();

@@ -142,7 +142,7 @@ public:
         case Op::Pause: scheduler.Pause(now); break;
         case Op::Resume: scheduler.Resume(now); break;
         case Op::Seek: scheduler.Seek(s.arg, now); break;
-        case Op::Stop: scheduler.Stop(now); break;
+        case Op::Stop: scheduler.Stop(); break;
         case Op::Speed: scheduler.SetSpeed(uint32_t(s.arg), now); break;
         }
     }
