@@ -239,7 +239,7 @@ TEST(SchedulerTakeBack, EachStepInTheEarlyWindowLeavesTheDeviceTrueAndTheSongWho
         Playing run;
         if (c.steps.front().op != Op::Start) run.scheduler.Start(0, kOrigin);
         for (const Step& step : c.steps) {
-            run.To(step.atMs * kMs);
+            if (step.op != Op::Start) run.To(step.atMs * kMs);
             run.Do(step);
             ExpectHolds(run, step, std::string(c.what) + " @" + std::to_string(step.atMs) + " ms");
         }
