@@ -383,3 +383,33 @@ TEST_F(JackMidi, PauseSilencesAndResumeGoesOnFromTheSameTick)
     for (int i = 0; i < 300 && window.Queued() == 0; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(window.Queued(), 1u) << "the end is notified";
 }
+
+TEST_F(JackMidi, AChangeOfSpeedPlaysEveryMessageOnceInOrder)
+{
+    using namespace smftest;
+    // Eight notes a quarter apart at 120 bpm; at ten times the speed from the first note
+    // on, each message still comes once, in order (the new times are the scheduler's
+    // tests' business).
+    Bytes track;
+    for (uint8_t i = 0; i < 8; ++i) {
+        Append(track, {0x00, 0x90, uint8_t(60 + i), 0x64});
+        Append(track, {0x60, 0x80, uint8_t(60 + i), 0x00});
+    }
+    Append(track, {0x00, 0xFF, 0x2F, 0x00});
+    const std::string file = WriteFile(Cat({Header(0, 1, 96), Track(track)}));
+    PostBox window;
+    EXPECT_EQ(MCISetMIDIFileSpeed(200), MMSYSERR_INVALHANDLE) << "nothing plays yet";
+    ASSERT_EQ(MCIPlayMIDIFile(file.c_str(), &window), 0u) << QuilmoLastError();
+    ASSERT_TRUE(client->WaitForCount(1, 2s));
+    EXPECT_EQ(MCISetMIDIFileSpeed(0), MMSYSERR_INVALPARAM);
+    ASSERT_EQ(MCISetMIDIFileSpeed(1000), 0u);
+    ASSERT_TRUE(window.ProcessUntil(1, 10s)) << "no end notification";
+    ASSERT_TRUE(client->WaitForCount(16 + 5, 1s));
+    std::this_thread::sleep_for(50ms);
+    const auto got = client->Take();
+    ASSERT_EQ(got.size(), 16u + 5u) << "messages lost or doubled";
+    for (uint32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(Packed(got[2 * i].bytes), 0x640090u | (60 + i) << 8) << i;
+        EXPECT_EQ(Packed(got[2 * i + 1].bytes), 0x000080u | (60 + i) << 8) << i;
+    }
+}
