@@ -17,6 +17,8 @@
 #define QUILMO_API
 #endif
 
+class CSong;
+
 // DirectSongEvent: one entry of a timed message list (interfaces/direct_song.h).
 
 // Results of MCIPlayMIDIFile beyond the MMRESULT codes of platform/midi.h.
@@ -60,7 +62,8 @@ wxDECLARE_EXPORTED_EVENT(QUILMO_API, EVT_MCINOTIFY, wxThreadEvent);
 // MCI_NOTIFY_FAILURE and its string says why in plain words. Returns 0, or an MMRESULT when it cannot play
 // (the reason then is in QuilmoLastError()).
 QUILMO_API uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window);
-// Stops playback and silences every sounding note.
+// Stops playback and leaves the output neutral: every note off, the pedals up, pitch
+// bend centred and the controllers reset on the channels the song touched.
 QUILMO_API uint32_t MCIStopMIDIFile();
 
 // Beyond the original interface: the position of the file playing.
@@ -68,8 +71,9 @@ QUILMO_API uint32_t MCIStopMIDIFile();
 // and pitch bends in force there (and the system exclusive messages before it) are
 // sent first, then the song plays on from there.
 QUILMO_API uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs);
-// Pause silences every sounding note; resume goes on from the same tick, at the tempo
-// in force there. MMSYSERR_INVALHANDLE when no file plays.
+// Pause leaves the output neutral as a stop does; resume sends the state in force at
+// the paused point again (the pedals as the song holds them there) and goes on from
+// the same tick, at the tempo in force there. MMSYSERR_INVALHANDLE when no file plays.
 QUILMO_API uint32_t MCIPauseMIDIFile();
 QUILMO_API uint32_t MCIResumeMIDIFile();
 // Moves the playing (or paused) file to ms milliseconds into the song, chasing as above.
@@ -78,6 +82,13 @@ QUILMO_API uint32_t MCISeekMIDIFile(uint32_t ms);
 // its tracks), so that the events at that tick are the first played.
 QUILMO_API uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick);
 QUILMO_API uint32_t MCISeekMIDIFileTick(uint32_t tick);
+// Plays a song held in memory as MCIPlayMIDIFileFromTick plays a file (startTick 0: from
+// the start); the song is copied, so the caller may change it at once. The position
+// and control calls above apply to it. MCIERR_INVALID_FILE when it has no time scale
+// or no track.
+QUILMO_API uint32_t MCIPlayMIDISong(const CSong& song, wxEvtHandler* window, uint32_t startTick);
+// Plays on at percent (1 to 1000) of the song's own speed, from where it is now.
+QUILMO_API uint32_t MCISetMIDIFileSpeed(uint32_t percent);
 
 struct MCIFilePosition {
     uint32_t ms = 0;        // song time now sounding
@@ -94,8 +105,9 @@ QUILMO_API uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position);
 QUILMO_API uint32_t MIDIOutDirectOpen(wxEvtHandler* window, uint32_t word);
 // Sends one short message at once.
 QUILMO_API void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2);
-// Plays the list in the background from the caller's storage (which must stay valid);
-// returns at once. A song handed over after a close still sounds (the output reopens).
+// Plays the list in the background (copied up to its {0, 0} entry when handed over);
+// returns at once. Its end, like a close, leaves the output neutral on its channels. A
+// song handed over after a close still sounds (the output reopens).
 QUILMO_API void MIDIOutDirectSong(const DirectSongEvent* song);
 // Stops any song and closes the output; harmless when nothing is open.
 QUILMO_API uint32_t MIDIOutDirectClose(uint32_t word);

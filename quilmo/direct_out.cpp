@@ -5,15 +5,18 @@
 // next data opens the output again after a close by the rhythm machine), and the window
 // given to open is not used.
 //
-// Threads: the four calls come from the user-interface thread; a song plays on a
-// thread of its own, reading the caller's list entry by entry. A close joins that
-// thread, so the caller's list is no longer read once MIDIOutDirectClose returns.
+// Threads: the four calls come from the user-interface thread; a song is copied from
+// the caller's list when it is handed over and played by the scheduler on a thread of
+// its own. A close joins that thread, so the song has left the output neutral when
+// MIDIOutDirectClose returns.
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "interfaces/quilmo.h"
+#include "quilmo/direct_song_sequence.h"
+#include "quilmo/play_thread.h"
 #include "quilmo/quilmo_internal.h"
+#include "quilmo/scheduler.h"
 
 namespace quilmo {
 namespace {
@@ -46,8 +49,9 @@ public:
         if (!song) return;
         // After a close the output opens again: the rhythm machine closes before it plays.
         if (OpenLocked() != MMSYSERR_NOERROR) return;
-        m_song = std::make_unique<SongRun>(song, m_out);
-        m_song->thread = std::thread(PlaySong, std::ref(*m_song));
+        m_song = std::make_unique<SongRun>(korvanel::seq::SequenceOfDirectSong(song), m_out);
+        m_song->scheduler.Start(0, m_song->clock.NowUs());
+        m_song->thread.Run(nullptr, true);
     }
 
     MMRESULT Close(uint32_t word)
@@ -65,19 +69,16 @@ public:
 
 private:
     struct SongRun {
-        SongRun(const DirectSongEvent* song, HMIDIOUT out) : cursor(song), sink(out) {}
-        korvanel::seq::DirectSongCursor cursor;
+        SongRun(korvanel::seq::Sequence song, HMIDIOUT out)
+            : sequence(std::move(song)), sink(out), clock(out), scheduler(sequence, sink), thread(scheduler, clock)
+        {
+        }
+        const korvanel::seq::Sequence sequence;
         DeviceSink sink;
-        korvanel::seq::StopSignal stop;
-        std::thread thread;
+        DeviceClock clock;
+        korvanel::seq::Scheduler scheduler;
+        korvanel::seq::PlayThread thread;  // last: joined before the rest goes
     };
-
-    // Runs on the song's thread.
-    static void PlaySong(SongRun& run)
-    {
-        korvanel::seq::SteadyClock clock;
-        if (korvanel::seq::RunSong(run.cursor, run.sink, clock, run.stop)) run.sink.ReleaseSounding();
-    }
 
     MMRESULT OpenLocked()
     {
@@ -88,8 +89,7 @@ private:
     void StopSongLocked()
     {
         if (!m_song) return;
-        m_song->stop.Request();
-        if (m_song->thread.joinable()) m_song->thread.join();
+        m_song->thread.Stop();
         m_song.reset();
     }
 

@@ -1,75 +1,59 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// MCIPlayMIDIFile / MCIStopMIDIFile and the position calls: a file played on a player
-// thread of its own.
+// MCIPlayMIDIFile / MCIPlayMIDISong / MCIStopMIDIFile and the position calls: a song
+// played by the scheduler on a thread of its own.
 //
 // Threads: the calls come from the user-interface thread (or korvanel-cli's main
-// thread); the player thread sends the messages and, at the end or after a stop, posts
-// EVT_MCINOTIFY to the window. The transport is shared under the playback's lock: the
-// player holds it while it sends what is due, the calls while they pause, move or read
-// the position, and the player's wait is woken by each of them. A stop joins the
-// player, so when MCIStopMIDIFile returns every note has been silenced and the
-// notification is queued.
-#include <chrono>
-#include <condition_variable>
+// thread); the scheduling thread sends the messages and, at the end or after a stop,
+// posts EVT_MCINOTIFY to the window. Pause, resume and seek run under the scheduler's
+// lock (PlayThread::Control); the position is read from what the thread publishes, so
+// a poll never waits behind sends. A stop joins the thread, so when MCIStopMIDIFile
+// returns the device is neutral and the notification is queued.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "document/file_io.h"
 #include "document/shown_name.h"
 
 #include "interfaces/quilmo.h"
+#include "quilmo/play_thread.h"
 #include "quilmo/quilmo_internal.h"
-#include "quilmo/transport.h"
+#include "quilmo/scheduler.h"
 #include "quilmo/window_ref.h"
 
 namespace quilmo {
 namespace {
 
+using korvanel::seq::PlayThread;
+using korvanel::seq::Scheduler;
+using korvanel::seq::Sequence;
+
 struct Playback {
-    explicit Playback(HMIDIOUT device) : out(device), sink(device), transport(sequence, sink) {}
-    korvanel::seq::Sequence sequence;
+    Playback(HMIDIOUT device, Sequence song)
+        : out(device), sequence(std::move(song)), sink(device), clock(device), scheduler(sequence, sink),
+          thread(scheduler, clock)
+    {
+    }
     HMIDIOUT out;
+    const Sequence sequence;
     DeviceSink sink;
-    korvanel::seq::Transport transport;
-    korvanel::seq::SteadyClock clock;
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool stop = false;
+    DeviceClock clock;
+    Scheduler scheduler;
     std::unique_ptr<WindowRef> window;
-    std::thread thread;
+    PlayThread thread;  // last: stopped and joined before the rest goes
 };
 
-std::chrono::steady_clock::time_point SteadyAt(int64_t us)
+// Runs on the scheduling thread as it finishes.
+void Finish(Playback& p, PlayThread::Outcome outcome)
 {
-    return std::chrono::steady_clock::time_point{std::chrono::microseconds(us)};
-}
-
-// Runs on the player thread.
-void Play(Playback& p)
-{
-    bool ended = false;
-    {
-        std::unique_lock lock(p.mutex);
-        while (!p.stop) {
-            const std::optional<int64_t> next = p.transport.Process(p.clock.NowUs());
-            if (p.sink.Failed()) break;  // the device went away
-            if (p.transport.Ended()) {
-                ended = true;
-                break;
-            }
-            if (next) p.wake.wait_until(lock, SteadyAt(*next));
-            else p.wake.wait(lock);  // paused: until resumed, moved or stopped
-        }
-    }
-    if (ended) p.sink.ReleaseSounding();
-    else if (!p.sink.Failed()) midiOutReset(p.out);
+    // A stop has left the song's channels neutral; every note on every channel goes too.
+    if (outcome == PlayThread::Outcome::Stopped) midiOutReset(p.out);
     midiOutClose(p.out);
     auto* event = new wxThreadEvent(EVT_MCINOTIFY);
-    if (p.sink.Failed()) {
+    if (outcome == PlayThread::Outcome::Failed) {
         // The device went away: playback ends here, and the window says why.
         SetLastError(MMSYSERR_NODRIVER, "Playback stopped: " + p.sink.Lost());
         event->SetInt(MCI_NOTIFY_FAILURE);
@@ -78,27 +62,26 @@ void Play(Playback& p)
     p.window->Post(event);
 }
 
-uint32_t ToMs(int64_t us) { return static_cast<uint32_t>(std::min<int64_t>(us / 1000, UINT32_MAX)); }
+uint32_t ToMs(int64_t us) { return static_cast<uint32_t>(std::clamp<int64_t>(us / 1000, 0, UINT32_MAX)); }
 
 class FilePlayer {
 public:
     ~FilePlayer() { Stop(); }
 
     // The start is a time in ms, or with atTick a tick of the song.
-    MMRESULT Start(const char* path, wxEvtHandler* window, uint32_t start, bool atTick)
+    MMRESULT Start(Sequence sequence, wxEvtHandler* window, uint32_t start, bool atTick)
     {
         std::lock_guard lock(m_mutex);
         StopLocked();
-        korvanel::seq::Sequence sequence;
-        if (MMRESULT r = Load(path, sequence)) return r;
         HMIDIOUT out = nullptr;
         if (MMRESULT r = OpenOutput(&out)) return r;
-        auto p = std::make_unique<Playback>(out);
-        p->sequence = std::move(sequence);
+        auto p = std::make_shared<Playback>(out, std::move(sequence));
         p->window = std::make_unique<WindowRef>(window);
         const int64_t startUs = atTick ? p->sequence.tempo.TimeUs(start) : int64_t{start} * 1000;
-        p->transport.Start(startUs, p->clock.NowUs());
-        p->thread = std::thread(Play, std::ref(*p));
+        p->scheduler.Start(startUs, p->clock.NowUs());
+        Playback& raw = *p;
+        p->thread.Run([&raw](PlayThread::Outcome outcome) { Finish(raw, outcome); }, true);
+        std::lock_guard current(m_currentMutex);
         m_playback = std::move(p);
         return MMSYSERR_NOERROR;
     }
@@ -109,50 +92,50 @@ public:
         StopLocked();
     }
 
-    // Runs action on the transport of the file playing, under its lock, then wakes the
-    // player.
+    // Runs action on the scheduler of the song playing, under its lock.
     template <class Action>
     MMRESULT Control(Action action)
     {
-        std::lock_guard lock(m_mutex);
-        if (!m_playback) return SetLastError(MMSYSERR_INVALHANDLE, "No MIDI file is playing.");
-        {
-            std::lock_guard inner(m_playback->mutex);
-            action(m_playback->transport, m_playback->clock.NowUs(), m_playback->sequence);
-        }
-        m_playback->wake.notify_all();
+        const std::shared_ptr<Playback> p = Current();
+        if (!p) return SetLastError(MMSYSERR_INVALHANDLE, "No MIDI file is playing.");
+        p->thread.Control([&](Scheduler& s, int64_t now) { action(s, now, p->sequence); });
+        return MMSYSERR_NOERROR;
+    }
+
+    MMRESULT Position(MCIFilePosition& position)
+    {
+        const std::shared_ptr<Playback> p = Current();
+        if (!p) return SetLastError(MMSYSERR_INVALHANDLE, "No MIDI file is playing.");
+        const korvanel::seq::Timeline timeline = p->thread.Published();
+        const int64_t us = timeline.PositionUs(p->clock.NowUs());
+        position.ms = ToMs(us);
+        position.tick = static_cast<uint32_t>(std::min<uint64_t>(p->sequence.tempo.TickAt(us), UINT32_MAX));
+        position.lengthMs = ToMs(p->sequence.endUs);
+        position.paused = timeline.paused;
+        position.ended = timeline.ended;
         return MMSYSERR_NOERROR;
     }
 
 private:
-    static MMRESULT Load(const char* path, korvanel::seq::Sequence& sequence)
+    std::shared_ptr<Playback> Current()
     {
-        if (!path || !*path) return SetLastError(MMSYSERR_INVALPARAM, "No MIDI file was given.");
-        // Only a regular file is opened, so a named pipe or an endless device is refused
-        // at once. Read whole: a RIFF "RMID" file holds its song further in.
-        std::vector<uint8_t> bytes;
-        std::string readError;
-        if (!korvanel::ReadFileBytes(path, bytes, readError)) return SetLastError(MCIERR_FILE_NOT_FOUND, readError);
-        std::string error;
-        if (!korvanel::seq::ReadSequence(bytes.data(), bytes.size(), sequence, error))
-            return SetLastError(MCIERR_INVALID_FILE, korvanel::ShownName(path) + ": " + error);
-        return MMSYSERR_NOERROR;
+        std::lock_guard lock(m_currentMutex);
+        return m_playback;
     }
 
     void StopLocked()
     {
-        if (!m_playback) return;
+        std::shared_ptr<Playback> p;
         {
-            std::lock_guard inner(m_playback->mutex);
-            m_playback->stop = true;
+            std::lock_guard current(m_currentMutex);
+            p = std::move(m_playback);
         }
-        m_playback->wake.notify_all();
-        if (m_playback->thread.joinable()) m_playback->thread.join();
-        m_playback.reset();
+        if (p) p->thread.Stop();
     }
 
-    std::mutex m_mutex;
-    std::unique_ptr<Playback> m_playback;
+    std::mutex m_mutex;  // start and stop
+    std::mutex m_currentMutex;
+    std::shared_ptr<Playback> m_playback;
 };
 
 FilePlayer& Player()
@@ -162,32 +145,54 @@ FilePlayer& Player()
     return player;
 }
 
-using korvanel::seq::Sequence;
-using korvanel::seq::Transport;
+MMRESULT Load(const char* path, Sequence& sequence)
+{
+    if (!path || !*path) return SetLastError(MMSYSERR_INVALPARAM, "No MIDI file was given.");
+    // Only a regular file is opened, so a named pipe or an endless device is refused
+    // at once. Read whole: a RIFF "RMID" file holds its song further in.
+    std::vector<uint8_t> bytes;
+    std::string readError;
+    if (!korvanel::ReadFileBytes(path, bytes, readError)) return SetLastError(MCIERR_FILE_NOT_FOUND, readError);
+    std::string error;
+    if (!korvanel::seq::ReadSequence(bytes.data(), bytes.size(), sequence, error))
+        return SetLastError(MCIERR_INVALID_FILE, korvanel::ShownName(path) + ": " + error);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT PlayFile(const char* path, wxEvtHandler* window, uint32_t start, bool atTick)
+{
+    Sequence sequence;
+    if (MMRESULT r = Load(path, sequence)) return r;
+    return Player().Start(std::move(sequence), window, start, atTick);
+}
 
 }  // namespace
 }  // namespace quilmo
 
+using quilmo::Scheduler;
+using quilmo::Sequence;
+
 uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window)
 {
-    return quilmo::Player().Start(path, window, 0, false);
+    return quilmo::PlayFile(path, window, 0, false);
 }
 
 uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs)
 {
-    return quilmo::Player().Start(path, window, startMs, false);
+    return quilmo::PlayFile(path, window, startMs, false);
 }
 
 uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick)
 {
-    return quilmo::Player().Start(path, window, tick, true);
+    return quilmo::PlayFile(path, window, tick, true);
 }
 
-uint32_t MCISeekMIDIFileTick(uint32_t tick)
+uint32_t MCIPlayMIDISong(const CSong& song, wxEvtHandler* window, uint32_t startTick)
 {
-    return quilmo::Player().Control([tick](quilmo::Transport& t, int64_t now, const quilmo::Sequence& s) {
-        t.Seek(s.tempo.TimeUs(tick), now);
-    });
+    Sequence sequence;
+    std::string error;
+    if (!korvanel::seq::BuildSequence(song, sequence, error)) return quilmo::SetLastError(MCIERR_INVALID_FILE, error);
+    return quilmo::Player().Start(std::move(sequence), window, startTick, true);
 }
 
 uint32_t MCIStopMIDIFile()
@@ -198,28 +203,34 @@ uint32_t MCIStopMIDIFile()
 
 uint32_t MCIPauseMIDIFile()
 {
-    return quilmo::Player().Control([](quilmo::Transport& t, int64_t now, const quilmo::Sequence&) { t.Pause(now); });
+    return quilmo::Player().Control([](Scheduler& s, int64_t now, const Sequence&) { s.Pause(now); });
 }
 
 uint32_t MCIResumeMIDIFile()
 {
-    return quilmo::Player().Control([](quilmo::Transport& t, int64_t now, const quilmo::Sequence&) { t.Resume(now); });
+    return quilmo::Player().Control([](Scheduler& s, int64_t now, const Sequence&) { s.Resume(now); });
 }
 
 uint32_t MCISeekMIDIFile(uint32_t ms)
 {
+    return quilmo::Player().Control([ms](Scheduler& s, int64_t now, const Sequence&) { s.Seek(int64_t{ms} * 1000, now); });
+}
+
+uint32_t MCISeekMIDIFileTick(uint32_t tick)
+{
     return quilmo::Player().Control(
-        [ms](quilmo::Transport& t, int64_t now, const quilmo::Sequence&) { t.Seek(int64_t{ms} * 1000, now); });
+        [tick](Scheduler& s, int64_t now, const Sequence& seq) { s.Seek(seq.tempo.TimeUs(tick), now); });
+}
+
+uint32_t MCISetMIDIFileSpeed(uint32_t percent)
+{
+    if (percent < 1 || percent > 1000)
+        return quilmo::SetLastError(MMSYSERR_INVALPARAM, "The speed must be from 1 to 1000 percent.");
+    return quilmo::Player().Control([percent](Scheduler& s, int64_t now, const Sequence&) { s.SetSpeed(percent, now); });
 }
 
 uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position)
 {
     if (!position) return quilmo::SetLastError(MMSYSERR_INVALPARAM, "No place for the position was given.");
-    return quilmo::Player().Control([position](quilmo::Transport& t, int64_t now, const quilmo::Sequence& s) {
-        position->ms = quilmo::ToMs(t.PositionUs(now));
-        position->tick = static_cast<uint32_t>(std::min<uint64_t>(t.PositionTick(now), UINT32_MAX));
-        position->lengthMs = quilmo::ToMs(s.endUs);
-        position->paused = t.Paused();
-        position->ended = t.Ended();
-    });
+    return quilmo::Player().Position(*position);
 }

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Inside libquilmo: the output device choice, the last error, and the sink that sends
-// a player's messages to an open output device.
+// a player's messages to an open output device, and its clock.
 //
 // Error policy of the library: every operation that can fail returns an MMRESULT (0 is
 // success) and leaves the reason in plain words for QuilmoLastError(); operations of
 // the original interface without a result fail silently, as their callers expect.
-#include <bitset>
 #include <string>
 
 #include "platform/midi.h"
@@ -21,31 +20,39 @@ MMRESULT OpenOutput(HMIDIOUT* out);
 
 MMRESULT SetLastError(MMRESULT code, std::string text);
 
-// Sends to an open device and remembers which notes sound, so that the end of a song
-// releases what the song left on and a stop silences everything.
+// Sends a scheduler's messages to an open output device: timed ones at their due
+// time on the device's clock when it has a lead (JACK), the others at once.
 class DeviceSink final : public korvanel::seq::MessageSink {
 public:
-    // Timed messages go ahead of their time with their deadline to a device that plays
-    // them at their own frames (JACK).
     explicit DeviceSink(HMIDIOUT out) : m_out(out), m_lead(midiOutGetLeadTime(out)) {}
-    void Short(uint32_t msg) override;
-    void Long(const uint8_t* data, size_t size) override;
+    void Short(uint32_t msg, int64_t dueUs) override;
+    void Long(const uint8_t* data, size_t size, int64_t dueUs) override;
     int64_t LeadUs() const override { return m_lead; }
-    void DueAt(int64_t dueUs) override { m_due = dueUs; }
-    void DropPending() override { midiOutDropTimed(m_out); }
+    int64_t DropPending() override;
     // The reason the device was lost (a send failed with MMSYSERR_NODRIVER), or empty.
     const std::string& Lost() const { return m_lost; }
     bool Failed() const override { return !m_lost.empty(); }
-    // All notes off on each channel that still has a note on.
-    void ReleaseSounding();
 
 private:
     void Check(MMRESULT result);
     HMIDIOUT m_out;
     int64_t m_lead;
-    int64_t m_due = 0;
     std::string m_lost;
-    std::bitset<16 * 128> m_sounding;
+};
+
+// The clock an output's timed messages are due on (midiOutClockUs: on JACK its frame
+// clock); waits go on the monotonic clock for the time that remains.
+class DeviceClock final : public korvanel::seq::Clock {
+public:
+    explicit DeviceClock(HMIDIOUT out) : m_out(out) {}
+    int64_t NowUs() override { return midiOutClockUs(m_out); }
+    bool WaitUntil(int64_t deadlineUs, korvanel::seq::WakeSignal& wake) override
+    {
+        return korvanel::seq::WaitOnSteadyClock([this] { return NowUs(); }, deadlineUs, wake);
+    }
+
+private:
+    HMIDIOUT m_out;
 };
 
 }  // namespace quilmo

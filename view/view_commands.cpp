@@ -5,22 +5,15 @@
 //
 // Error policy: results of Tomvalek and of the dialogs are not examined; profile read
 // failures give the defaults and write failures are ignored. Playback that cannot
-// start, or an unsaved song that cannot be written for it, is reported with
-// ShowError and leaves the play item as it was.
+// start is reported with ShowError and leaves the play item as it was.
 #include <algorithm>
-#include <cstdio>
 #include <string>
-#include <vector>
 
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
-#include "document/shown_name.h"
-#include "document/smf.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
 #include "midiset/MIDISetDlg.h"
@@ -37,51 +30,6 @@ constexpr const char* kSection = "Korvanel";
 
 wxString PlayText() { return wxString::FromUTF8("演奏(&P)"); }
 wxString StopText() { return wxString::FromUTF8("停止(&P)"); }
-
-// The song of the last play of an unsaved document, written for the player. Removed
-// at the next play (the previous playback has ended or been stopped by then) and when
-// the program ends (with the C library only: wx may be gone by then).
-class PlayTempFile {
-public:
-    ~PlayTempFile() { Remove(); }
-    void Remove()
-    {
-        if (!m_path.empty()) std::remove(m_path.c_str());
-        m_path.clear();
-    }
-    void Keep(const wxString& path) { m_path = path.utf8_string(); }
-    bool Is(const wxString& path) const { return !m_path.empty() && m_path == path.utf8_string(); }
-
-private:
-    std::string m_path;
-};
-PlayTempFile g_playTemp;
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    if (from.empty()) return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-// Writes bytes to a new temporary file; returns its path, or empty (the reason in why).
-wxString WriteTempSong(const std::vector<uint8_t>& bytes, std::string& why)
-{
-    wxString path = wxFileName::CreateTempFileName(wxFileName::GetTempDir() + "/korvanel-play-");
-    if (path.empty()) {
-        why = "一時ファイルを作れません。";
-        return {};
-    }
-    std::FILE* file = std::fopen(path.utf8_string().c_str(), "wb");
-    bool ok = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file && std::fclose(file) != 0) ok = false;
-    if (!ok) {
-        wxRemoveFile(path);
-        why = "演奏用の一時ファイルに書き込めません。";
-        return {};
-    }
-    return path;
-}
 
 }  // namespace
 
@@ -159,30 +107,17 @@ void CKorvanelView::OnPlay()
         text = PlayText();
     } else {
         wxBusyCursor wait;
-        // A saved, unchanged document plays its own file; a changed one, or a fresh
-        // recording whose file does not hold what is shown, plays the song as shown.
+        // The song as shown plays from memory, saved or not.
         CKorvanelDoc* doc = GetDocument();
-        wxString path = wxString::FromUTF8(doc->PathName());
-        if (doc->IsModified() || path.empty() || !wxFileExists(path)) {
-            g_playTemp.Remove();
-            std::string why;
-            path = WriteTempSong(korvanel::WriteSong(*doc), why);
-            if (path.empty()) {
-                ShowError("演奏できません: " + why);
-                return;
-            }
-            g_playTemp.Keep(path);
-        }
         m_bPlaying = true;
         // From the start point the user set on the picture, if any.
         m_songTime = korvanel::MakeSongTime(*doc);
         const uint32_t startTick = uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX));
-        const std::string file = path.utf8_string();
-        if ((startTick ? MCIPlayMIDIFileFromTick(file.c_str(), this, startTick) : MCIPlayMIDIFile(file.c_str(), this)) != 0) {
+        if (const uint32_t result = MCIPlayMIDISong(*doc, this, startTick); result != 0) {
             m_bPlaying = false;
             std::string why = QuilmoLastError();
-            // The temporary file is ours, not the user's: the reason names the song.
-            if (g_playTemp.Is(path)) ReplaceAll(why, path.utf8_string(), doc->GetUserReadableName().utf8_string());
+            // A song that cannot be played is named as the window shows it.
+            if (result == MCIERR_INVALID_FILE) why = doc->GetUserReadableName().utf8_string() + ": " + why;
             ShowError("演奏できません: " + why);
             return;
         }

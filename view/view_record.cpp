@@ -141,8 +141,8 @@ void CKorvanelView::OnRecord()
         m_nRecState = 0;
         // The title names the recorded song from now on, as for any other song.
         if (frame && doc->GetDocumentManager()) frame->SetTitle(doc->GetDocumentManager()->MakeFrameTitle(doc));
-        // The song has a path now, so play (which writes a fresh recording to a
-        // temporary file first) and detail information become available at once.
+        // The song has a path now, so play (from memory) and detail information become
+        // available at once.
         UpdateMenuState();
         // Its clock and length, and a start point at its beginning.
         m_songTime = korvanel::MakeSongTime(*doc);

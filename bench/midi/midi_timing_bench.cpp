@@ -5,7 +5,7 @@
 //   midi_timing_bench [--seconds S]
 //
 // 1. File playback: a generated song (sixteenth notes, tempo changes) played by the
-//    player's own loop on the monotonic clock; lateness of each message at the output
+//    player's own scheduler thread on the monotonic clock; lateness of each message at the output
 //    call against its scheduled time.
 // 2. Direct song: the rhythm machine's 202-entry list shape at 600 beats a minute.
 // 3. Input to through: MidiInCall posts the block, the "user-interface thread" takes it
@@ -27,7 +27,9 @@
 #include <wx/init.h>
 
 #include "interfaces/quilmo.h"
-#include "quilmo/schedule.h"
+#include "quilmo/direct_song_sequence.h"
+#include "quilmo/play_thread.h"
+#include "quilmo/scheduler.h"
 
 using namespace korvanel::seq;
 
@@ -44,42 +46,47 @@ Stats Summarise(std::vector<double> v)
     return {at(0.5), at(0.99), v.back()};
 }
 
-// Remembers the start of the run (its first NowUs) so lateness can be measured.
-class WatchedClock final : public Clock {
-public:
-    int64_t NowUs() override
-    {
-        const int64_t now = m_clock.NowUs();
-        if (!m_started) {
-            m_started = true;
-            start = now;
-        }
-        return now;
-    }
-    bool WaitUntil(int64_t deadline, StopSignal& stop) override { return m_clock.WaitUntil(deadline, stop); }
-    int64_t start = 0;
-
-private:
-    SteadyClock m_clock;
-    bool m_started = false;
-};
-
 class LatenessSink final : public MessageSink {
 public:
-    LatenessSink(WatchedClock& clock, std::vector<int64_t> schedule) : m_clock(clock), m_schedule(std::move(schedule)) {}
-    void Short(uint32_t) override
+    explicit LatenessSink(std::vector<int64_t> schedule) : m_schedule(std::move(schedule)) {}
+    void Short(uint32_t, int64_t) override
     {
+        // The messages that leave the output neutral at the end are not the song's.
+        if (m_next >= m_schedule.size()) return;
         const int64_t now = SteadyClock().NowUs();
-        lateness.push_back(double(now - m_clock.start - m_schedule[m_next++]) / 1000.0);
+        lateness.push_back(double(now - start - m_schedule[m_next++]) / 1000.0);
     }
-    void Long(const uint8_t*, size_t) override {}
+    void Long(const uint8_t*, size_t, int64_t) override {}
+    int64_t start = 0;
     std::vector<double> lateness;  // ms
 
 private:
-    WatchedClock& m_clock;
     std::vector<int64_t> m_schedule;
     size_t m_next = 0;
 };
+
+// Plays the sequence as the player does: the scheduler on its own thread (realtime
+// when granted), on the monotonic clock.
+void PlayToTheEnd(const Sequence& sequence, LatenessSink& sink)
+{
+    SteadyClock clock;
+    Scheduler scheduler(sequence, sink);
+    sink.start = clock.NowUs();
+    scheduler.Start(0, sink.start);
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    PlayThread thread(scheduler, clock);
+    thread.Run(
+        [&](PlayThread::Outcome) {
+            std::lock_guard lock(mutex);
+            done = true;
+            cv.notify_all();
+        },
+        true);
+    std::unique_lock lock(mutex);
+    cv.wait(lock, [&] { return done; });
+}
 
 void Report(const char* what, const std::vector<double>& ms)
 {
@@ -99,11 +106,8 @@ void FilePlayback(double seconds)
     for (uint64_t tick = 0; tick < endTick; tick += 120) sequence.events.push_back({map.TimeUs(tick), tick, 0x643C90, 0, 0});
     std::vector<int64_t> schedule;
     for (const auto& e : sequence.events) schedule.push_back(e.timeUs);
-    WatchedClock clock;
-    LatenessSink sink(clock, schedule);
-    SequenceCursor cursor(sequence);
-    StopSignal stop;
-    RunSong(cursor, sink, clock, stop);
+    LatenessSink sink(schedule);
+    PlayToTheEnd(sequence, sink);
     Report("file playback lateness", sink.lateness);
 }
 
@@ -118,11 +122,9 @@ void DirectSong(double seconds)
     song.push_back({0, 0});
     std::vector<int64_t> schedule;
     for (const auto& e : song) schedule.push_back(int64_t(e.dwTime) * 1000);
-    WatchedClock clock;
-    LatenessSink sink(clock, schedule);
-    DirectSongCursor cursor(song.data());
-    StopSignal stop;
-    RunSong(cursor, sink, clock, stop);
+    schedule.pop_back();  // the end entry is no message
+    LatenessSink sink(schedule);
+    PlayToTheEnd(SequenceOfDirectSong(song.data()), sink);
     Report("direct song lateness", sink.lateness);
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli play --start on the JACK server: a test client hears the controllers,
-// program and pitch bend in force at the start point first, then the song from there at
-// its times.
+// program and pitch bend in force at the start point first, then the song from there,
+// then the channel left neutral.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -54,7 +54,9 @@ TEST(PlayCli, StartPlaysFromThereWithTheChasedStateFirst)
 
     const std::vector<std::vector<uint8_t>> expected = {
         {0xC0, 0x05}, {0xB0, 0x07, 0x50}, {0xE0, 0x00, 0x50},  // chased: program, controllers, bend
-        {0x80, 0x3E, 0x00}, {0x90, 0x40, 0x64}, {0x80, 0x40, 0x00}};
+        {0x80, 0x3E, 0x00}, {0x90, 0x40, 0x64}, {0x80, 0x40, 0x00},
+        // the end: pedals up, bend centred, controllers reset
+        {0xB0, 64, 0}, {0xB0, 66, 0}, {0xB0, 67, 0}, {0xE0, 0x00, 0x40}, {0xB0, 121, 0}};
     bool heard = false;
     for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
         const size_t before = peer.Heard().size();
@@ -67,12 +69,8 @@ TEST(PlayCli, StartPlaysFromThereWithTheChasedStateFirst)
         if (got.size() < expected.size()) continue;  // the device list moved under us: another try
         heard = true;
         ASSERT_EQ(got.size(), expected.size());
+        // Order and completeness; the times are the scheduler's tests' business.
         for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i].bytes, expected[i]) << "message " << i;
-        const auto ms = [&](size_t i) { return std::chrono::duration<double, std::milli>(got[i].at - got[0].at).count(); };
-        EXPECT_LT(ms(2), 12.0) << "the chased state goes out together, at the start";
-        EXPECT_NEAR(ms(3), 62.5, 15.0);
-        EXPECT_NEAR(ms(4), 500.0, 15.0);
-        EXPECT_NEAR(ms(5), 1000.0, 15.0);
     }
     EXPECT_TRUE(heard) << "the song never arrived at the test client";
     // Standard output not a terminal: no progress line.

@@ -264,8 +264,8 @@ TEST_F(ViewCommands, MidiSettingsCopyBackOnlyOnOk)
 
 namespace {
 
-// A changed song plays from a temporary file of the program's; a play that fails
-// names the song, never that file.
+// A changed song plays from memory; a play that fails names the song as the window
+// shows it (never a file of the program's own).
 class ExpectPlayError : public wxExpectModalBase<wxMessageDialog, ExpectPlayError> {
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The transport on a clock the test advances: positions in ms and ticks across tempo
+// The scheduler on a clock the test advances: positions in ms and ticks across tempo
 // changes, pause and resume, start points that chase the channel state.
-#include "quilmo/transport.h"
+#include "quilmo/scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,15 @@ using namespace smftest;
 using korvanel::seq::MessageSink;
 using korvanel::seq::ReadSequence;
 using korvanel::seq::Sequence;
-using korvanel::seq::Transport;
+using korvanel::seq::Scheduler;
 
 namespace {
 
 struct Recorder : MessageSink {
     std::vector<uint32_t> shorts;
     std::vector<Bytes> longs;
-    void Short(uint32_t msg) override { shorts.push_back(msg); }
-    void Long(const uint8_t* data, size_t size) override { longs.emplace_back(data, data + size); }
+    void Short(uint32_t msg, int64_t) override { shorts.push_back(msg); }
+    void Long(const uint8_t* data, size_t size, int64_t) override { longs.emplace_back(data, data + size); }
     std::vector<uint32_t> Take() { return std::exchange(shorts, {}); }
 };
 
@@ -50,11 +50,11 @@ Sequence TwoTempoSong()
 
 }  // namespace
 
-TEST(Transport, PositionInMsAndTicksAcrossATempoChange)
+TEST(Scheduler, PositionInMsAndTicksAcrossATempoChange)
 {
     const Sequence song = TwoTempoSong();
     Recorder sink;
-    Transport t(song, sink);
+    Scheduler t(song, sink);
     const int64_t base = 7'000'000;  // the clock's origin is arbitrary
     t.Start(0, base);
     struct Row {
@@ -77,11 +77,11 @@ TEST(Transport, PositionInMsAndTicksAcrossATempoChange)
     EXPECT_TRUE(t.Ended());
 }
 
-TEST(Transport, ProcessSendsAtTheirTimesAndWaitsForTheEndOfTrack)
+TEST(Scheduler, ProcessSendsAtTheirTimesAndWaitsForTheEndOfTrack)
 {
     const Sequence song = TwoTempoSong();
     Recorder sink;
-    Transport t(song, sink);
+    Scheduler t(song, sink);
     t.Start(0, 0);
     EXPECT_EQ(t.Process(0), 500'000);
     EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x643C90}));
@@ -96,7 +96,7 @@ TEST(Transport, ProcessSendsAtTheirTimesAndWaitsForTheEndOfTrack)
     EXPECT_TRUE(t.Ended());
 }
 
-TEST(Transport, PauseSilencesAndResumeKeepsTheTick)
+TEST(Scheduler, PauseSilencesAndResumeKeepsTheTick)
 {
     const Sequence song = Read(Cat({Header(0, 1, 480), Track(Cat({
         Ev(0, {0xB0, 0x40, 0x7F}),  // sustain pedal down
@@ -107,14 +107,16 @@ TEST(Transport, PauseSilencesAndResumeKeepsTheTick)
         Ev(0, {0x81, 0x43, 0x00}),
         EndOfTrack()}))}));
     Recorder sink;
-    Transport t(song, sink);
+    Scheduler t(song, sink);
     t.Start(0, 0);
     t.Process(750'000);  // a quarter of a quarter into the 60 bpm part: tick 600
     sink.Take();
     t.Pause(750'000);
     EXPECT_TRUE(t.Paused());
-    // Both notes released and the pedal lifted, nothing else.
-    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80, 0x004381, 0x0040B0}));
+    // Both notes released, and each channel left neutral: pedals up, bend centred,
+    // controllers reset.
+    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80, 0x0040B0, 0x0042B0, 0x0043B0, 0x4000E0, 0x0079B0,
+                                                  0x004381, 0x0040B1, 0x0042B1, 0x0043B1, 0x4000E1, 0x0079B1}));
     // Time passes while paused: the position holds, nothing is sent.
     EXPECT_EQ(t.Process(5'000'000), std::nullopt);
     EXPECT_EQ(t.PositionTick(5'000'000), 600u);
@@ -127,7 +129,7 @@ TEST(Transport, PauseSilencesAndResumeKeepsTheTick)
     EXPECT_EQ(t.Process(5'000'000), 5'750'000);  // the note offs at tick 960 = 1.5 s song time
 }
 
-TEST(Transport, StartPointChasesControllersProgramsAndBends)
+TEST(Scheduler, StartPointChasesControllersProgramsAndBends)
 {
     // Channel 1 (0) and channel 3 (2), all before tick 960 (1 s); start at 1 s.
     const Bytes track = Cat({
@@ -161,7 +163,7 @@ TEST(Transport, StartPointChasesControllersProgramsAndBends)
     };
     for (const Case& c : cases) {
         Recorder sink;
-        Transport t(song, sink);
+        Scheduler t(song, sink);
         t.Start(c.startUs, 0);
         EXPECT_EQ(sink.Take(), c.chased) << c.what;
         EXPECT_EQ(sink.longs.size(), c.sysex) << c.what;
@@ -182,16 +184,17 @@ TEST(Transport, StartPointChasesControllersProgramsAndBends)
     }
 }
 
-TEST(Transport, SeekReleasesNotesAndPlaysOnFromThere)
+TEST(Scheduler, SeekReleasesNotesAndPlaysOnFromThere)
 {
     const Sequence song = TwoTempoSong();
     Recorder sink;
-    Transport t(song, sink);
+    Scheduler t(song, sink);
     t.Start(0, 0);
     t.Process(100'000);
     sink.Take();
     t.Seek(1'600'000, 100'000);  // after both note offs
-    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80}));  // the note that sounded, released
+    // The note that sounded released, the channel left neutral before the new point.
+    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80, 0x0040B0, 0x0042B0, 0x0043B0, 0x4000E0, 0x0079B0}));
     EXPECT_EQ(t.PositionUs(100'000), 1'600'000);
     EXPECT_EQ(t.Process(100'000), 100'000 + 900'000);  // only the end of track is left
     t.Pause(200'000);
@@ -203,27 +206,32 @@ TEST(Transport, SeekReleasesNotesAndPlaysOnFromThere)
     EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x643C90}));
 }
 
-TEST(Transport, APauseBeforeANoteOffSentAheadStillReleasesTheNote)
+TEST(Scheduler, APauseBeforeANoteOffSentAheadStillReleasesTheNote)
 {
-    // A device that takes messages 10 ms early (JACK): the note-off due at 100 ms has
-    // gone to it at 95 ms when the pause comes, and is taken back.
+    // A device that takes messages 10 ms early (JACK): the note-off due at 10.4 ms has
+    // gone to it when the pause comes at 5 ms, and is taken back.
     struct Ahead : Recorder {
         int dropped = 0;
         int64_t LeadUs() const override { return 10'000; }
-        void DropPending() override { ++dropped; }
+        int64_t DropPending() override
+        {
+            ++dropped;
+            return 5'000;  // what was due before the pause has played
+        }
     };
     const Sequence song = Read(Cat({Header(0, 1, 96), Track(Cat({
         Ev(0, {0x90, 0x3C, 0x64}),
         Ev(2, {0x80, 0x3C, 0x00}),  // 2 ticks at 120 bpm: 10.4 ms
         EndOfTrack(96)}))}));
     Ahead sink;
-    Transport t(song, sink);
+    Scheduler t(song, sink);
     t.Start(0, 0);
     t.Process(5'000);
     EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x643C90, 0x003C80}));
     t.Pause(5'000);
     EXPECT_EQ(sink.dropped, 1);
-    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80})) << "the note still sounding is released";
+    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80, 0x0040B0, 0x0042B0, 0x0043B0, 0x4000E0, 0x0079B0}))
+        << "the note still sounding is released";
     t.Resume(1'000'000);
     t.Process(1'000'000);
     EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80})) << "the note-off taken back goes again";

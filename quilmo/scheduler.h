@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Plays a sequence on a sink: every timed song (a file, the direct song) goes through
+// here. Each call takes the clock's time (microseconds, any origin; the sink's own
+// clock for a device): the player thread passes the device clock's, tests advance a
+// number by hand. Not thread-safe: the player guards it with its lock.
+//
+// A sink with a lead gets each message that long ahead with its due time. What went
+// ahead and was not played is taken back on pause, seek, stop and a change of speed:
+// the sink's drop says exactly which timed messages went, so the record of what the
+// device holds (notes, pedals, controllers) stays true and the dropped messages are
+// handed again later, none twice and none lost.
+//
+// Start and seek send the state in force at the point first, at once (chase: system
+// exclusive before it in song order, then per channel as MidiState::AppendChase).
+// Pause, stop and the song's end leave the device neutral on every channel the song
+// touched (MidiState::AppendNeutral): after a take-back at once, at the end timed after
+// what is still on its way. Resume chases the paused point again.
+//
+// Plain C++, no toolkit.
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "quilmo/midi_state.h"
+#include "quilmo/schedule.h"
+#include "quilmo/smf_sequence.h"
+
+namespace korvanel::seq {
+
+// Where a song is on the clock: enough to say its position at any clock time, so the
+// player can publish it to other threads as a copy.
+struct Timeline {
+    int64_t anchorClockUs = 0;  // clock time of song time anchorSongUs
+    int64_t anchorSongUs = 0;
+    uint32_t speedPercent = 100;  // song time per clock time
+    int64_t pausedUs = 0;         // song time where a pause holds
+    int64_t endUs = 0;
+    bool paused = false;
+    bool ended = false;  // played to its end
+
+    int64_t SongAt(int64_t clockUs) const;
+    int64_t ClockAt(int64_t songUs) const;
+    // Song time at clock time nowUs, within the song.
+    int64_t PositionUs(int64_t nowUs) const;
+};
+
+class Scheduler {
+public:
+    Scheduler(const Sequence& sequence, MessageSink& sink) : m_sequence(sequence), m_sink(sink)
+    {
+        m_timeline.endUs = sequence.endUs;
+    }
+
+    // Plays from song time startUs (clamped to the song), which is clock time nowUs.
+    void Start(int64_t startUs, int64_t nowUs);
+    // Hands over every message due by nowUs (plus the sink's lead). Returns the clock
+    // time to be called again, or nullopt while paused, once ended or stopped.
+    std::optional<int64_t> Process(int64_t nowUs);
+    void Pause(int64_t nowUs);
+    void Resume(int64_t nowUs);
+    // Moves to song time songUs: the device left neutral, then the state there chased;
+    // a paused song stays paused there (and chases at resume).
+    void Seek(int64_t songUs, int64_t nowUs);
+    // Plays on at percent of the song's own speed (1 to 1000) from the position now.
+    void SetSpeed(uint32_t percent, int64_t nowUs);
+    // Takes back what went ahead and leaves the device neutral; nothing more is played.
+    void Stop();
+
+    bool Paused() const { return m_timeline.paused; }
+    bool Ended() const { return m_timeline.ended; }
+    bool Failed() const { return m_sink.Failed(); }
+    const Timeline& GetTimeline() const { return m_timeline; }
+    int64_t PositionUs(int64_t nowUs) const { return m_timeline.PositionUs(nowUs); }
+    uint64_t PositionTick(int64_t nowUs) const { return m_sequence.tempo.TickAt(PositionUs(nowUs)); }
+
+private:
+    static constexpr size_t kNotSong = static_cast<size_t>(-1);
+    // A message handed to a sink with a lead that may still be taken back.
+    struct Handed {
+        int64_t dueUs;
+        size_t index;  // in the sequence, or kNotSong (the neutral end)
+        uint32_t shortMsg;
+        uint32_t sysexOffset, sysexLength;
+    };
+
+    void Hand(const Handed& h);
+    void HandEvent(size_t index, int64_t dueUs);
+    void HandShorts(const std::vector<uint32_t>& msgs, int64_t dueUs);
+    // Drops what the sink holds; the song goes back to its first message dropped.
+    // Returns the dropped messages that were not the song's own.
+    std::vector<Handed> TakeBack();
+    void Settle(int64_t beforeUs);
+    void Chase(size_t end, bool sysex);
+    void Neutralise(int64_t dueUs);
+
+    const Sequence& m_sequence;
+    MessageSink& m_sink;
+    Timeline m_timeline;
+    size_t m_next = 0;
+    bool m_stopped = true;  // until started
+    bool m_chaseSysexAtResume = false;
+    int64_t m_lastDueUs = 0;       // timed messages never go back in time
+    int64_t m_lastPlayedDueUs = 0;
+    std::deque<Handed> m_pending;  // handed ahead, in due order
+    MidiState m_device;            // what the device holds once every settled message played
+};
+
+}  // namespace korvanel::seq
