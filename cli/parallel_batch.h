@@ -17,7 +17,7 @@
 
 namespace korvanel::cli {
 
-inline constexpr size_t kGatherBound = size_t(64) << 20;
+inline constexpr size_t kGatherBound = size_t(128) << 20;
 
 struct BatchStreams {
     LineWriter& out;

@@ -136,59 +136,66 @@ TEST(LineWriter, ShortWritesAreCarriedOnAndAFailureKeepsItsReason)
 }
 
 // Each file writes lines in pieces, with messages on standard error between them; some
-// pass the bound many times over. The output and the messages come as one thread at a
-// time gives them, whatever the threads.
+// pass the bound many times over, some gather blocks of a megabyte that go back to their
+// thread and are used again. The output and the messages come as one thread at a time
+// gives them, whatever the threads.
 TEST(ParallelBatch, OutputsComeInOrderWithTheirMessagesWhateverTheirSize)
 {
-    constexpr size_t kFiles = 60;
-    constexpr size_t kBound = 1000;
-    auto file = [](size_t i, FileOutput& out) {
-        const size_t lines = (i % 5) * (i % 3) * 40;  // none, or up to 320 lines of 50 bytes
-        for (size_t l = 0; l < lines; ++l) {
-            if (l == lines / 2 && i % 2) out.Err("file " + std::to_string(i) + ": half way\n");
-            if (!out.Out(std::to_string(i) + ":" + std::string(45, char('a' + l % 26)) + "\n")) return 2;
-        }
-        if (i % 7 == 0) out.Err("file " + std::to_string(i) + ": done\n");
-        return int(i % 4 == 3);
-    };
-    // One job at a time, as the reference.
-    Writes reference;
-    {
-        LineWriter out(Keep(reference), false);
-        struct Direct final : FileOutput {
-            LineWriter& out;
-            Writes& log;
-            Direct(LineWriter& o, Writes& l) : out(o), log(l) {}
-            bool Out(std::string_view text) override { return out.Write(text); }
-            void Err(std::string_view text) override
-            {
-                out.Flush();
-                log.each.push_back("ERR " + std::string(text));
+    const struct {
+        size_t files;
+        size_t bound;
+        size_t linesPerStep;  // a file writes up to 8 steps of lines of 50 bytes
+    } cases[] = {{60, 1000, 40}, {24, size_t(3) << 20, 9000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        auto file = [&c](size_t i, FileOutput& out) {
+            const size_t lines = (i % 5) * (i % 3) * c.linesPerStep;
+            for (size_t l = 0; l < lines; ++l) {
+                if (l == lines / 2 && i % 2) out.Err("file " + std::to_string(i) + ": half way\n");
+                if (!out.Out(std::to_string(i) + ":" + std::string(45, char('a' + l % 26)) + "\n")) return 2;
             }
-        } direct(out, reference);
-        for (size_t i = 0; i < kFiles; ++i) file(i, direct);
-        out.Flush();
-    }
-    for (const unsigned threads : {2u, 4u, 16u}) {
-        SCOPED_TRACE(threads);
-        Writes writes;
-        std::mutex errMutex;  // only to be safe if the batch ever wrote from two threads at once
-        LineWriter out(Keep(writes), false);
-        const BatchStreams streams{out, [&](std::string_view text) {
-                                       std::lock_guard lock(errMutex);
-                                       writes.each.push_back("ERR " + std::string(text));
-                                   }};
-        const auto worst = RunInOrder(kFiles, threads, streams, file, kBound);
-        ASSERT_TRUE(worst.has_value());
-        EXPECT_EQ(*worst, 1);
-        ASSERT_TRUE(out.Flush());
-        // The same bytes, messages in the same places (writes may be cut elsewhere).
+            if (i % 7 == 0) out.Err("file " + std::to_string(i) + ": done\n");
+            return int(i % 4 == 3);
+        };
+        // One job at a time, as the reference.
+        Writes reference;
+        {
+            LineWriter out(Keep(reference), false);
+            struct Direct final : FileOutput {
+                LineWriter& out;
+                Writes& log;
+                Direct(LineWriter& o, Writes& l) : out(o), log(l) {}
+                bool Out(std::string_view text) override { return out.Write(text); }
+                void Err(std::string_view text) override
+                {
+                    out.Flush();
+                    log.each.push_back("ERR " + std::string(text));
+                }
+            } direct(out, reference);
+            for (size_t i = 0; i < c.files; ++i) file(i, direct);
+            out.Flush();
+        }
         auto joined = [](const Writes& w) {
             std::string all;
             for (const std::string& each : w.each) all += each.rfind("ERR ", 0) == 0 ? "<" + each + ">" : each;
             return all;
         };
-        EXPECT_EQ(joined(writes), joined(reference));
+        for (const unsigned threads : {2u, 4u, 16u}) {
+            SCOPED_TRACE(threads);
+            Writes writes;
+            std::mutex errMutex;  // only to be safe if the batch ever wrote from two threads at once
+            LineWriter out(Keep(writes), false);
+            const BatchStreams streams{out, [&](std::string_view text) {
+                                           std::lock_guard lock(errMutex);
+                                           writes.each.push_back("ERR " + std::string(text));
+                                       }};
+            const auto worst = RunInOrder(c.files, threads, streams, file, c.bound);
+            ASSERT_TRUE(worst.has_value());
+            EXPECT_EQ(*worst, 1);
+            ASSERT_TRUE(out.Flush());
+            // The same bytes, messages in the same places (writes may be cut elsewhere).
+            EXPECT_TRUE(joined(writes) == joined(reference));
+        }
     }
 }
 
