@@ -126,9 +126,14 @@ int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings
     if (!worst) {  // one at a time, or no thread could be started
         worst = kExitOk;
         DirectOutput direct(out);
-        for (const std::string& path : paths) {
-            out.BeginRecord();
-            worst = std::max(*worst, RunOne(path, headings, job, direct, several));
+        try {
+            for (const std::string& path : paths) {
+                out.BeginRecord();
+                worst = std::max(*worst, RunOne(path, headings, job, direct, several));
+            }
+        } catch (const std::bad_alloc&) {
+            out.Flush();  // what was made goes out before main() says what happened
+            throw;
         }
     }
     if (!out.Flush()) {
