@@ -17,8 +17,7 @@ constexpr const char* kUsage = "check [--jobs N] FILE...";
 int Check(const ParsedArgs& args)
 {
     unsigned jobs = 1;
-    if (!ParseJobs(args, "check", jobs)) return UsageError(kUsage);
-    if (args.operands.empty()) return UsageError(kUsage);
+    if (!ParseFiles(args, "check", jobs)) return UsageError(kUsage);
     return RunFiles(args.operands, jobs, false, [](const std::string& path, FileOutput& out) {
         const auto loaded = LoadSongFile(path, out);
         return loaded ? loaded->exitCode : kExitUsage;

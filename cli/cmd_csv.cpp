@@ -36,8 +36,7 @@ int CsvOne(const std::string& path, FileOutput& out)
 int Csv(const ParsedArgs& args)
 {
     unsigned jobs = 1;
-    if (!ParseJobs(args, "csv", jobs)) return UsageError(kUsage);
-    if (args.operands.empty()) return UsageError(kUsage);
+    if (!ParseFiles(args, "csv", jobs)) return UsageError(kUsage);
     return RunFiles(args.operands, jobs, true, CsvOne);
 }
 

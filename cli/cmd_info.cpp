@@ -18,8 +18,7 @@ constexpr const char* kUsage = "info [--json] [--jobs N] FILE...";
 int Info(const ParsedArgs& args)
 {
     unsigned jobs = 1;
-    if (!ParseJobs(args, "info", jobs)) return UsageError(kUsage);
-    if (args.operands.empty()) return UsageError(kUsage);
+    if (!ParseFiles(args, "info", jobs)) return UsageError(kUsage);
     const bool json = args.Has("json");
     const bool several = args.operands.size() > 1;
     return RunFiles(args.operands, jobs, false, [json, several](const std::string& path, FileOutput& out) {

@@ -52,8 +52,7 @@ int List(const ParsedArgs& args)
 {
     const bool cp932 = args.Has("cp932");
     unsigned jobs = 1;
-    if (!ParseJobs(args, "list", jobs)) return UsageError(kUsage);
-    if (args.operands.empty()) return UsageError(kUsage);
+    if (!ParseFiles(args, "list", jobs)) return UsageError(kUsage);
     return RunFiles(args.operands, jobs, true,
                     [cp932](const std::string& path, FileOutput& out) { return ListOne(path, cp932, out); });
 }

@@ -1,69 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/file_batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "cli/command.h"
+#include "cli/line_writer.h"
+#include "cli/parallel_batch.h"
 #include "cli/song_file.h"
 
 namespace korvanel::cli {
 namespace {
 
-bool WriteAll(FILE* stream, std::string_view text)
+// Standard error is unbuffered: a message goes in one write, as far as the kernel takes it.
+void WriteErr(std::string_view text)
 {
-    return text.empty() || std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        text.remove_prefix(size_t(written));
+    }
 }
 
 class DirectOutput final : public FileOutput {
 public:
-    bool Out(std::string_view text) override { return WriteAll(stdout, text); }
+    explicit DirectOutput(LineWriter& out) : m_out(out) {}
+    bool Out(std::string_view text) override { return m_out.Write(text); }
     void Err(std::string_view text) override
     {
-        std::fflush(stdout);  // what came before the message is shown before it
-        WriteAll(stderr, text);
+        m_out.Flush();  // what came before the message is shown before it
+        WriteErr(text);
     }
-};
 
-class GatheredOutput final : public FileOutput {
-public:
-    bool Out(std::string_view text) override
-    {
-        out.append(text);
-        return true;
-    }
-    void Err(std::string_view text) override
-    {
-        // Standard error's lines keep their place among the output's.
-        pieces.push_back({out.size(), std::string(text)});
-    }
-    struct Piece {
-        size_t at;
-        std::string text;
-    };
-    std::string out;
-    std::vector<Piece> pieces;
+private:
+    LineWriter& m_out;
 };
-
-// Writes one gathered result; false when standard output failed.
-bool Emit(const GatheredOutput& result)
-{
-    size_t done = 0;
-    bool ok = true;
-    for (const auto& piece : result.pieces) {
-        ok = WriteAll(stdout, std::string_view(result.out).substr(done, piece.at - done)) && ok;
-        done = piece.at;
-        std::fflush(stdout);
-        WriteAll(stderr, piece.text);
-    }
-    return WriteAll(stdout, std::string_view(result.out).substr(done)) && ok;
-}
 
 // The file's heading before its first output, an empty line after its last.
 class HeadedOutput final : public FileOutput {
@@ -90,7 +70,9 @@ int RunOne(const std::string& path, bool headings, const FileJob& job, FileOutpu
 {
     try {
         if (!headings) return job(path, out);
-        HeadedOutput headed(out, "==> " + DisplayName(path) + " <==\n");
+        // The name as messages show it: a line feed or an escape sequence in it would
+        // break the heading's line or reach the terminal.
+        HeadedOutput headed(out, "==> " + MessageName(path) + " <==\n");
         int status = job(path, headed);
         if (!headed.Finish()) status = kExitUsage;
         return status;
@@ -119,64 +101,48 @@ bool ParseJobs(const ParsedArgs& args, const char* command, unsigned& jobs)
     return true;
 }
 
+bool ParseFiles(const ParsedArgs& args, const char* command, unsigned& jobs)
+{
+    if (!ParseJobs(args, command, jobs) || args.operands.empty()) return false;
+    if (std::count(args.operands.begin(), args.operands.end(), "-") > 1) {
+        std::fprintf(stderr, "korvanel-cli %s: standard input (\"-\") can be read only once\n", command);
+        return false;
+    }
+    return true;
+}
+
 int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings, const FileJob& job)
 {
     headings = headings && paths.size() > 1;
-    int worst = kExitOk;
-    bool outputFailed = false;
+    const bool several = paths.size() > 1;
+    LineWriter out(STDOUT_FILENO);
     jobs = unsigned(std::min<size_t>(std::max(1u, jobs), paths.size()));
-    if (jobs <= 1) {
-        DirectOutput out;
-        for (const std::string& path : paths) worst = std::max(worst, RunOne(path, headings, job, out, paths.size() > 1));
-    } else {
-        struct Slot {
-            GatheredOutput output;
-            int status = kExitOk;
-            bool done = false;
-        };
-        std::vector<Slot> slots(paths.size());
-        std::mutex mutex;
-        std::condition_variable finished, room;
-        std::atomic<size_t> next{0};
-        // At most `window` files are done but not yet written: the gathered output stays
-        // bounded by what a few files make, however many files there are. The file next
-        // to be written never waits, so the workers always go on.
-        const size_t window = size_t(jobs) * 4;
-        size_t written = 0;
-        std::vector<std::thread> workers;
-        for (unsigned w = 0; w < jobs; ++w) {
-            workers.emplace_back([&] {
-                for (size_t i; (i = next.fetch_add(1)) < paths.size();) {
-                    {
-                        std::unique_lock lock(mutex);
-                        room.wait(lock, [&] { return i < written + window; });
-                    }
-                    const int status = RunOne(paths[i], headings, job, slots[i].output, true);
-                    std::lock_guard lock(mutex);
-                    slots[i].status = status;
-                    slots[i].done = true;
-                    finished.notify_all();
-                }
-            });
-        }
-        for (size_t i = 0; i < slots.size(); ++i) {
-            std::unique_lock lock(mutex);
-            finished.wait(lock, [&] { return slots[i].done; });
-            lock.unlock();
-            if (!Emit(slots[i].output)) outputFailed = true;
-            worst = std::max(worst, slots[i].status);
-            slots[i].output = GatheredOutput();  // written: its memory goes
-            lock.lock();
-            ++written;
-            room.notify_all();
-        }
-        for (std::thread& worker : workers) worker.join();
+    std::optional<int> worst;
+    if (jobs > 1) {
+        worst = RunInOrder(paths.size(), jobs, {out, WriteErr}, [&](size_t i, FileOutput& file) {
+            return RunOne(paths[i], headings, job, file, true);
+        });
     }
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) || outputFailed) {
-        std::perror("korvanel-cli: cannot write to standard output");
+    if (!worst) {  // one at a time, or no thread could be started
+        worst = kExitOk;
+        DirectOutput direct(out);
+        try {
+            for (const std::string& path : paths) {
+                out.BeginRecord();
+                worst = std::max(*worst, RunOne(path, headings, job, direct, several));
+            }
+        } catch (const std::bad_alloc&) {
+            out.Flush();  // what was made goes out before main() says what happened
+            throw;
+        }
+    }
+    if (!out.Flush()) {
+        const std::string message =
+            std::string("korvanel-cli: cannot write to standard output: ") + std::strerror(out.Error()) + "\n";
+        WriteErr(message);
         worst = kExitUsage;
     }
-    return worst;
+    return *worst;
 }
 
 }  // namespace korvanel::cli

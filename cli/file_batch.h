@@ -13,7 +13,7 @@
 namespace korvanel::cli {
 
 // Where one file's output goes: straight to standard output and error when files run
-// one at a time, else gathered and written once the files before it are written.
+// one at a time or when its turn has come, else gathered until then (parallel_batch.h).
 class FileOutput {
 public:
     virtual ~FileOutput() = default;
@@ -28,10 +28,16 @@ inline const OptionSpec kJobsOption = {"jobs", "N", "work on N files at a time (
 // a value that is not a whole number from 0 to 1024.
 bool ParseJobs(const ParsedArgs& args, const char* command, unsigned& jobs);
 
+// ParseJobs, and at least one FILE, standard input ("-") among them once at most; false
+// (with a message on standard error for what is not a missing FILE) for a usage error.
+bool ParseFiles(const ParsedArgs& args, const char* command, unsigned& jobs);
+
 using FileJob = std::function<int(const std::string& path, FileOutput& out)>;
 
 // Runs job for each path; with headings and more than one path, each file's standard
-// output is preceded by "==> NAME <==" and followed by an empty line. Returns the worst
+// output is preceded by "==> NAME <==" (the name escaped as in messages) and followed by
+// an empty line. Standard output goes through a LineWriter (line_writer.h): lines, and
+// files' outputs that fit in PIPE_BUF, are never split between writes. Returns the worst
 // exit status (2 over 1 over 0); 2 also when standard output could not be written.
 int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings, const FileJob& job);
 

@@ -162,6 +162,56 @@ TEST_F(CommandLine, SeveralFilesWithMixedResults)
     for (const Case& c : cases) Check(c);
 }
 
+// Several files: what each prints stays whole however they run. Eight runs writing into
+// one pipe (as xargs -P does) never mix inside a line; a name that would break the
+// heading's line or reach the terminal is escaped as in messages; a full disk is named;
+// standard input is read once at most; --jobs prints what one job at a time prints.
+TEST_F(CommandLine, SeveralFilesKeepTheirOutputWhole)
+{
+    const std::string many = "mkdir -p many && for i in $(seq 120); do cp good.mid many/a-song-with-a-long-name-$i.mid; done && ";
+    // Every line read back as JSON, and counted.
+    const std::string jsonLines = " | python3 -c 'import json, sys\nprint(sum(1 for line in sys.stdin if json.loads(line)))'";
+    const std::string full = "korvanel-cli: cannot write to standard output: No space left on device\n";
+    Bytes notes = {0x00, 0x90, 0x3C, 0x64};
+    for (int i = 0; i < 3000; ++i) notes.insert(notes.end(), {0x10, uint8_t(i % 128), uint8_t(i % 2 ? 0 : 0x40)});
+    Put("long.mid", Header(0, 1, 96) + Track(notes + kEndOfTrack));  // a listing far longer than a write
+    const std::string twice = "korvanel-cli check: standard input (\"-\") can be read only once\n";
+    // The same bytes, messages and status with --jobs as with one job at a time.
+    auto same = [](const std::string& command) {
+        return "\"$CLI\" " + command + " -j1 '" KORVANEL_CORPUS_DIR "'/*.mid >a 2>ae; s=$?; \"$CLI\" " + command +
+               " -j4 '" KORVANEL_CORPUS_DIR "'/*.mid >b 2>be; t=$?; cmp a b && cmp ae be && test $s = $t && test -s ae";
+    };
+    const Case cases[] = {
+        {many + "{ for i in 1 2 3 4 5 6 7 8; do \"$CLI\" info --json -j$((i % 3 + 1)) many/*.mid & done; wait; }" +
+             jsonLines,
+         0, "960\n", ""},
+        {many + "{ for i in 1 2 3 4 5 6 7 8; do \"$CLI\" csv -j$((i % 2 + 1)) many/*.mid & done; wait; }"
+                " | awk '!/^(==> many\\/a-song-with-a-long-name-[0-9]+\\.mid <==|[0-9]+, [0-9]+, [A-Za-z_]+(, [0-9]+)*|)$/ { n++ }"
+                " END { print n + 0, NR }'",
+         0, "0 7680\n", ""},
+        {"cp good.mid \"$(printf 'a\\033[2J\\nb.mid')\" && \"$CLI\" list good.mid a*b.mid", 0,
+         "\n\n==> a\\033[2J\\nb.mid <==\nファイル名=a", ""},
+        {"cp good.mid \"$(printf 'a\\033[2J\\nb.mid')\" && \"$CLI\" csv -j2 a*b.mid good.mid", 0,
+         "==> a\\033[2J\\nb.mid <==\n0, 0, Header, 0, 1, 96\n", ""},
+        {"list good.mid >/dev/full", 2, "", full},
+        {"list long.mid >/dev/full", 2, "", full},
+        {"csv long.mid >/dev/full", 2, "", full},
+        {"list -j2 long.mid good.mid >/dev/full", 2, "", full},
+        {"csv -j2 good.mid cut.mid >/dev/full", 2, "", "cut.mid: " + kCut + "\n" + full},
+        {"info --json -j3 good.mid good.mid good.mid >/dev/full", 2, "", full},
+        {"check - -", 2, "<none>", "*", twice},
+        {"check -j4 - good.mid - - <good.mid", 2, "<none>", "*", twice},
+        {"list -- good.mid - - <good.mid", 2, "<none>", "*", "korvanel-cli list: standard input"},
+        {same("check"), 0, "<none>", ""},
+        {same("info"), 0, "<none>", ""},
+        {same("info --json"), 0, "<none>", ""},
+        {same("list"), 0, "<none>", ""},
+        {same("list --cp932"), 0, "<none>", ""},
+        {same("csv"), 0, "<none>", ""},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 // A large file's bytes go while its tracks are read. From a file, each track's go as soon
 // as its own read has passed them; when a track then does not end at its announced end,
 // the file is read again. From standard input only bytes no step comes back to go. Both

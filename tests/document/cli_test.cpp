@@ -141,5 +141,34 @@ TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
     EXPECT_FALSE(Exists("SMF.log"));
 }
 
+// More jobs than threads can be started under the address-space limit: the threads there
+// are take every file, with the output of one job at a time, instead of the process
+// aborting.
+TEST_F(CliTest, JobsBeyondTheThreadsThereAreRunOnFewer)
+{
+#ifdef KORVANEL_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    std::string files;
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "song-" + std::to_string(i) + ".mid";
+        Put(name.c_str(), kGood);
+        files += " " + name;
+    }
+    const std::string limit = "cd '" + m_tmp.Path() + "' && ulimit -v 150000 && ";
+    const CliRun one = Cli("info --json" + files, limit);
+    ASSERT_EQ(one.status, 0) << one.err;
+    for (const char* jobs : {"64", "1024"}) {
+        SCOPED_TRACE(jobs);
+        CliRun r = Cli(std::string("check -j") + jobs + files, limit);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        r = Cli(std::string("info --json -j") + jobs + files, limit);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, one.out);
+    }
+}
+
 }  // namespace
 }  // namespace korvanel::test
