@@ -140,7 +140,8 @@ void CMIDISetDlg::Fill(wxChoice* list, Listed& listed, uint32_t count, MMRESULT 
         listed.names.push_back(text);
         list->Append(wxString::FromUTF8(text.empty() ? UnreadableName(id) : ShownName(text)));
     }
-    if (chosenName.empty()) return;
+    listed.named = !chosenName.empty();
+    if (!listed.named) return;
     // The chosen device is the one of that name, wherever it is listed now.
     const korvanel::PresentDevice present = korvanel::FindChosen({number, chosenName}, listed.names);
     if (!present.missing) {

@@ -57,10 +57,12 @@ public:
     // with a device picked: its name as the system gives it (empty when unreadable).
     std::string m_strInDevName;
     std::string m_strOutDevName;
-    // After OK: whether another entry is selected than the one shown at opening (a
-    // caller stores only a device the user picked).
-    bool InChanged() const { return m_in.Changed(); }
-    bool OutChanged() const { return m_out.Changed(); }
+    // After OK: whether a device was picked, that is another entry than the one shown at
+    // opening, or the entry shown when no name was given (the user confirms what was
+    // only a default). The entry of a missing device, or none, is no pick. A caller
+    // stores only a device picked.
+    bool InPicked() const { return m_in.Picked(); }
+    bool OutPicked() const { return m_out.Picked(); }
 
     // The text of the entry of a missing device.
     static std::string MissingName(const std::string& name);
@@ -74,6 +76,7 @@ private:
     // whether an entry of a missing device follows them.
     struct Listed {
         std::vector<std::string> names;
+        bool named = false;  // a chosen device's name was given
         bool missingEntry = false;
         int shown = wxNOT_FOUND;  // the selection at opening
         int taken = wxNOT_FOUND;  // the selection that OK read
@@ -81,7 +84,7 @@ private:
         {
             return missingEntry && selection >= 0 && static_cast<size_t>(selection) == names.size();
         }
-        bool Changed() const { return taken != shown; }
+        bool Picked() const { return taken >= 0 && !IsMissingEntry(taken) && (taken != shown || !named); }
     };
 
     void CreateControls();

@@ -146,12 +146,12 @@ void CKorvanelView::OnMidiSet()
     m_bThrough = dlg.m_bThrough != 0;
     korvanel::ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
     korvanel::ProfileFlush();
-    // Only a device the user picked is stored, with the name it has now (others coming
-    // and going move its number).
-    if (dlg.InChanged()) devices.ChooseInput({dlg.m_nInDevNum, dlg.m_strInDevName});
+    // Only a device the user picked is stored (and only when it is another than the one
+    // held), with the name it has now: others coming and going move its number.
+    if (dlg.InPicked()) devices.ChooseInput({dlg.m_nInDevNum, dlg.m_strInDevName});
     // The shared direct output was opened on the old device: closed, its next open (or a
     // recording's next through message) takes the new one.
-    if (dlg.OutChanged() && devices.ChooseOutput({dlg.m_nOutDevNum, dlg.m_strOutDevName})) MIDIOutDirectClose(0x30000);
+    if (dlg.OutPicked() && devices.ChooseOutput({dlg.m_nOutDevNum, dlg.m_strOutDevName})) MIDIOutDirectClose(0x30000);
 }
 
 void CKorvanelView::OnPlay()

@@ -179,14 +179,12 @@ TEST_F(RecordCli, TheInputOfTheSettingsIsTheOneNamedWhenOthersMoveTheNumbers)
     const std::string tag = std::to_string(getpid());
     auto devA = std::make_unique<JackPeer>("rec-cli-devA-" + tag);
     auto devB = std::make_unique<JackPeer>("rec-cli-devB-" + tag);
-    ASSERT_TRUE(devA->Ok() && devB->Ok());
-    ASSERT_TRUE(korvanel::test::WaitForDevices(devA->OutPortName(), devA->InPortName(), 5s));
-    ASSERT_TRUE(korvanel::test::WaitForDevices(devB->OutPortName(), devB->InPortName(), 5s));
-    const int chosen = FindInput(devB->OutPortName());
-    devA.reset();
-    for (int i = 0; i < 250 && FindInput(devB->OutPortName()) == chosen; ++i) std::this_thread::sleep_for(20ms);
     auto devE = std::make_unique<JackPeer>("rec-cli-devE-" + tag);
-    ASSERT_TRUE(devE->Ok());
+    ASSERT_TRUE(devA->Ok() && devB->Ok() && devE->Ok());
+    for (const JackPeer* peer : {devA.get(), devB.get(), devE.get()})
+        ASSERT_TRUE(korvanel::test::WaitForDevices(peer->OutPortName(), peer->InPortName(), 5s));
+    const int chosen = FindInput(devB->OutPortName());  // as chosen in the window
+    devA.reset();
     for (int i = 0; i < 250 && FindInput(devE->OutPortName()) != chosen; ++i) std::this_thread::sleep_for(20ms);
     ASSERT_EQ(FindInput(devE->OutPortName()), chosen) << "the list did not shift as this test needs";
 

@@ -108,6 +108,7 @@ TEST_F(RecordDeviceChoice, TheTakeIsFromTheKeyboardChosenWhenOthersMoveTheNumber
 {
     auto devA = NewKeyboard("devA");
     auto devB = NewKeyboard("devB");
+    auto devE = NewKeyboard("devE");
     const std::string nameB = devB->OutPortName();
     std::string shown;
     wxTEST_DIALOG(SendCommand(ID_MIDI_SET), WorkInput(shown, nameB));
@@ -115,11 +116,10 @@ TEST_F(RecordDeviceChoice, TheTakeIsFromTheKeyboardChosenWhenOthersMoveTheNumber
     ASSERT_EQ(StoredInNum(), chosen);
     ASSERT_EQ(StoredInName(), nameB);
 
-    // devA's program ends and devE's starts: devE has devB's old number now.
+    // devA's program ends: devE has devB's old number now, devB the one before.
     devA.reset();
-    ASSERT_TRUE(WaitForInputAt(nameB, chosen - 1));
-    auto devE = NewKeyboard("devE");
     ASSERT_TRUE(WaitForInputAt(devE->OutPortName(), chosen)) << "the list did not shift as this test needs";
+    ASSERT_EQ(FindInput(nameB), chosen - 1);
 
     // MIDI設定 shows devB as chosen, and Cancel leaves it so.
     wxTEST_DIALOG(SendCommand(ID_MIDI_SET), WorkInput(shown, "", false));

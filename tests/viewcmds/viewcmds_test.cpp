@@ -298,7 +298,8 @@ private:
 }  // namespace
 
 // Neither dialog writes a device the user did not choose: the rhythm machine writes its
-// six texts, and MIDI settings confirmed as they were write no device.
+// six texts only; MIDI settings confirmed with OK store what they showed when no device
+// was chosen yet (the user has chosen it now), and nothing when they show the choice.
 TEST_F(ViewCommands, DialogsThatChoseNoDeviceWriteNone)
 {
     korvanel::Profile().DeleteGroup("/Korvanel");
@@ -308,14 +309,22 @@ TEST_F(ViewCommands, DialogsThatChoseNoDeviceWriteNone)
     View()->m_strTempo = "300";
     View()->m_strRhythm = "4:6/8";
     wxTEST_DIALOG(SendCommand(ID_RHYTHM), WorkRhythm("close-box"));
+    EXPECT_EQ(Stored("nRhythm"), "2:ワルツ");
+    NewDocument();  // the view's end stores its settings too
+    for (const char* key : {"InDevNum", "InDevName", "OutDevNum", "OutDevName"}) EXPECT_EQ(Stored(key), "<absent>") << key;
+
     std::string shown;
     wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ConfirmMidiSet(shown));
     EXPECT_EQ(shown, "Zeta Keyboard") << "input 0, as a take would open it";
-    for (const char* key : {"InDevNum", "InDevName", "OutDevNum", "OutDevName"}) EXPECT_EQ(Stored(key), "<absent>") << key;
-    EXPECT_EQ(Stored("nRhythm"), "2:ワルツ");
-    // Also when the program ends.
-    NewDocument();
-    for (const char* key : {"InDevNum", "InDevName", "OutDevNum", "OutDevName"}) EXPECT_EQ(Stored(key), "<absent>") << key;
+    EXPECT_EQ(Stored("InDevName"), "Zeta Keyboard");
+    EXPECT_EQ(Stored("OutDevName"), "built-in synthesizer");
+    // A choice shown and confirmed again is not written again.
+    korvanel::ProfileWriteInt(kSection, "InDevNum", 9);
+    korvanel::ProfileWriteInt(kSection, "OutDevNum", 9);
+    wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ConfirmMidiSet(shown));
+    EXPECT_EQ(shown, "Zeta Keyboard");
+    EXPECT_EQ(Stored("InDevNum"), "9");
+    EXPECT_EQ(Stored("OutDevNum"), "9");
 }
 
 namespace {
