@@ -46,8 +46,8 @@ public:
     // The frame's title: the document's name and the application's ("無題 - Korvanel").
     void OnChangeFilename() override;
 
-    // Initial update for a new or opened document (scroll sizes, file size, device
-    // counts, settings). Runs when the document is updated with InitialUpdateHint(),
+    // Initial update for a new or opened document (scroll sizes, file size, settings).
+    // Runs when the document is updated with InitialUpdateHint(),
     // which the document manager sends after every new or opened document.
     void OnInitialUpdate();
     static wxObject* InitialUpdateHint();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The view's commands: the on-screen keyboard, the rhythm machine and MIDI settings
-// dialogs, playback with its menu text and end notification; and the nine settings
-// in the profile group "Korvanel". UI thread only.
+// dialogs, playback with its menu text and end notification; and the view's settings
+// in the profile group "Korvanel" (the devices are the application's). UI thread only.
 //
 // Error policy: results of Tomvalek and of the dialogs are not examined; profile read
 // failures give the defaults and write failures are ignored. Playback that cannot
