@@ -5,8 +5,8 @@
 // Threads: everything here runs on the UI thread. The input device calls quilmo's
 // MidiInCall on the MIDI back end's thread, which only posts EVT_MIDIINDATA with a
 // block to this view; the view frees every block on every path.
-// Errors: the fixed message boxes and the system's error text; close failures through
-// ShowError. Results of reset, start, stop and the through output are not examined.
+// Errors: the fixed message boxes and the system's error text; a chosen input that is
+// not there, a lost input and close failures through ShowError. Results of reset, start, stop and the through output are not examined.
 #include <array>
 #include <memory>
 #include <string>
