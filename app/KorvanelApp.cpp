@@ -30,6 +30,7 @@
 #include "document/KorvanelDoc.h"
 #include "document/messages_ja.h"
 #include "document/report.h"
+#include "interfaces/quilmo.h"
 #include "platform/midi.h"
 #include "platform/soundfont_choice.h"
 #include "platform/profile.h"
@@ -194,6 +195,12 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     // a test has sent them elsewhere).
     if (wxLog::GetActiveTarget() == g_startLog) delete wxLog::SetActiveTarget(new wxLogGui);
     korvanel::Profile();  // the one profile of the process, recent files included
+    // The devices chosen, before the first document: quilmo plays on the output chosen
+    // from now on, and hears of every new choice.
+    m_devices.SetOutputListener([](const korvanel::ChosenDevice& output) {
+        QuilmoSetOutputChoice(output.number, output.name.c_str());
+    });
+    m_devices.Load();
     m_modalCounter = std::make_unique<ModalCounter>(*this);
     midiSetSoundFont(korvanel::ChooseSoundFont("").path);  // KORVANEL_SOUNDFONT, the setting or TimGM6mb
 

@@ -9,6 +9,8 @@
 
 #include <wx/app.h>
 
+#include "platform/chosen_devices.h"
+
 namespace korvanel::app {
 class SingleInstance;
 }
@@ -18,7 +20,9 @@ class CMainFrame;
 class CKorvanelDoc;
 class CKorvanelView;
 
-class CKorvanelApp : public wxApp {
+// The application holds the device choice (platform/chosen_devices.h): loaded at
+// start-up, handed to quilmo for every output, asked by the view for the input.
+class CKorvanelApp : public wxApp, public korvanel::ChosenDevicesHolder {
 public:
     CKorvanelApp();
     ~CKorvanelApp() override;
@@ -51,6 +55,8 @@ public:
     void OnAppAbout();
 
     CKorvanelDocManager* DocManager() const { return m_docManager.get(); }
+    // The MIDI input and output chosen in the MIDI settings.
+    korvanel::ChosenDevices& Devices() override { return m_devices; }
     // The main frame; null before start-up and once it has been destroyed.
     CMainFrame* MainFrame() const;
     CKorvanelDoc* Document() const;
@@ -64,6 +70,7 @@ private:
     class ModalCounter;
     void ModalClosed();
 
+    korvanel::ChosenDevices m_devices;
     std::unique_ptr<CKorvanelDocManager> m_docManager;
     std::unique_ptr<korvanel::app::SingleInstance> m_instance;
     std::unique_ptr<ModalCounter> m_modalCounter;

@@ -158,6 +158,7 @@ int Play(const ParsedArgs& args)
             return UsageError(kUsage);
         }
     }
+    UseChosenOutput();
     QuilmoSetOutputDevice(device);
 
     EndWatcher window;

@@ -26,7 +26,6 @@
 
 #include "cli/command.h"
 #include "cli/device_option.h"
-#include "platform/stored_device.h"
 #include "cli/help_text.h"
 #include "cli/song_file.h"
 #include "cli/soundfont_option.h"
@@ -52,7 +51,7 @@ struct RecordOptions {
     bool through = false;
     double seconds = 0;  // 0: until Ctrl-C
     std::string in;         // empty: the input of the MIDI settings
-    std::string outDevice;  // empty: the output of the MIDI settings (quilmo reads it)
+    std::string outDevice;  // empty: the output of the MIDI settings
 };
 
 std::atomic<bool> g_stop{false};
@@ -98,15 +97,16 @@ bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& e
 // that is not there is refused rather than replaced).
 bool ChooseStoredInput(uint32_t& device)
 {
-    const StoredDevice stored = ReadStoredDevice(false);
-    if (stored.missing) {
+    std::string missing;
+    const int chosen = ChosenInput(missing);
+    if (chosen < 0) {
         std::fprintf(stderr,
                      "korvanel-cli record: the MIDI input \"%s\" chosen in the MIDI settings is not there "
                      "(unplugged, or its program has ended); give another with --in.\n",
-                     stored.name.c_str());
+                     missing.c_str());
         return false;
     }
-    device = uint32_t(stored.number);
+    device = uint32_t(chosen);
     return true;
 }
 
@@ -175,6 +175,7 @@ int Record(const ParsedArgs& args)
 
     if (options.through) {
         if (!ApplySoundFont(args, "record")) return kExitUsage;
+        UseChosenOutput();
         if (outDevice >= 0) QuilmoSetOutputDevice(outDevice);
         if (MIDIOutDirectOpen(nullptr, 0) != 0)
             std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",

@@ -74,6 +74,7 @@ int RunRhythm(const ParsedArgs& args)
         return kExitUsage;
     }
     if (!ApplySoundFont(args, "rhythm")) return kExitUsage;
+    UseChosenOutput();
     if (!options.outDevice.empty()) {
         const int device = ResolveDeviceOption("out", options.outDevice, true, error);
         if (device < 0) {

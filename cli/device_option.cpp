@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/device_option.h"
 
+#include "interfaces/quilmo.h"
+#include "platform/device_choice_store.h"
+#include "platform/device_list.h"
 #include "platform/device_names.h"
 #include "platform/midi.h"
-#include "platform/stored_device.h"
 
 namespace korvanel::cli {
 
@@ -17,6 +19,20 @@ int ResolveDeviceOption(const std::string& option, const std::string& value, boo
         if (!detail.empty() && why.find("there are none") != std::string::npos) error += " " + detail;
     }
     return device;
+}
+
+void UseChosenOutput()
+{
+    const ChosenDevice output = LoadDeviceChoice().out;
+    QuilmoSetOutputChoice(output.number, output.name.c_str());
+}
+
+int ChosenInput(std::string& missing)
+{
+    const ChosenDevice input = LoadDeviceChoice().in;
+    const PresentDevice present = FindChosen(input, MidiDeviceNames(false));
+    if (present.missing) missing = input.name;
+    return present.number;
 }
 
 }  // namespace korvanel::cli

@@ -10,4 +10,12 @@ namespace korvanel::cli {
 // message (the candidates listed) in error.
 int ResolveDeviceOption(const std::string& option, const std::string& value, bool output, std::string& error);
 
+// Hands quilmo the output chosen in the MIDI settings (quilmo reads no settings); an
+// --out given is set over it with QuilmoSetOutputDevice.
+void UseChosenOutput();
+
+// The input chosen in the MIDI settings, found among the inputs now. -1 when it is not
+// there, with its name in missing.
+int ChosenInput(std::string& missing);
+
 }  // namespace korvanel::cli

@@ -96,11 +96,15 @@ constexpr Rule kRules[] = {
     {"KORVANEL_MIDI_API=alsa, but the ALSA sequencer (/dev/snd/seq) cannot be opened.",
      "KORVANEL_MIDI_API=alsa が指定されていますが、ALSA シーケンサ (/dev/snd/seq) を開けません。"},
     {"The MIDI system refused a new client: {}", "MIDI システムが新しいクライアントを受け付けませんでした: {0}"},
-    // The JACK client and the device chosen by name (platform/midi_*jack*.cpp, quilmo/).
+    // The JACK client and the device chosen by name (platform/midi_*jack*.cpp, platform/device_choice.cpp).
     {"The MIDI output \"{}\" chosen in the MIDI settings is not there (unplugged, or its program has ended). "
      "Start it again or choose another output in the MIDI settings.",
      "MIDI設定で選んだMIDI出力 \"{0}\" がありません (取り外されたか、そのプログラムが終了しています)。"
      "もう一度起動するか、MIDI設定で別の出力を選んでください。"},
+    {"The MIDI input \"{}\" chosen in the MIDI settings is not there (unplugged, or its program has ended). "
+     "Start it again or choose another input in the MIDI settings.",
+     "MIDI設定で選んだMIDI入力 \"{0}\" がありません (取り外されたか、そのプログラムが終了しています)。"
+     "もう一度起動するか、MIDI設定で別の入力を選んでください。"},
     {"The MIDI output \"{}\" took no message for a second (JACK is stuck), or the message is too long.",
      "MIDI出力 \"{0}\" が 1 秒間メッセージを受け取りませんでした (JACK が止まっています)。"
      "またはメッセージが長すぎます。"},

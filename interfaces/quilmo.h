@@ -55,8 +55,8 @@ wxDECLARE_EXPORTED_EVENT(QUILMO_API, EVT_MIDIINDATA, MidiInDataEvent);
 // End of file playback (the MCI notification). Carries nothing that the view reads.
 wxDECLARE_EXPORTED_EVENT(QUILMO_API, EVT_MCINOTIFY, wxThreadEvent);
 
-// Plays the file on a player thread through the output device chosen in the profile
-// ("Korvanel"/"OutDevName", else "OutDevNum"); returns once playing. At the end, or
+// Plays the file on a player thread through the output device chosen (QuilmoSetOutputChoice);
+// returns once playing. At the end, or
 // after a stop, EVT_MCINOTIFY is posted to window; when playback stopped because the
 // device went away (its port or the MIDI server), the event's int is
 // MCI_NOTIFY_FAILURE and its string says why in plain words. Returns 0, or an MMRESULT when it cannot play
@@ -100,8 +100,8 @@ struct MCIFilePosition {
 // Where the file playing is now. MMSYSERR_INVALHANDLE when no file plays.
 QUILMO_API uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position);
 
-// Opens the direct output (the profile's output device). 0 is success; an open of an
-// open output returns 0.
+// Opens the direct output (the output device chosen). 0 is success; an open of an open
+// output returns 0.
 QUILMO_API uint32_t MIDIOutDirectOpen(wxEvtHandler* window, uint32_t word);
 // Sends one short message at once.
 QUILMO_API void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2);
@@ -118,7 +118,13 @@ QUILMO_API uint32_t MIDIOutDirectClose(uint32_t word);
 QUILMO_API void MidiInCall(HMIDIIN handle, uint32_t msg, uintptr_t instance, uintptr_t param1,
                            uintptr_t param2);
 
-// Beyond the original interface: the output device override of korvanel-cli's --out
-// (-1 = use the profile), and the plain-words reason of the last failure.
+// Beyond the original interface: the output chosen in the MIDI settings, handed over by
+// the program and korvanel-cli (quilmo reads no settings): the number and the name the
+// device had when chosen (name empty: none known, the number counts). Every open finds
+// the name among the outputs there at that moment and refuses, saying why, when none
+// has it. Until it is called, output 0.
+QUILMO_API void QuilmoSetOutputChoice(int number, const char* name);
+// korvanel-cli's --out: this device number instead of the choice (-1: the choice again);
+// and the plain-words reason of the last failure.
 QUILMO_API void QuilmoSetOutputDevice(int device);
 QUILMO_API const char* QuilmoLastError();

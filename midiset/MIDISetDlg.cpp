@@ -15,6 +15,7 @@
 #include <wx/choice.h>
 #include <wx/stattext.h>
 
+#include "platform/device_choice.h"
 #include "rhythm/dialog_font.h"
 
 CMIDISetDlg::Devices CMIDISetDlg::s_devices = {&midiInGetNumDevs, &midiInGetDevName, &midiOutGetNumDevs,
@@ -52,8 +53,8 @@ CMIDISetDlg::CMIDISetDlg(wxWindow* parent)
     Bind(wxEVT_INIT_DIALOG, &CMIDISetDlg::OnInitDialog, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pIn, m_nInCount, m_nInDevNum, m_strInMissing); }, IDC_MIDI_IN);
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pOut, m_nOutCount, m_nOutDevNum, m_strOutMissing); }, IDC_MIDI_OUT);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pIn, m_in, m_nInDevNum); }, IDC_MIDI_IN);
+    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pOut, m_out, m_nOutDevNum); }, IDC_MIDI_OUT);
     Bind(wxEVT_CHAR_HOOK, &CMIDISetDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMIDISetDlg::OnCloseWindow, this);
 }
@@ -90,51 +91,65 @@ void CMIDISetDlg::CreateControls()
                                 size(146, 10));
 }
 
+// A missing chosen device's entry (after the real ones) is the selection; otherwise the
+// number's entry, or none for -1 or a number the list does not hold.
+void CMIDISetDlg::Select(wxChoice* list, const Listed& listed, int32_t number)
+{
+    if (listed.missingEntry) {
+        list->SetSelection(static_cast<int>(listed.names.size()));
+        return;
+    }
+    const bool held = number >= 0 && static_cast<uint32_t>(number) < list->GetCount();
+    list->SetSelection(held ? number : wxNOT_FOUND);
+}
+
 bool CMIDISetDlg::TransferDataToWindow()
 {
-    auto select = [](wxChoice* list, int32_t index) {
-        bool held = index >= 0 && static_cast<uint32_t>(index) < list->GetCount();
-        list->SetSelection(held ? index : wxNOT_FOUND);
-    };
-    // A missing stored device's entry (after the real ones) is the selection.
-    auto missingEntry = [](wxChoice* list, uint32_t count, const std::string& missing) {
-        return !missing.empty() && list->GetCount() == count + 1 ? static_cast<int32_t>(count) : -1;
-    };
-    const int32_t inMissing = missingEntry(m_pIn, m_nInCount, m_strInMissing);
-    const int32_t outMissing = missingEntry(m_pOut, m_nOutCount, m_strOutMissing);
-    if (inMissing >= 0) m_pIn->SetSelection(inMissing);
-    else select(m_pIn, m_nInDevNum);
-    if (outMissing >= 0) m_pOut->SetSelection(outMissing);
-    else select(m_pOut, m_nOutDevNum);
+    Select(m_pIn, m_in, m_nInDevNum);
+    Select(m_pOut, m_out, m_nOutDevNum);
     m_pThrough->SetValue(m_bThrough != 0);
     return true;
 }
 
+// The entry of a missing device keeps the choice as it was given.
+void CMIDISetDlg::Take(wxChoice* list, Listed& listed, int32_t& number, std::string& name)
+{
+    const int selection = list->GetSelection();  // wxNOT_FOUND is -1
+    listed.taken = selection;
+    if (listed.IsMissingEntry(selection)) return;
+    number = selection;
+    name = selection >= 0 && static_cast<size_t>(selection) < listed.names.size() ? listed.names[size_t(selection)] : "";
+}
+
 bool CMIDISetDlg::TransferDataFromWindow()
 {
-    // The entry of a missing device keeps the choice as it was.
-    auto take = [](wxChoice* list, uint32_t count, int32_t& number, std::string& missing) {
-        const int selection = list->GetSelection();  // wxNOT_FOUND is -1
-        if (!missing.empty() && selection >= 0 && static_cast<uint32_t>(selection) == count) return;
-        missing.clear();
-        number = selection;
-    };
-    take(m_pIn, m_nInCount, m_nInDevNum, m_strInMissing);
-    take(m_pOut, m_nOutCount, m_nOutDevNum, m_strOutMissing);
+    Take(m_pIn, m_in, m_nInDevNum, m_strInDevName);
+    Take(m_pOut, m_out, m_nOutDevNum, m_strOutDevName);
     m_bThrough = m_pThrough->GetValue() ? 1 : 0;
     return true;
 }
 
-void CMIDISetDlg::Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&),
-                       const std::string& missing)
+void CMIDISetDlg::Fill(wxChoice* list, Listed& listed, uint32_t count, MMRESULT (*name)(uint32_t, std::string&),
+                       int32_t& number, const std::string& chosenName)
 {
     list->Clear();
+    listed = Listed{};
     for (uint32_t id = 0; id < count; ++id) {
         std::string text;
-        if (name(id, text) != MMSYSERR_NOERROR || text.empty()) text = UnreadableName(id);
-        list->Append(wxString::FromUTF8(ShownName(text)));
+        if (name(id, text) != MMSYSERR_NOERROR) text.clear();
+        listed.names.push_back(text);
+        list->Append(wxString::FromUTF8(text.empty() ? UnreadableName(id) : ShownName(text)));
     }
-    if (!missing.empty()) list->Append(wxString::FromUTF8(MissingName(missing)));
+    listed.named = !chosenName.empty();
+    if (!listed.named) return;
+    // The chosen device is the one of that name, wherever it is listed now.
+    const korvanel::PresentDevice present = korvanel::FindChosen({number, chosenName}, listed.names);
+    if (!present.missing) {
+        number = present.number;
+        return;
+    }
+    listed.missingEntry = true;
+    list->Append(wxString::FromUTF8(MissingName(chosenName)));
 }
 
 void CMIDISetDlg::OnInitDialog(wxInitDialogEvent&)
@@ -143,11 +158,11 @@ void CMIDISetDlg::OnInitDialog(wxInitDialogEvent&)
     m_bInitialised = true;
     // The exchange runs while the lists are still empty: only the check box takes it.
     TransferDataToWindow();
-    m_nInCount = s_devices.inCount();
-    m_nOutCount = s_devices.outCount();
-    Fill(m_pIn, m_nInCount, s_devices.inName, m_strInMissing);
-    Fill(m_pOut, m_nOutCount, s_devices.outName, m_strOutMissing);
+    Fill(m_pIn, m_in, s_devices.inCount(), s_devices.inName, m_nInDevNum, m_strInDevName);
+    Fill(m_pOut, m_out, s_devices.outCount(), s_devices.outName, m_nOutDevNum, m_strOutDevName);
     TransferDataToWindow();
+    m_in.shown = m_in.taken = m_pIn->GetSelection();
+    m_out.shown = m_out.taken = m_pOut->GetSelection();
     WidenListsToTheirNames();
     // The default button has the focus, as Enter answers it.
     FindWindow(wxID_OK)->SetFocus();
@@ -168,10 +183,10 @@ void CMIDISetDlg::WidenListsToTheirNames()
     SetClientSize(GetClientSize().x + extra, GetClientSize().y);
 }
 
-void CMIDISetDlg::OnSelChange(wxChoice* list, uint32_t count, int32_t& number, std::string& missing)
+void CMIDISetDlg::OnSelChange(wxChoice* list, const Listed& listed, int32_t& number)
 {
     const int selection = list->GetSelection();
-    if (!missing.empty() && selection >= 0 && static_cast<uint32_t>(selection) == count) return;
+    if (listed.IsMissingEntry(selection)) return;
     number = selection;
 }
 

@@ -6,6 +6,7 @@
 // UI thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <wx/dialog.h>
 
@@ -49,12 +50,19 @@ public:
     int32_t m_nInDevNum = -1;
     int32_t m_nOutDevNum = -1;
     int32_t m_bThrough = 0;
-    // The name of a chosen device that is not there now, or empty. When set, its list
-    // ends with an entry "<name> (見つかりません)", selected; after OK the text is kept
-    // while that entry is still selected (the number given in stays as it was), and
-    // emptied when another device was picked.
-    std::string m_strInMissing;
-    std::string m_strOutMissing;
+    // Given in: the name of the chosen device (empty: none known, the number alone
+    // counts). Opening finds it in the list, whatever its number is now; when no device
+    // has it, the list ends with an entry "<name> (見つかりません)", selected, and OK
+    // with that entry still selected keeps the number and the name as given. After OK
+    // with a device picked: its name as the system gives it (empty when unreadable).
+    std::string m_strInDevName;
+    std::string m_strOutDevName;
+    // After OK: whether a device was picked, that is another entry than the one shown at
+    // opening, or the entry shown when no name was given (the user confirms what was
+    // only a default). The entry of a missing device, or none, is no pick. A caller
+    // stores only a device picked.
+    bool InPicked() const { return m_in.Picked(); }
+    bool OutPicked() const { return m_out.Picked(); }
 
     // The text of the entry of a missing device.
     static std::string MissingName(const std::string& name);
@@ -64,22 +72,40 @@ public:
     wxCheckBox* ThroughBox() const { return m_pThrough; }
 
 private:
+    // One list's devices: their names as the system gives them, in device order, and
+    // whether an entry of a missing device follows them.
+    struct Listed {
+        std::vector<std::string> names;
+        bool named = false;  // a chosen device's name was given
+        bool missingEntry = false;
+        int shown = wxNOT_FOUND;  // the selection at opening
+        int taken = wxNOT_FOUND;  // the selection that OK read
+        bool IsMissingEntry(int selection) const
+        {
+            return missingEntry && selection >= 0 && static_cast<size_t>(selection) == names.size();
+        }
+        bool Picked() const { return taken >= 0 && !IsMissingEntry(taken) && (taken != shown || !named); }
+    };
+
     void CreateControls();
     void CentreOnOwner(wxWindow* parent);
     void OnInitDialog(wxInitDialogEvent&);
     void OnOK();
-    void OnSelChange(wxChoice* list, uint32_t count, int32_t& number, std::string& missing);
+    void OnSelChange(wxChoice* list, const Listed& listed, int32_t& number);
     void OnCharHook(wxKeyEvent& event);
     void OnCloseWindow(wxCloseEvent& event);
     void End(int result);
-    static void Fill(wxChoice* list, uint32_t count, MMRESULT (*name)(uint32_t, std::string&),
-                     const std::string& missing);
-    uint32_t m_nInCount = 0;   // real devices in each list (a missing entry comes after)
-    uint32_t m_nOutCount = 0;
+    // Fills list with the devices, then finds the chosen one by its name.
+    static void Fill(wxChoice* list, Listed& listed, uint32_t count, MMRESULT (*name)(uint32_t, std::string&),
+                     int32_t& number, const std::string& chosenName);
+    static void Select(wxChoice* list, const Listed& listed, int32_t number);
+    static void Take(wxChoice* list, Listed& listed, int32_t& number, std::string& name);
     void WidenListsToTheirNames();
 
     wxChoice* m_pIn = nullptr;  // children: owned by the dialog
     wxChoice* m_pOut = nullptr;
     wxCheckBox* m_pThrough = nullptr;
+    Listed m_in;
+    Listed m_out;
     bool m_bInitialised = false;
 };

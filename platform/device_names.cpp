@@ -56,21 +56,6 @@ int FindByName(const std::vector<std::string>& names, const std::string& stored)
     return -1;
 }
 
-StoredChoice ResolveStored(long number, const std::string& name, const std::vector<std::string>& names)
-{
-    StoredChoice choice;
-    if (!name.empty()) {
-        const int found = FindByName(names, name);
-        if (found >= 0) {
-            choice.number = found;
-            return choice;
-        }
-        choice.missing = true;
-    }
-    choice.number = number < 0 || static_cast<unsigned long>(number) >= names.size() ? 0 : static_cast<int>(number);
-    return choice;
-}
-
 int ResolveArgument(const std::string& argument, const std::vector<std::string>& names, std::string& error)
 {
     if (AllDigits(argument, 0, argument.size())) {

@@ -2,9 +2,11 @@
 // Which output device quilmo plays on, and the reason of its last failure.
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "interfaces/quilmo.h"
-#include "platform/stored_device.h"
+#include "platform/device_choice.h"
+#include "platform/device_list.h"
 #include "quilmo/quilmo_internal.h"
 
 namespace quilmo {
@@ -13,6 +15,16 @@ namespace {
 std::atomic<int> g_override{-1};
 std::mutex g_errorMutex;
 std::string g_lastError;
+// The output chosen in the MIDI settings as the program handed it over; device 0 until
+// it does. Set on the UI thread, read by whichever thread opens (a through message).
+std::mutex g_choiceMutex;
+korvanel::ChosenDevice g_choice;
+
+korvanel::ChosenDevice Choice()
+{
+    std::lock_guard lock(g_choiceMutex);
+    return g_choice;
+}
 
 }  // namespace
 
@@ -27,14 +39,12 @@ MMRESULT OpenOutput(HMIDIOUT* out)
 {
     long device = g_override.load();
     if (device < 0) {
-        const korvanel::StoredDevice stored = korvanel::ReadStoredDevice(true);
-        // Never another device in place of the one chosen: it may be another program.
-        if (stored.missing)
-            return SetLastError(MMSYSERR_BADDEVICEID,
-                                "The MIDI output \"" + stored.name +
-                                    "\" chosen in the MIDI settings is not there (unplugged, or its program has "
-                                    "ended). Start it again or choose another output in the MIDI settings.");
-        device = stored.number;
+        // Found among the outputs there are now; never another device in place of the
+        // one chosen: it may be another program.
+        const korvanel::ChosenDevice chosen = Choice();
+        const korvanel::PresentDevice present = korvanel::FindChosen(chosen, korvanel::MidiDeviceNames(true));
+        if (present.missing) return SetLastError(MMSYSERR_BADDEVICEID, korvanel::MissingDeviceText(true, chosen.name));
+        device = present.number;
     } else if (const uint32_t count = midiOutGetNumDevs(); device >= static_cast<long>(count)) {
         return SetLastError(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(device) +
                                                       " (there are " + std::to_string(count) + ").");
@@ -56,6 +66,12 @@ MMRESULT OpenOutput(HMIDIOUT* out)
 void QuilmoSetOutputDevice(int device)
 {
     quilmo::g_override.store(device < 0 ? -1 : device);
+}
+
+void QuilmoSetOutputChoice(int number, const char* name)
+{
+    std::lock_guard lock(quilmo::g_choiceMutex);
+    quilmo::g_choice = {number, name ? name : ""};
 }
 
 const char* QuilmoLastError()

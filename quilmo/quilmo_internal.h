@@ -13,9 +13,10 @@
 
 namespace quilmo {
 
-// Opens the output device: QuilmoSetOutputDevice's choice, else the profile's
-// "Korvanel"/"OutDevName" or "OutDevNum" (platform/stored_device.h); a stored name that
-// no device has now is refused with a plain message, never replaced by another device.
+// Opens the output device: QuilmoSetOutputDevice's override, else the choice handed over
+// with QuilmoSetOutputChoice, found by its name among the outputs there now; a chosen
+// name that no device has now is refused with a plain message, never replaced by
+// another device.
 MMRESULT OpenOutput(HMIDIOUT* out);
 
 MMRESULT SetLastError(MMRESULT code, std::string text);

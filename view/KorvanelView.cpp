@@ -126,7 +126,7 @@ void CKorvanelView::OnInitialUpdate()
         const long long size = korvanel::RegularFileSize(path);
         if (size > 0) m_lFileSize = size > LONG_MAX ? LONG_MAX : long(size);
     }
-    // 3-6. Device counts and the nine settings.
+    // 3-6. The settings (the devices are the application's, found at each open).
     LoadSettings();
     // The new song's clock and length; its start point is its beginning.
     if (m_preparedTime) {

@@ -20,6 +20,7 @@
 
 #include "document/song.h"
 #include "document/song_time.h"
+#include "platform/chosen_devices.h"
 #include "view/play_marks.h"
 #include "view/song_painter.h"
 
@@ -45,8 +46,8 @@ public:
     // The frame's title: the document's name and the application's ("無題 - Korvanel").
     void OnChangeFilename() override;
 
-    // Initial update for a new or opened document (scroll sizes, file size, device
-    // counts, settings). Runs when the document is updated with InitialUpdateHint(),
+    // Initial update for a new or opened document (scroll sizes, file size, settings).
+    // Runs when the document is updated with InitialUpdateHint(),
     // which the document manager sends after every new or opened document.
     void OnInitialUpdate();
     static wxObject* InitialUpdateHint();
@@ -126,21 +127,7 @@ public:
     int m_nMaxY = 10;
     unsigned int m_nZoomX = 1;
     unsigned int m_nZoomY = 1;
-    unsigned int m_nInDevCount = 0;
-    int m_nInDevNum = 0;
-    unsigned int m_nOutDevCount = 0;
-    int m_nOutDevNum = 0;
-    // The stored device names ("InDevName"/"OutDevName"); a fallback device number is
-    // a stand-in for this run (the stored device is missing, or its number is out of
-    // range) and is never written back over the user's choice.
-    std::string m_strInDevName;
-    std::string m_strOutDevName;
-    bool m_bInDevMissing = false;
-    bool m_bOutDevMissing = false;
-    bool m_bInDevFallback = false;
-    bool m_bOutDevFallback = false;
-    int m_nInDevNamedNum = -2;  // the number the name was taken for (-2: none)
-    int m_nOutDevNamedNum = -2;
+    // The input and output devices are the application's (Devices()), not the view's.
     bool m_bThrough = true;
     int m_nRecState = 0;
     uint32_t m_dwPrevTime = 0;
@@ -156,9 +143,13 @@ private:
     // The message map: binds every command and notification to its handler
     // (view_bindings.cpp; called by the constructor).
     void BindHandlers();
-    // Settings and devices at initial update / destruction (view_commands.cpp).
+    // The settings at initial update / destruction (view_commands.cpp): through and the
+    // six rhythm texts. The devices chosen are stored by their owner when chosen.
     void LoadSettings();
     void SaveSettings();
+    void SaveRhythmTexts();
+    // The application's device choice, which every open of a device asks.
+    static korvanel::ChosenDevices& Devices();
     // Recording clean-up at destruction (view_record.cpp).
     void CloseRecording();
     // Lets the document's save question, before New, Open and the close, see and end

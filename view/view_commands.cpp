@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The view's commands: the on-screen keyboard, the rhythm machine and MIDI settings
-// dialogs, playback with its menu text and end notification; and the nine settings
-// in the profile group "Korvanel". UI thread only.
+// dialogs, playback with its menu text and end notification; and the view's settings
+// in the profile group "Korvanel" (the devices are the application's). UI thread only.
 //
 // Error policy: results of Tomvalek and of the dialogs are not examined; profile read
 // failures give the defaults and write failures are ignored. Playback that cannot
@@ -19,7 +19,7 @@
 #include "midiset/MIDISetDlg.h"
 #include "platform/midi.h"
 #include "platform/profile.h"
-#include "platform/stored_device.h"
+#include "platform/device_list.h"
 #include "rhythm/RhythmDlg.h"
 #include "view/KorvanelView.h"
 #include "view/menu_commands.h"
@@ -60,40 +60,46 @@ void CKorvanelView::OnRhythm()
     m_strPitch2 = dlg.m_strPitch2;
     m_strTempo = dlg.m_strTempo;
     m_strRhythm = dlg.m_strRhythm;
-    // Stored at once, so that the next document's initial update reads these values.
-    SaveSettings();
+    // Stored at once, so that the next document's initial update reads these values;
+    // the dialog chose nothing else, so nothing else is written.
+    SaveRhythmTexts();
+    korvanel::ProfileFlush();
 }
+
+namespace {
+
+// The entry the settings dialog selects for a choice without a name (an old profile, or
+// nothing chosen yet): the number's, or device 0 when no device has that number, as the
+// device opened for it.
+int ShownNumber(const korvanel::ChosenDevice& chosen, bool output)
+{
+    if (!chosen.name.empty()) return chosen.number;
+    return korvanel::FindChosen(chosen, korvanel::MidiDeviceNames(output)).number;
+}
+
+}  // namespace
 
 void CKorvanelView::OnMidiSet()
 {
+    korvanel::ChosenDevices& devices = Devices();
     CMIDISetDlg dlg(nullptr);  // owned by the main window
-    dlg.m_nInDevNum = m_nInDevNum;
-    dlg.m_nOutDevNum = m_nOutDevNum;
+    // The dialog finds the chosen devices in its lists by name at every opening: one
+    // that is not there now is shown as such, never as another device.
+    dlg.m_nInDevNum = ShownNumber(devices.Input(), false);
+    dlg.m_nOutDevNum = ShownNumber(devices.Output(), true);
+    dlg.m_strInDevName = devices.Input().name;
+    dlg.m_strOutDevName = devices.Output().name;
     dlg.m_bThrough = m_bThrough ? 1 : 0;
-    // A stored device that is not there now is shown, marked, and kept unless another is picked.
-    if (m_bInDevMissing) dlg.m_strInMissing = m_strInDevName;
-    if (m_bOutDevMissing) dlg.m_strOutMissing = m_strOutDevName;
     if (dlg.ShowModal() != CMIDISetDlg::kEndOk) return;  // Cancel changes nothing
-    const bool outChanged = dlg.m_nOutDevNum != m_nOutDevNum || m_bOutDevFallback != !dlg.m_strOutMissing.empty();
-    m_nInDevNum = dlg.m_nInDevNum;
-    m_nOutDevNum = dlg.m_nOutDevNum;
     m_bThrough = dlg.m_bThrough != 0;
-    // A device picked is remembered by the name it has now.
-    if (dlg.m_strInMissing.empty()) {
-        m_bInDevMissing = m_bInDevFallback = false;
-        m_strInDevName = korvanel::MidiDeviceName(false, m_nInDevNum);
-        m_nInDevNamedNum = m_nInDevNum;
-    }
-    if (dlg.m_strOutMissing.empty()) {
-        m_bOutDevMissing = m_bOutDevFallback = false;
-        m_strOutDevName = korvanel::MidiDeviceName(true, m_nOutDevNum);
-        m_nOutDevNamedNum = m_nOutDevNum;
-    }
-    // Stored at once: quilmo plays through the output device the profile names.
-    SaveSettings();
-    // The shared direct output was opened on the old device: closed, its next open
-    // (or a recording's next through message) takes the new one.
-    if (outChanged) MIDIOutDirectClose(0x30000);
+    korvanel::ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
+    korvanel::ProfileFlush();
+    // Only a device the user picked is stored (and only when it is another than the one
+    // held), with the name it has now: others coming and going move its number.
+    if (dlg.InPicked()) devices.ChooseInput({dlg.m_nInDevNum, dlg.m_strInDevName});
+    // The shared direct output was opened on the old device: closed, its next open (or a
+    // recording's next through message) takes the new one.
+    if (dlg.OutPicked() && devices.ChooseOutput({dlg.m_nOutDevNum, dlg.m_strOutDevName})) MIDIOutDirectClose(0x30000);
 }
 
 void CKorvanelView::OnPlay()
@@ -140,23 +146,7 @@ int CKorvanelView::OnMciNotify()
 void CKorvanelView::LoadSettings()
 {
     using korvanel::ProfileReadString;
-    m_nInDevCount = midiInGetNumDevs();
-    m_nOutDevCount = midiOutGetNumDevs();
     m_bThrough = korvanel::ProfileReadInt(kSection, "THROUTH", 1) != 0;
-    // By name when one is stored; otherwise a stored number that is not below the
-    // device count, compared as an unsigned number (so a negative one too), becomes 0.
-    const korvanel::StoredDevice in = korvanel::ReadStoredDevice(false);
-    const korvanel::StoredDevice out = korvanel::ReadStoredDevice(true);
-    m_nInDevNum = in.number;
-    m_strInDevName = in.name;
-    m_bInDevMissing = in.missing;
-    m_bInDevFallback = in.fallback;
-    m_nInDevNamedNum = in.fallback ? -2 : in.number;
-    m_nOutDevNum = out.number;
-    m_strOutDevName = out.name;
-    m_bOutDevMissing = out.missing;
-    m_bOutDevFallback = out.fallback;
-    m_nOutDevNamedNum = out.fallback ? -2 : out.number;
     m_strCh1 = ProfileReadString(kSection, "nCh1", "1");
     m_strCh2 = ProfileReadString(kSection, "nCh2", "1");
     m_strPitch1 = ProfileReadString(kSection, "nPitch1", "56");
@@ -167,25 +157,18 @@ void CKorvanelView::LoadSettings()
 
 void CKorvanelView::SaveSettings()
 {
-    using korvanel::ProfileWriteInt;
+    korvanel::ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
+    SaveRhythmTexts();
+    korvanel::ProfileFlush();
+}
+
+void CKorvanelView::SaveRhythmTexts()
+{
     using korvanel::ProfileWriteString;
-    ProfileWriteInt(kSection, "THROUTH", m_bThrough ? 1 : 0);
-    // A device the program picked in place of the user's choice is not stored. The name
-    // is the one the device had when chosen (others coming and going move numbers); a
-    // number set by other means is stored with the name its device has now.
-    if (!m_bInDevFallback)
-        korvanel::WriteStoredDevice(false, m_nInDevNum,
-                                    m_nInDevNum == m_nInDevNamedNum ? m_strInDevName
-                                                                    : korvanel::MidiDeviceName(false, m_nInDevNum));
-    if (!m_bOutDevFallback)
-        korvanel::WriteStoredDevice(true, m_nOutDevNum,
-                                    m_nOutDevNum == m_nOutDevNamedNum ? m_strOutDevName
-                                                                      : korvanel::MidiDeviceName(true, m_nOutDevNum));
     ProfileWriteString(kSection, "nCh1", m_strCh1);
     ProfileWriteString(kSection, "nCh2", m_strCh2);
     ProfileWriteString(kSection, "nPitch1", m_strPitch1);
     ProfileWriteString(kSection, "nPitch2", m_strPitch2);
     ProfileWriteString(kSection, "nTempo", m_strTempo);
     ProfileWriteString(kSection, "nRhythm", m_strRhythm);
-    korvanel::ProfileFlush();
 }

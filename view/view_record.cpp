@@ -5,11 +5,12 @@
 // Threads: everything here runs on the UI thread. The input device calls quilmo's
 // MidiInCall on the MIDI back end's thread, which only posts EVT_MIDIINDATA with a
 // block to this view; the view frees every block on every path.
-// Errors: the fixed message boxes and the system's error text; close failures through
-// ShowError. Results of reset, start, stop and the through output are not examined.
+// Errors: the fixed message boxes and the system's error text; a chosen input that is
+// not there, a lost input and close failures through ShowError. Results of reset, start, stop and the through output are not examined.
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
@@ -19,6 +20,7 @@
 #include "document/messages_ja.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"
+#include "platform/device_choice.h"
 #include "platform/midi.h"
 #include "view/KorvanelView.h"
 #include "view/menu_commands.h"
@@ -27,8 +29,8 @@
 
 RecordDeviceCalls SystemRecordDevices()
 {
-    return {midiInGetNumDevs, midiInOpen,  midiGetErrorText,  midiInReset,      midiInStart,
-            midiInStop,       midiInClose, MidiInCall,        MIDIOutDirectOpen, MIDIOutDirectData};
+    return {midiInGetNumDevs, midiInGetDevName, midiInOpen,  midiGetErrorText,  midiInReset,      midiInStart,
+            midiInStop,       midiInClose,      MidiInCall,  MIDIOutDirectOpen, MIDIOutDirectData};
 }
 
 RecordDeviceCalls& RecordDevices()
@@ -155,11 +157,24 @@ void CKorvanelView::OnRecord()
 void CKorvanelView::StartRecording()
 {
     const RecordDeviceCalls& devices = RecordDevices();
-    if (devices.inGetNumDevs() == 0) {
+    const uint32_t count = devices.inGetNumDevs();
+    if (count == 0) {
         wxMessageBox(U8("MIDI入力デバイスがありません."), "Korvanel", wxOK, Canvas());
         return;
     }
-    const MMRESULT opened = devices.inOpen(&g_hMidiIn, uint32_t(m_nInDevNum), devices.inCallback,
+    // The input chosen is found by its name among the inputs there now; one that is
+    // not there is refused, never replaced by another keyboard. Nothing is opened or
+    // made then, as with no input device.
+    std::vector<std::string> names(count);
+    for (uint32_t id = 0; id < count; ++id)
+        if (devices.inGetDevName(id, names[id]) != MMSYSERR_NOERROR) names[id].clear();
+    const korvanel::ChosenDevice& chosen = Devices().Input();
+    const korvanel::PresentDevice input = korvanel::FindChosen(chosen, names);
+    if (input.missing) {
+        ShowError(korvanel::MissingDeviceText(false, chosen.name));
+        return;
+    }
+    const MMRESULT opened = devices.inOpen(&g_hMidiIn, uint32_t(input.number), devices.inCallback,
                                        reinterpret_cast<uintptr_t>(static_cast<wxEvtHandler*>(this)),
                                        CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
@@ -217,7 +232,9 @@ void CKorvanelView::OnInputLost()
     // the user is told why.
     if (m_nRecState != 1 || !g_hMidiIn) return;
     std::string why = "MIDI入力デバイスが使えなくなりました。";
-    if (midiInCheck(g_hMidiIn) != MMSYSERR_NOERROR && !midiLastErrorDetail().empty()) why = midiLastErrorDetail();
+    // The device layer says it in English (for korvanel-cli); the box says it in Japanese.
+    if (midiInCheck(g_hMidiIn) != MMSYSERR_NOERROR && !midiLastErrorDetail().empty())
+        why = korvanel::JapaneseMessage(midiLastErrorDetail());
     OnRecord();
     ShowError("録音を止めました: " + why + " ここまでの録音は残っています。");
 }

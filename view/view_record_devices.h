@@ -12,6 +12,7 @@
 
 struct RecordDeviceCalls {
     uint32_t (*inGetNumDevs)();
+    MMRESULT (*inGetDevName)(uint32_t id, std::string& name);  // the chosen input is found by its name
     MMRESULT (*inOpen)(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance, uint32_t flags);
     MMRESULT (*inGetErrorText)(MMRESULT code, std::string& text);
     MMRESULT (*inReset)(HMIDIIN handle);

@@ -25,6 +25,7 @@
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
+#include "app/KorvanelApp.h"
 #include "app/ids.h"
 #include "bench/record/soak_report.h"
 #include "document/KorvanelDoc.h"
@@ -66,10 +67,10 @@ TEST(RecordSoak, ProgramRecordsAThousandMessagesASecond)
         through.Add(m.size() == 3 ? SequenceOf(m[0], m[1], m[2]) : -1);
     });
     std::this_thread::sleep_for(300ms);
-    View()->m_nInDevNum = korvanel::test::FindInput(peer.OutPortName());
+    ASSERT_GE(korvanel::test::FindInput(peer.OutPortName()), 0);
+    korvanel::test::App().Devices().ChooseInput({korvanel::test::FindInput(peer.OutPortName()), peer.OutPortName()});
     View()->m_bThrough = true;
     QuilmoSetOutputDevice(korvanel::test::FindOutput(peer.InPortName()));
-    ASSERT_GE(View()->m_nInDevNum, 0);
     wxTEST_DIALOG(korvanel::test::SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
     ASSERT_TRUE(peer.OnlyProgramConnected(peer.OutPortName()));
     ProcessEvents(200ms);

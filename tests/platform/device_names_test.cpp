@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Finding devices by name without any MIDI system: the profile's stored choice and the
+// Finding devices by name without any MIDI system: the device chosen and the
 // command line's --in/--out, on JACK-style and ALSA-style names.
 #include "platform/device_names.h"
+#include "platform/device_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(DeviceNames, StableNameDropsOnlyTheAlsaNumbers)
     for (const auto& c : cases) EXPECT_EQ(StableName(c.name), c.stable) << c.name;
 }
 
-TEST(DeviceNames, StoredChoiceByNameWinsAndAMissingOneIsKept)
+TEST(DeviceNames, TheChosenDeviceIsFoundByNameAndAMissingOneIsNeverReplaced)
 {
     // A device plugged in again gets new client numbers, and others move it in the list.
     const std::vector<std::string> replugged = {"Midi Through:Midi Through Port-0 14:0",
@@ -41,7 +42,7 @@ TEST(DeviceNames, StoredChoiceByNameWinsAndAMissingOneIsKept)
                                                 "USB Keyboard:USB Keyboard MIDI 2 28:1",
                                                 "USB Keyboard:USB Keyboard MIDI 1 28:0"};
     const struct {
-        long number;
+        int number;
         const char* name;
         const std::vector<std::string>* names;
         int expected;
@@ -51,17 +52,17 @@ TEST(DeviceNames, StoredChoiceByNameWinsAndAMissingOneIsKept)
         {2, "hmon:input", &kJack, 2, false},
         {1, "hmon:input", &kJack, 2, false},             // the name wins over the number
         {3, "hmon:input2", &kJack, 3, false},            // exact, not a prefix
-        {2, "gone:port", &kJack, 2, true},               // missing: the number, for this run
-        {9, "gone:port", &kJack, 0, true},               // missing, number out of range: 0
+        {2, "gone:port", &kJack, -1, true},              // missing: no other device in its place
+        {9, "gone:port", &kJack, -1, true},
         {1, "", &kJack, 1, false},                       // no name stored: the number's rule
         {7, "", &kJack, 0, false},
         {-1, "", &kJack, 0, false},
-        {0, "hmon:input", &kNone, 0, true},  // no server: missing
+        {0, "hmon:input", &kNone, -1, true},  // no server: missing
     };
     for (const auto& c : cases) {
-        const StoredChoice choice = ResolveStored(c.number, c.name, *c.names);
-        EXPECT_EQ(choice.number, c.expected) << c.name << " " << c.number;
-        EXPECT_EQ(choice.missing, c.missing) << c.name << " " << c.number;
+        const korvanel::PresentDevice present = korvanel::FindChosen({c.number, c.name}, *c.names);
+        EXPECT_EQ(present.number, c.expected) << c.name << " " << c.number;
+        EXPECT_EQ(present.missing, c.missing) << c.name << " " << c.number;
     }
 }
 

@@ -27,6 +27,9 @@ struct FakeDevice {
 };
 inline FakeDevice g_fake;
 
+// The name the fake lists input id under.
+inline std::string FakeName(uint32_t id) { return "Fake Keyboard " + std::to_string(id); }
+
 inline char g_handleStorage;
 inline HMIDIIN FakeHandle() { return reinterpret_cast<HMIDIIN>(&g_handleStorage); }
 
@@ -47,6 +50,11 @@ inline RecordDeviceCalls FakeCalls()
 {
     RecordDeviceCalls calls = SystemRecordDevices();  // keeps MidiInCall and the error texts
     calls.inGetNumDevs = [] { return g_fake.count; };
+    calls.inGetDevName = [](uint32_t id, std::string& name) {
+        if (id >= g_fake.count) return MMSYSERR_BADDEVICEID;
+        name = FakeName(id);
+        return MMSYSERR_NOERROR;
+    };
     calls.inOpen = [](HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance, uint32_t flags) {
         g_fake.calls.push_back("open " + std::to_string(id) + (flags == CALLBACK_FUNCTION ? " callback" : " ?"));
         *handle = nullptr;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -168,6 +169,58 @@ TEST_F(RecordCli, TheDeviceOfTheSettingsIsUsedWithoutAnyAssertion)
     EXPECT_EQ(cli.Stderr().find("assert"), std::string::npos) << cli.Stderr();
     EXPECT_EQ(cli.Stderr().find("wxApp"), std::string::npos) << cli.Stderr();
     EXPECT_TRUE(std::filesystem::exists(file));
+}
+
+// The input of the settings is found by its name as the window stores it: other
+// clients coming and going give its old number to another keyboard, whose notes stay
+// out of the take.
+TEST_F(RecordCli, TheInputOfTheSettingsIsTheOneNamedWhenOthersMoveTheNumbers)
+{
+    const std::string tag = std::to_string(getpid());
+    auto devA = std::make_unique<JackPeer>("rec-cli-devA-" + tag);
+    auto devB = std::make_unique<JackPeer>("rec-cli-devB-" + tag);
+    auto devE = std::make_unique<JackPeer>("rec-cli-devE-" + tag);
+    ASSERT_TRUE(devA->Ok() && devB->Ok() && devE->Ok());
+    for (const JackPeer* peer : {devA.get(), devB.get(), devE.get()})
+        ASSERT_TRUE(korvanel::test::WaitForDevices(peer->OutPortName(), peer->InPortName(), 5s));
+    const int chosen = FindInput(devB->OutPortName());  // as chosen in the window
+    devA.reset();
+    for (int i = 0; i < 250 && FindInput(devE->OutPortName()) != chosen; ++i) std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(FindInput(devE->OutPortName()), chosen) << "the list did not shift as this test needs";
+
+    // The settings as the window stores them when devB is chosen.
+    const std::string config = dir / "config";
+    std::filesystem::create_directories(config);
+    {
+        std::ofstream conf(config + "/korvanel.conf");
+        conf << "[Korvanel]\nInDevNum=" << chosen << "\nInDevName=" << devB->OutPortName() << "\n";
+    }
+    const char* previous = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = previous ? previous : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string file = dir / "named.mid";
+    Child cli({KORVANEL_CLI_PATH, "record", file, "--seconds", "2"});
+    if (previous) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(cli.WaitForText("stops and saves", 10s)) << cli.Stderr();
+    EXPECT_NE(cli.Stderr().find("(" + devB->OutPortName() + ")"), std::string::npos) << cli.Stderr();
+    std::this_thread::sleep_for(200ms);
+    devB->Send({0x90, 60, 100});
+    devE->Send({0x90, 70, 100});
+    devB->Send({0x80, 60, 0});
+    devE->Send({0x80, 70, 0});
+    ASSERT_EQ(cli.Wait(10s), 0) << cli.Stderr();
+
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
+    CSong song;
+    ASSERT_EQ(korvanel::ReadSong(bytes, song).code, korvanel::kLoadHeaderOk);
+    ASSERT_EQ(song.m_arrTracks.size(), 1u);
+    std::vector<int> notes;
+    for (const CMIDIEvent& e : song.m_arrTracks[0]->m_arrEvents)
+        if ((e.m_bStatus & 0xE0) == 0x80) notes.push_back(e.m_bData1);
+    EXPECT_EQ(notes, (std::vector<int>{60, 60})) << "only devB's notes belong in the take";
 }
 
 // OUT that became unwritable during the take (a folder took its name): the take is saved

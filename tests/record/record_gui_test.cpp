@@ -28,6 +28,7 @@
 #include "document/messages_ja.h"
 #include "document/smf.h"
 #include "document/report.h"
+#include "platform/device_choice.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
 #include "view/view_record_devices.h"
@@ -124,7 +125,7 @@ protected:
         const std::string song = korvanel::test::WriteTempFile("shown.mid", korvanel::test::MakeSong(480, {{60, 62}}));
         ASSERT_TRUE(korvanel::test::OpenFile(song));
         View()->m_bThrough = true;
-        View()->m_nInDevNum = 0;
+        ChooseInput(0, "");
     }
     void TearDown() override
     {
@@ -132,6 +133,12 @@ protected:
         ProcessEvents();
         RecordDevices() = m_saved;
         korvanel::SetErrorReporter(m_savedReporter);
+    }
+
+    // The input the application's choice holds (and the profile stores).
+    static void ChooseInput(int number, const std::string& name)
+    {
+        korvanel::test::App().Devices().ChooseInput({number, name});
     }
 
     // The first record command: answers the start message.
@@ -214,7 +221,7 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
 TEST_F(RecordGui, WithThroughOffNothingIsSentOn)
 {
     View()->m_bThrough = false;
-    View()->m_nInDevNum = 2;
+    ChooseInput(2, "");
     g_fake.count = 3;
     Start();
     Receive(10, Pack(0x90, 0x3C, 0x00));
@@ -264,6 +271,46 @@ TEST_F(RecordGui, WhenTheOpenFailsTheSongHoldsOnlyTheFixedEventsAndTheStopReport
     EXPECT_EQ(Track().size(), 4u);
     EXPECT_TRUE(Doc()->IsModified());
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
+}
+
+// The input is found by its name when the take starts, wherever the list has it now;
+// a name that no input has is refused in plain words, and nothing else is opened.
+TEST_F(RecordGui, TheChosenInputIsOpenedByItsNameAndAMissingOneIsRefused)
+{
+    const struct {
+        int number;            // as chosen
+        std::string name;      // as chosen
+        uint32_t count;        // inputs now
+        const char* opened;    // the open asked, or null: refused
+    } cases[] = {
+        {0, korvanel::test::FakeName(2), 3, "open 2 callback"},  // others came before it
+        {2, korvanel::test::FakeName(0), 3, "open 0 callback"},  // others before it went
+        {1, "", 3, "open 1 callback"},                           // no name: the number
+        {1, "Gone Keyboard", 3, nullptr},                       // never input 1 instead
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.number));
+        g_fake = FakeDevice{};
+        g_fake.count = c.count;
+        m_errors.clear();
+        ChooseInput(c.number, c.name);
+        Start();
+        if (c.opened) {
+            ASSERT_FALSE(g_fake.calls.empty());
+            EXPECT_EQ(g_fake.calls[0], c.opened);
+            EXPECT_TRUE(m_errors.empty());
+        } else {
+            EXPECT_TRUE(g_fake.calls.empty()) << "a device was opened in place of the chosen one";
+            EXPECT_EQ(m_errors, (std::vector<std::string>{korvanel::MissingDeviceText(false, c.name)}));
+            EXPECT_EQ(korvanel::JapaneseMessage(m_errors.at(0)),
+                      "MIDI設定で選んだMIDI入力 \"Gone Keyboard\" がありません (取り外されたか、そのプログラムが"
+                      "終了しています)。もう一度起動するか、MIDI設定で別の入力を選んでください。");
+        }
+        Stop();
+        EXPECT_EQ(View()->m_nRecState, 0);
+        EXPECT_EQ(Doc()->m_arrTracks.size(), c.opened ? 1u : 0u);
+        Doc()->Modify(false);
+    }
 }
 
 TEST_F(RecordGui, ACloseWithBuffersStillQueuedIsReportedAndTheSongFinished)

@@ -17,6 +17,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "app/KorvanelApp.h"
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
@@ -57,10 +58,10 @@ TEST(RecordView, RecordsWhatTheKeyboardPlaysPassesItOnAndSavesRecordedMid)
     korvanel::test::JackPeer peer("rec-view-" + std::to_string(getpid()));
     ASSERT_TRUE(peer.Ok()) << peer.Error();
     korvanel::test::WaitForDevices(peer.OutPortName(), peer.InPortName(), 5s);
-    View()->m_nInDevNum = FindInput(peer.OutPortName());
+    ASSERT_GE(FindInput(peer.OutPortName()), 0);
+    korvanel::test::App().Devices().ChooseInput({FindInput(peer.OutPortName()), peer.OutPortName()});
     View()->m_bThrough = true;
     QuilmoSetOutputDevice(FindOutput(peer.InPortName()));
-    ASSERT_GE(View()->m_nInDevNum, 0);
 
     wxTEST_DIALOG(SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
     ASSERT_EQ(View()->m_nRecState, 1);
@@ -93,9 +94,9 @@ TEST(RecordView, AnInputThatGoesAwayStopsTheTakeSaysWhyAndKeepsIt)
     ASSERT_TRUE(peer->Ok()) << peer->Error();
     korvanel::test::WaitForDevices(peer->OutPortName(), peer->InPortName(), 5s);
     const std::string name = peer->OutPortName();
-    View()->m_nInDevNum = FindInput(name);
+    ASSERT_GE(FindInput(name), 0);
+    korvanel::test::App().Devices().ChooseInput({FindInput(name), name});
     View()->m_bThrough = false;
-    ASSERT_GE(View()->m_nInDevNum, 0);
     wxTEST_DIALOG(SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
     ASSERT_EQ(View()->m_nRecState, 1);
     ProcessEvents(100ms);
@@ -106,8 +107,9 @@ TEST(RecordView, AnInputThatGoesAwayStopsTheTakeSaysWhyAndKeepsIt)
     auto untilStopped = [] {
         for (int i = 0; i < 300 && View()->m_nRecState == 1; ++i) ProcessEvents(10ms);
     };
-    wxTEST_DIALOG(untilStopped(), korvanel::test::ExpectErrorBox("録音を止めました: The MIDI input \"" + name +
-                                                                 "\" has gone away. ここまでの録音は残っています。"));
+    // Said in Japanese, as every box of the window.
+    wxTEST_DIALOG(untilStopped(), korvanel::test::ExpectErrorBox("録音を止めました: MIDI入力 \"" + name +
+                                                                 "\" が見つかりません。 ここまでの録音は残っています。"));
     EXPECT_EQ(View()->m_nRecState, 0);
     ASSERT_FALSE(Doc()->m_arrTracks.empty());
     int notes = 0;

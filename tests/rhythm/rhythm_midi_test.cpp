@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -143,6 +146,38 @@ TEST_F(RhythmOnJack, CommandLineRhythmPlaysOnTheChosenOutput)
     std::vector<Received> notes = NoteOns(all);
     ExpectBeats(notes, 6);  // the start of the player takes part of the second
     EXPECT_LE(notes.size(), 11u);
+}
+
+// Without --out, korvanel-cli plays on the output of the settings, found by the name the
+// window stored (its number there is stale), and refuses one that is not there.
+TEST_F(RhythmOnJack, CommandLineRhythmPlaysOnTheOutputOfTheSettingsByName)
+{
+    const std::string config = std::filesystem::temp_directory_path() / ("korvanel-rhythm-conf-" + std::to_string(getpid()));
+    std::filesystem::create_directories(config);
+    const struct {
+        std::string name;
+        int status;
+        bool heard;
+    } cases[] = {{receiver_->PortName(), 0, true}, {"gone-client:in", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(config + "/korvanel.conf") << "[Korvanel]\nOutDevNum=0\nOutDevName=" << c.name << "\n";
+        receiver_->Take();
+        const std::string command = "XDG_CONFIG_HOME='" + config + "' " + KORVANEL_CLI +
+                                    " rhythm --tempo 600 --seconds 0.5 2>" + config + "/err";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), c.status);
+        std::this_thread::sleep_for(milliseconds(50));
+        EXPECT_EQ(!NoteOns(receiver_->Take()).empty(), c.heard);
+        std::stringstream err;
+        err << std::ifstream(config + "/err").rdbuf();
+        if (!c.heard) {
+            EXPECT_NE(err.str().find("\"gone-client:in\" chosen in the MIDI settings is not there"), std::string::npos)
+                << err.str();
+        }
+    }
+    std::filesystem::remove_all(config);
 }
 
 TEST_F(RhythmOnJack, CommandLineRhythmRejectsADeviceThatIsNotThere)

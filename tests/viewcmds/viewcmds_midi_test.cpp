@@ -18,11 +18,14 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
 #include "midiset/MIDISetDlg.h"
+#include "platform/device_choice.h"
+#include "platform/device_list.h"
 #include "platform/profile.h"
 #include "rhythm/RhythmDlg.h"
 #include "rhythm/arrow_bar.h"
@@ -88,10 +91,10 @@ protected:
             if (device_ < 0) std::this_thread::sleep_for(milliseconds(20));
         }
         ASSERT_GT(device_, 0);
-        QuilmoSetOutputDevice(-1);  // the profile's device, as the program plays
-        NewDocument();  // the device counts now include the test port
+        QuilmoSetOutputDevice(-1);  // the device chosen, as the program plays
+        NewDocument();
         wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ChooseOutput(device_));
-        ASSERT_EQ(View()->m_nOutDevNum, device_);
+        ASSERT_EQ(App().Devices().Output(), (korvanel::ChosenDevice{device_, receiver_->PortName()}));
         ASSERT_EQ(korvanel::ProfileReadInt("Korvanel", "OutDevNum", -1), device_);
     }
     void TearDown() override
@@ -126,7 +129,7 @@ protected:
 TEST_F(ViewOnJack, PlayFromTheMenuArrivesAtTheChosenOutputAndTheEndRestoresTheItem)
 {
     ASSERT_TRUE(OpenFile(ThreeNotes("three.mid")));
-    EXPECT_EQ(View()->m_nOutDevNum, device_) << "the device chosen in the dialog survives the open";
+    EXPECT_EQ(App().Devices().Output().number, device_) << "the device chosen in the dialog survives the open";
     ASSERT_TRUE(MenuEnabled(ID_PLAY));
     EXPECT_EQ(MenuText(ID_PLAY), PlayText());
     receiver_->Take();
@@ -382,8 +385,9 @@ TEST_F(ViewOnJack, TheChosenOutputIsKeptByNameWhenAnotherPortGoes)
     first.reset();  // the port before it goes: the number now names the next port
     for (int i = 0; i < 100 && midi_test::OutputDeviceOf(second->PortName()) == chosen; ++i)
         std::this_thread::sleep_for(milliseconds(20));
-    NewDocument();  // the settings are stored by the old view and read by the new one
-    EXPECT_EQ(View()->m_nOutDevNum, midi_test::OutputDeviceOf(second->PortName()));
+    NewDocument();
+    EXPECT_EQ(korvanel::FindChosen(App().Devices().Output(), korvanel::MidiDeviceNames(true)).number,
+              midi_test::OutputDeviceOf(second->PortName()));
     ASSERT_TRUE(OpenFile(ThreeNotes("byname.mid")));
     second->Take();
     PostCommand(ID_PLAY);
@@ -424,8 +428,8 @@ TEST_F(ViewOnJack, ANumberPickedInPlaceOfTheStoredOneIsNotWritten)
     korvanel::ProfileWriteInt("Korvanel", "OutDevNum", 57);  // no such device now
     korvanel::ProfileWriteString("Korvanel", "OutDevName", "");
     korvanel::ProfileFlush();
-    NewDocument();
-    EXPECT_EQ(View()->m_nOutDevNum, 0);
+    App().Devices().Load();  // as at start-up
+    EXPECT_EQ(korvanel::FindChosen(App().Devices().Output(), korvanel::MidiDeviceNames(true)).number, 0);
     NewDocument();  // the view that used 0 for this run has stored its settings
     EXPECT_EQ(korvanel::ProfileReadInt("Korvanel", "OutDevNum", -1), 57);
 }

@@ -13,8 +13,11 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 
+#include "app/KorvanelApp.h"
 #include "app/ids.h"
 #include "midiset/MIDISetDlg.h"
+#include "platform/device_choice.h"
+#include "platform/device_list.h"
 #include "platform/midi.h"
 #include "platform/profile.h"
 #include "rhythm/RhythmDlg.h"
@@ -77,6 +80,8 @@ protected:
 
 std::string Stored(const char* key) { return korvanel::ProfileReadString(kSection, key, "<absent>"); }
 
+korvanel::ChosenDevices& Devices() { return App().Devices(); }
+
 }  // namespace
 
 TEST_F(ViewCommands, WithNoStoredSettingsTheDefaultsApply)
@@ -91,12 +96,14 @@ TEST_F(ViewCommands, WithNoStoredSettingsTheDefaultsApply)
     EXPECT_EQ(v->m_strTempo, "120");
     EXPECT_EQ(v->m_strRhythm, "1");
     EXPECT_TRUE(v->m_bThrough);
-    EXPECT_EQ(v->m_nInDevNum, 0);
-    EXPECT_EQ(v->m_nOutDevNum, 0);
-    EXPECT_EQ(v->m_nInDevCount, midiInGetNumDevs());
-    EXPECT_EQ(v->m_nOutDevCount, midiOutGetNumDevs());
+    // The devices are the application's, read from the profile at start-up.
+    Devices().Load();
+    EXPECT_EQ(Devices().Input(), (korvanel::ChosenDevice{0, ""}));
+    EXPECT_EQ(Devices().Output(), (korvanel::ChosenDevice{0, ""}));
 }
 
+// A stored number without a name (a profile from before names were kept) that no device
+// has now opens device 0.
 TEST_F(ViewCommands, StoredDeviceNumbersAreCheckedAgainstTheDeviceCounts)
 {
     const long in = midiInGetNumDevs();
@@ -110,12 +117,15 @@ TEST_F(ViewCommands, StoredDeviceNumbersAreCheckedAgainstTheDeviceCounts)
         {in, in, 0}, {in + 1, in, 0}, {-1, in, 0}, {4294967295L, in, 0},
         {out, out, 0}, {-1, out, 0}, {out - 1, out, int(out - 1)},
     };
+    korvanel::Profile().DeleteGroup("/Korvanel");
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        const char* key = i < 4 ? "InDevNum" : "OutDevNum";
-        korvanel::ProfileWriteInt(kSection, key, c.stored);
-        NewDocument();
-        EXPECT_EQ(i < 4 ? View()->m_nInDevNum : View()->m_nOutDevNum, c.read) << key << " " << c.stored;
+        const bool output = i >= 4;
+        korvanel::ProfileWriteInt(kSection, output ? "OutDevNum" : "InDevNum", c.stored);
+        Devices().Load();
+        const korvanel::ChosenDevice& chosen = output ? Devices().Output() : Devices().Input();
+        EXPECT_EQ(korvanel::FindChosen(chosen, korvanel::MidiDeviceNames(output)).number, c.read)
+            << (output ? "OutDevNum " : "InDevNum ") << c.stored;
     }
 }
 
@@ -241,25 +251,80 @@ private:
 TEST_F(ViewCommands, MidiSettingsCopyBackOnlyOnOk)
 {
     CKorvanelView* v = View();
-    v->m_nInDevNum = 0;
-    v->m_nOutDevNum = 0;
+    korvanel::Profile().DeleteGroup("/Korvanel");
+    Devices().Load();
     v->m_bThrough = true;
-    korvanel::ProfileWriteInt(kSection, "InDevNum", 0);
 
     wxTEST_DIALOG(SendCommand(ID_MIDI_SET), WorkMidiSet(false));
-    EXPECT_EQ(v->m_nInDevNum, 0);
-    EXPECT_EQ(v->m_nOutDevNum, 0);
+    EXPECT_EQ(Devices().Input(), (korvanel::ChosenDevice{0, ""}));
+    EXPECT_EQ(Devices().Output(), (korvanel::ChosenDevice{0, ""}));
     EXPECT_TRUE(v->m_bThrough);
-    EXPECT_EQ(Stored("InDevNum"), "0");
+    EXPECT_EQ(Stored("InDevNum"), "<absent>");
 
     wxTEST_DIALOG(SendCommand(ID_MIDI_SET), WorkMidiSet(true));
-    EXPECT_EQ(v->m_nInDevNum, 2);
-    EXPECT_EQ(v->m_nOutDevNum, 1);
+    // Each device by the name it has in the list.
+    EXPECT_EQ(Devices().Input(), (korvanel::ChosenDevice{2, "Beta In"}));
+    EXPECT_EQ(Devices().Output(), (korvanel::ChosenDevice{1, "Alpha Out"}));
     EXPECT_FALSE(v->m_bThrough);
     // Stored at once.
     EXPECT_EQ(Stored("InDevNum"), "2");
+    EXPECT_EQ(Stored("InDevName"), "Beta In");
     EXPECT_EQ(Stored("OutDevNum"), "1");
+    EXPECT_EQ(Stored("OutDevName"), "Alpha Out");
     EXPECT_EQ(Stored("THROUTH"), "0");
+}
+
+namespace {
+
+// Presses OK in the settings dialog without touching it, noting what it showed.
+class ConfirmMidiSet : public wxExpectModalBase<CMIDISetDlg, ConfirmMidiSet> {
+public:
+    explicit ConfirmMidiSet(std::string& shownIn) : m_shownIn(shownIn) {}
+
+protected:
+    int OnInvoked(CMIDISetDlg* dlg) const override
+    {
+        dlg->Show();
+        m_shownIn = dlg->InList()->GetStringSelection().utf8_string();
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        dlg->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(press);
+        return dlg->GetReturnCode();
+    }
+
+private:
+    std::string& m_shownIn;
+};
+
+}  // namespace
+
+// Neither dialog writes a device the user did not choose: the rhythm machine writes its
+// six texts only; MIDI settings confirmed with OK store what they showed when no device
+// was chosen yet (the user has chosen it now), and nothing when they show the choice.
+TEST_F(ViewCommands, DialogsThatChoseNoDeviceWriteNone)
+{
+    korvanel::Profile().DeleteGroup("/Korvanel");
+    korvanel::ProfileFlush();
+    Devices().Load();
+    View()->m_strCh1 = "16";
+    View()->m_strTempo = "300";
+    View()->m_strRhythm = "4:6/8";
+    wxTEST_DIALOG(SendCommand(ID_RHYTHM), WorkRhythm("close-box"));
+    EXPECT_EQ(Stored("nRhythm"), "2:ワルツ");
+    NewDocument();  // the view's end stores its settings too
+    for (const char* key : {"InDevNum", "InDevName", "OutDevNum", "OutDevName"}) EXPECT_EQ(Stored(key), "<absent>") << key;
+
+    std::string shown;
+    wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ConfirmMidiSet(shown));
+    EXPECT_EQ(shown, "Zeta Keyboard") << "input 0, as a take would open it";
+    EXPECT_EQ(Stored("InDevName"), "Zeta Keyboard");
+    EXPECT_EQ(Stored("OutDevName"), "built-in synthesizer");
+    // A choice shown and confirmed again is not written again.
+    korvanel::ProfileWriteInt(kSection, "InDevNum", 9);
+    korvanel::ProfileWriteInt(kSection, "OutDevNum", 9);
+    wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ConfirmMidiSet(shown));
+    EXPECT_EQ(shown, "Zeta Keyboard");
+    EXPECT_EQ(Stored("InDevNum"), "9");
+    EXPECT_EQ(Stored("OutDevNum"), "9");
 }
 
 namespace {
