@@ -10,6 +10,7 @@
 #include <set>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <wx/init.h>
@@ -297,6 +298,8 @@ TEST_F(JackMidi, InputReachesMidiInCallAndIsPostedWithItsBlock)
     ASSERT_EQ(midiInOpen(&in, uint32_t(id), MidiInCall, reinterpret_cast<uintptr_t>(&window), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR)
         << midiLastErrorDetail();
+    // A failed assertion below returns early: the input must not post to a window gone.
+    std::unique_ptr<MidiInDevice, MMRESULT (*)(HMIDIIN)> closeOnReturn(in, midiInClose);
     EXPECT_EQ(window.Queued(), 0u) << "MIM_OPEN posts nothing";
     client->Send({0x90, 0x30, 0x10});  // before the start: dropped
     std::this_thread::sleep_for(50ms);
@@ -315,7 +318,7 @@ TEST_F(JackMidi, InputReachesMidiInCallAndIsPostedWithItsBlock)
     const double sentLastMs = Ms(Clock::now() - started);
     std::this_thread::sleep_for(50ms);
     midiInStop(in);
-    ASSERT_EQ(midiInClose(in), MMSYSERR_NOERROR);
+    ASSERT_EQ(midiInClose(closeOnReturn.release()), MMSYSERR_NOERROR);
     EXPECT_EQ(midiInClose(in), MMSYSERR_INVALHANDLE);
     window.ProcessUntil(0);
     ASSERT_EQ(blocks.size(), 4u) << "only the four short messages after the start, and no MIM_CLOSE";
