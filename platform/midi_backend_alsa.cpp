@@ -2,7 +2,8 @@
 // The ALSA sequencer back end, over RtMidi: every open port is a client "Korvanel" of
 // its own, as RtMidi makes them. Every RtMidiError is caught here.
 //
-// Threads: RtMidi's input thread calls the delivery; sends come from the callers.
+// Threads: RtMidi's input thread calls the delivery; sends come from the callers, one
+// at a time per output (its own lock).
 #include <unistd.h>
 
 #include <chrono>
@@ -90,6 +91,7 @@ public:
     explicit AlsaOut(std::unique_ptr<RtPort<RtMidiOut>> port) : m_port(std::move(port)) {}
     MMRESULT Send(const uint8_t* data, size_t size, int64_t) override
     {
+        std::lock_guard lock(m_mutex);  // RtMidi's output is not safe for two senders
         try {
             m_port->lastError.clear();
             m_port->rt->sendMessage(data, size);
@@ -102,6 +104,7 @@ public:
     }
 
 private:
+    std::mutex m_mutex;
     std::unique_ptr<RtPort<RtMidiOut>> m_port;
 };
 
