@@ -13,29 +13,27 @@ namespace korvanel::midi {
 
 namespace framemath {
 
-inline int64_t FloorDiv(int64_t a, int64_t b)
-{
-    const int64_t q = a / b;
-    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-inline int64_t CeilDiv(int64_t a, int64_t b)
-{
-    return -FloorDiv(-a, b);
-}
-
 // a * num / den rounded down, without overflowing for any a when num <= den (and
-// wherever the result fits otherwise).
+// wherever the result fits otherwise); den > 0.
 inline int64_t MulDivFloor(int64_t a, int64_t num, int64_t den)
 {
-    const int64_t q = FloorDiv(a, den);
-    const int64_t r = a - q * den;  // 0 <= r < den
+    int64_t q = a / den, r = a % den;
+    if (r < 0) {
+        q -= 1;
+        r += den;  // 0 <= r < den
+    }
     return q * num + r * num / den;
 }
 
+// The same rounded up.
 inline int64_t MulDivCeil(int64_t a, int64_t num, int64_t den)
 {
-    return -MulDivFloor(-a, num, den);
+    int64_t q = a / den, r = a % den;
+    if (r > 0) {
+        q += 1;
+        r -= den;  // -den < r <= 0: the division below rounds it up
+    }
+    return q * num + r * num / den;
 }
 
 inline int64_t SaturatingSub(int64_t a, int64_t b)
