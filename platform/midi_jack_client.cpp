@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <thread>
 
 #include "platform/midi_internal.h"
@@ -22,6 +23,9 @@ constexpr int64_t kLeadUs = 300'000;
 // take to switch graphs; reached only when the server is stuck or gone.
 constexpr auto kLiveTimeout = std::chrono::milliseconds(1000);
 constexpr auto kDrainTimeout = std::chrono::milliseconds(1000);
+// How long a port that came back is tried, and how often, until its client is active.
+constexpr auto kComebackTimeout = std::chrono::milliseconds(5000);
+constexpr auto kComebackRetry = std::chrono::milliseconds(20);
 
 void JackSilent(const char*) {}
 
@@ -41,6 +45,16 @@ struct Client::Semaphore {
     void Wait()
     {
         while (sem_wait(&sem) != 0 && errno == EINTR) {
+        }
+    }
+    void WaitFor(std::chrono::milliseconds timeout)
+    {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        const long ns = until.tv_nsec + static_cast<long>(timeout.count() % 1000) * 1'000'000;
+        until.tv_sec += static_cast<time_t>(timeout.count() / 1000 + ns / 1'000'000'000);
+        until.tv_nsec = ns % 1'000'000'000;
+        while (sem_clockwait(&sem, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
         }
     }
 };
@@ -91,6 +105,7 @@ bool Client::Open()
     jack_set_process_callback(m_client, &Client::Process, this);
     jack_on_info_shutdown(m_client, &Client::Shutdown, this);
     jack_set_port_registration_callback(m_client, &Client::PortRegistered, this);
+    jack_set_graph_order_callback(m_client, &Client::GraphChanged, this);
     if (jack_activate(m_client) != 0) {
         // Never active, so no callback can run: everything may go.
         jack_client_close(m_client);
@@ -229,7 +244,8 @@ void Client::DisconnectSource(const std::string& source)
 
 // The dispatcher thread, after ports appeared: a port of an open device of ours that
 // went away and came back under its name gets its connection again (JACK dropped it
-// with the old port). Ports gone, or connections someone else took away, stay as they are.
+// with the old port), as soon as its client is active. Connections someone else took
+// away from a port that stayed are left as they are.
 void Client::Reconnect()
 {
     std::vector<jack_port_id_t> appeared;
@@ -237,21 +253,28 @@ void Client::Reconnect()
         std::lock_guard lock(m_appearedMutex);
         appeared.swap(m_appeared);
     }
-    if (appeared.empty() || Gone()) return;
-    std::vector<std::string> names;
+    if (Gone()) return;
+    const auto now = std::chrono::steady_clock::now();
     for (jack_port_id_t id : appeared)
-        if (jack_port_t* port = jack_port_by_id(m_client, id)) names.emplace_back(jack_port_name(port));
+        if (jack_port_t* port = jack_port_by_id(m_client, id))
+            m_comebacks.push_back({jack_port_name(port), now + kComebackTimeout});
+    if (m_comebacks.empty()) return;
     std::lock_guard lock(m_mutex);
-    for (const bool toPort : {true, false}) {
-        const std::string own = m_name + (toPort ? ":out" : ":in");
-        for (Link& link : toPort ? m_destinations : m_sources) {
-            if (std::find(names.begin(), names.end(), link.port) == names.end()) continue;
-            const std::string& from = toPort ? own : link.port;
-            const std::string& to = toPort ? link.port : own;
-            if (Connected(from, to)) continue;
-            if (jack_connect(m_client, from.c_str(), to.c_str()) == 0) link.foreign = false;
+    std::erase_if(m_comebacks, [&](const Comeback& c) {
+        bool pending = false;
+        for (const bool toPort : {true, false}) {
+            const std::string own = m_name + (toPort ? ":out" : ":in");
+            for (Link& link : toPort ? m_destinations : m_sources) {
+                if (link.port != c.port) continue;
+                const std::string& from = toPort ? own : link.port;
+                const std::string& to = toPort ? link.port : own;
+                if (Connected(from, to) || !PortExists(link.port)) continue;
+                if (jack_connect(m_client, from.c_str(), to.c_str()) == 0) link.foreign = false;  // ours now
+                else pending = true;
+            }
         }
-    }
+        return !pending || now >= c.until;
+    });
 }
 
 int64_t Client::ClockUs()
@@ -482,6 +505,14 @@ void Client::ProcessInput(jack_nframes_t frames)
     if (any) m_wake->Post();
 }
 
+int Client::GraphChanged(void* arg)
+{
+    // JACK's notification thread: a client was activated, perhaps one whose port came
+    // back and waits to be connected.
+    static_cast<Client*>(arg)->m_wake->Post();
+    return 0;
+}
+
 void Client::Shutdown(jack_status_t, const char*, void* arg)
 {
     // JACK's own thread, after the server went: only flags (no JACK call is valid now).
@@ -512,7 +543,8 @@ void Client::Dispatch()
 {
     uint64_t epoch = PortEpoch();
     for (;;) {
-        m_wake->Wait();
+        if (m_comebacks.empty()) m_wake->Wait();
+        else m_wake->WaitFor(kComebackRetry);
         RecordQueue::Header h;
         while (m_inRing->Peek(h)) {
             uint8_t bytes[3] = {};

@@ -130,6 +130,7 @@ private:
     static int Process(jack_nframes_t frames, void* arg);
     static void Shutdown(jack_status_t, const char*, void* arg);
     static void PortRegistered(jack_port_id_t, int registered, void* arg);
+    static int GraphChanged(void* arg);
     void ProcessOutput(jack_nframes_t frames, int64_t start);
     void ProcessInput(jack_nframes_t frames);
     void Dispatch();
@@ -162,6 +163,13 @@ private:
     // connection of ours whose port came back under its name is made again.
     std::mutex m_appearedMutex;
     std::vector<jack_port_id_t> m_appeared;
+    // The dispatcher's: ports that came back but could not be connected yet (a client
+    // registers its ports before it is activated, and JACK connects only active ones).
+    struct Comeback {
+        std::string port;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::vector<Comeback> m_comebacks;
 
     std::mutex m_sinkMutex;  // held by the dispatcher while it calls sinks
     std::vector<std::pair<InSink, void*>> m_sinks;
