@@ -279,10 +279,14 @@ void Client::Reconnect()
 
 int64_t Client::ClockUs()
 {
-    // jack_frame_time estimates the frame now from the current cycle's start and the
-    // time since; it is extended to 64 bits against the frame the callback last saw.
+    // jack_frame_time estimates the frame now from the time since a cycle's wake-up; it
+    // is extended to 64 bits against the frame the callback last saw, and is never
+    // before that frame (a late cycle makes the estimate fall behind it).
     int64_t us = SteadyClockUs();  // a server gone: its clock stopped, time goes on
-    if (!Gone()) us = m_clock.UsAt(ExtendFrame(m_cycleFrame.load(std::memory_order_acquire), jack_frame_time(m_client)));
+    if (!Gone()) {
+        const int64_t cycle = m_cycleFrame.load(std::memory_order_acquire);
+        us = m_clock.UsAt(std::max(cycle, ExtendFrame(cycle, jack_frame_time(m_client))));
+    }
     int64_t last = m_lastClockUs.load(std::memory_order_relaxed);
     while (us > last && !m_lastClockUs.compare_exchange_weak(last, us, std::memory_order_relaxed)) {
     }
