@@ -196,7 +196,8 @@ bool Client::AddLink(std::vector<Link>& links, const std::string& port, bool toP
         if (!WaitLive(from, to)) {
             jack_disconnect(m_client, from.c_str(), to.c_str());
             why = Gone() ? "The JACK server has stopped."
-                         : "JACK did not connect " + own + " within " + std::to_string(kLiveTimeout.count()) + " ms.";
+                         : std::string(toPort ? "JACK did not connect to it" : "JACK did not connect it") + " within " +
+                               std::to_string(kLiveTimeout.count()) + " ms.";
             return false;
         }
     }

@@ -12,8 +12,9 @@
 // blocks; it reads the senders' lock-free queues and writes the input queue. Input is
 // handed to the registered sinks on a dispatcher thread of our own, which also connects
 // again a port of an open device that went away and came back under its name (JACK's
-// notification thread only notes it). Everything else may be called from any thread. Nothing the callback can touch is freed while the
-// client is active: a client whose server went away is closed but its memory is kept.
+// notification thread only notes it). Everything else may be called from any thread.
+// Nothing the callback can touch is freed while the client is active: a client whose
+// server went away is closed but its memory is kept.
 #include <jack/jack.h>
 
 #include <atomic>
@@ -77,7 +78,8 @@ public:
 
     // Connects "out" to destination, returning once the connection carries messages.
     // Connections are counted: the last Disconnect of a destination removes it, unless
-    // it was there before our first Connect (someone else made it).
+    // it was there before our first Connect (someone else made it). A counted connection
+    // that is no longer there (its port went away and came back) is made again.
     bool Connect(const std::string& destination, std::string& why);
     void Disconnect(const std::string& destination);
     // Connects source to "in" (counted likewise).
