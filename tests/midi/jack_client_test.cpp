@@ -309,13 +309,13 @@ TEST_F(JackClient, TimedMessagesArriveAtTheirFramesOnTheOutputsClockThroughAnXru
     constexpr int kNotes = 12;
     peer->StallAfter(4, 40);
     for (int i = 0; i < kNotes; ++i)
-        EXPECT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500 + (i >= 4) * 60'000),
+        EXPECT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500 + (i >= 4) * 120'000),
                   MMSYSERR_NOERROR);
     ASSERT_TRUE(peer->WaitForCount(kNotes, 2s));
     const auto events = peer->Events();
     for (int i = 1; i < kNotes; ++i) {
         EXPECT_EQ(events[i].bytes[1], 60 + i);
-        const double expected = (i * 0.0105 + (i >= 4) * 0.060) * peer->Rate();
+        const double expected = (i * 0.0105 + (i >= 4) * 0.120) * peer->Rate();
         EXPECT_NEAR(double(uint32_t(events[i].frame - events[0].frame)), expected, 1.0)
             << "note " << i << " (" << peer->Xruns() << " xruns)";
     }
