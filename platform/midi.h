@@ -109,7 +109,12 @@ KORVANEL_MIDI_API MMRESULT midiOutShortMsgAt(HMIDIOUT handle, uint32_t msg, int6
 KORVANEL_MIDI_API MMRESULT midiOutLongMsgAt(HMIDIOUT handle, const uint8_t* data, size_t size, int64_t dueUs);
 // The clock timed sends are due on, in microseconds (any origin, never going back):
 // the monotonic clock (std::chrono::steady_clock) unless the device has a clock of its
-// own (an audio clock). 0 for a closed handle.
+// own (an audio clock). 0 for a closed handle. A JACK output's is the server's frame
+// counter at its nominal rate: it read the monotonic clock when the process first met the
+// server and runs at the audio clock's pace from there (a microsecond of it is one of the
+// monotonic clock's, to within the sound card's drift; the dummy server keeps within
+// 0.1 ms of it, xruns or not). A message due at T goes at frame T * rate / 1e6 (from
+// that origin), exactly.
 KORVANEL_MIDI_API int64_t midiOutClockUs(HMIDIOUT handle);
 // Microseconds ahead of its time a timed message should be handed over (0 for a
 // device that sends at once, or a closed handle).

@@ -17,7 +17,9 @@
 
 namespace korvanel::midi {
 
-// An open output port. Calls come from any thread, one at a time (midi_out.cpp's lock).
+// An open output port. Calls come from any thread, several at once: each port orders
+// its own sends, and holds no lock while it waits (for room in a queue), so a port that
+// cannot take messages holds up nothing but its own senders.
 class OutPort {
 public:
     virtual ~OutPort() = default;  // what was sent has left before it returns

@@ -5,8 +5,8 @@
 // does not pass on: its output fails every send from then on, its input delivers the
 // null message, and Lost() says why in the JACK back end's words.
 //
-// Threads: RtMidi's input thread calls the delivery; sends come from the callers; the
-// announcer's thread marks a device lost.
+// Threads: RtMidi's input thread calls the delivery; sends come from the callers, one
+// at a time per output (its own lock); the announcer's thread marks a device lost.
 #include <unistd.h>
 
 #include <chrono>
@@ -125,6 +125,7 @@ public:
     {
         // The sequencer drops what goes to a port that is gone without a word.
         if (std::string lost = m_lost.Get(); !lost.empty()) return Fail(MMSYSERR_NODRIVER, std::move(lost));
+        std::lock_guard lock(m_mutex);  // RtMidi's output is not safe for two senders
         try {
             m_port->lastError.clear();
             m_port->rt->sendMessage(data, size);
@@ -142,6 +143,7 @@ public:
     std::unique_ptr<alsa::DeviceWatch> m_watch;
 
 private:
+    std::mutex m_mutex;
     std::unique_ptr<RtPort<RtMidiOut>> m_port;
     std::string m_name;
     LostReason m_lost;

@@ -3,8 +3,9 @@
 // "Korvanel" (midi_jack_client.h). An output connects "out" to the device's port and
 // queues its messages with their deadlines; an input connects the device's port to "in".
 //
-// Threads: sends come from the callers (one at a time per output); input is delivered on
-// the client's dispatcher thread.
+// Threads: sends come from any thread, several at once (the slot's own lock orders the
+// writes to its queues, and no lock is held while a full queue is waited on); input is
+// delivered on the client's dispatcher thread.
 #include <mutex>
 
 #include "platform/midi_backend.h"
@@ -36,21 +37,27 @@ public:
     {
         const std::string lost = Lost();
         if (!lost.empty()) return Fail(MMSYSERR_NODRIVER, lost);
-        if (!m_client.Queue(m_slot, data, size, dueUs))
-            return Fail(MMSYSERR_ERROR, m_client.Gone() ? "The JACK server has stopped."
-                                                        : "The MIDI output \"" + m_destination +
-                                                              "\" took no message for a second (JACK is stuck), "
-                                                              "or the message is too long.");
-        return MMSYSERR_NOERROR;
+        switch (m_client.Queue(m_slot, data, size, dueUs)) {
+        case Client::Queued::Ok:
+            return MMSYSERR_NOERROR;
+        case Client::Queued::Gone:
+            return Fail(MMSYSERR_NODRIVER, "The JACK server has stopped.");
+        case Client::Queued::TooLong:
+            return Fail(MMSYSERR_ERROR, "The message of " + std::to_string(size) +
+                                                 " bytes is too long for the MIDI output \"" + m_destination + "\".");
+        case Client::Queued::Full:
+            break;
+        }
+        return Fail(MMSYSERR_ERROR, "The MIDI output \"" + m_destination +
+                                        "\" took no message for a second: its queue is full (JACK is stuck, or "
+                                        "the messages are due too far ahead).");
     }
     int64_t LeadUs() const override { return m_client.LeadUs(); }
-    int64_t DropPending() override
-    {
-        m_client.DropTimed(m_slot);
-        return ClockUs();
-    }
+    int64_t ClockUs() override { return m_client.ClockUs(); }
+    int64_t DropPending() override { return m_client.DropTimed(m_slot); }
     std::string Lost() override
     {
+        std::lock_guard lock(m_lostMutex);
         if (!m_lost.empty()) return m_lost;
         if (m_client.Gone()) return m_lost = "The JACK server has stopped.";
         const uint64_t epoch = m_client.PortEpoch();
@@ -65,6 +72,7 @@ private:
     Client& m_client;
     jack::OutSlot& m_slot;
     std::string m_destination;
+    std::mutex m_lostMutex;  // Lost() may be asked by several senders at once
     uint64_t m_epoch;
     std::string m_lost;
 };

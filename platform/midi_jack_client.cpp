@@ -8,41 +8,26 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/midi_internal.h"
+#include "platform/steady_clock.h"
 
 namespace korvanel::midi::jack {
 namespace {
 
-constexpr size_t kNowRingBytes = 1 << 16;
-constexpr size_t kTimedRingBytes = 1 << 18;
 constexpr size_t kInRingBytes = 1 << 16;
+constexpr int64_t kLeadUs = 300'000;
 // Far above a JACK period (at most some 50 ms) and the few periods a busy server may
 // take to switch graphs; reached only when the server is stuck or gone.
 constexpr auto kLiveTimeout = std::chrono::milliseconds(1000);
 constexpr auto kDrainTimeout = std::chrono::milliseconds(1000);
-
-struct OutHeader {
-    uint32_t frame;  // timed queue: the frame the message is due at
-    uint32_t size;
-};
-
-struct InRecord {
-    jack_time_t jackUs;  // on JACK's clock
-    uint8_t size;
-    uint8_t bytes[3];
-};
+// How long a port that came back is tried, and how often, until its client is active.
+constexpr auto kComebackTimeout = std::chrono::milliseconds(5000);
+constexpr auto kComebackRetry = std::chrono::milliseconds(20);
 
 void JackSilent(const char*) {}
-
-int64_t SteadyUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::mutex g_clientMutex;
 Client* g_current = nullptr;
@@ -60,6 +45,16 @@ struct Client::Semaphore {
     void Wait()
     {
         while (sem_wait(&sem) != 0 && errno == EINTR) {
+        }
+    }
+    void WaitFor(std::chrono::milliseconds timeout)
+    {
+        timespec until{};
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        const long ns = until.tv_nsec + static_cast<long>(timeout.count() % 1000) * 1'000'000;
+        until.tv_sec += static_cast<time_t>(timeout.count() / 1000 + ns / 1'000'000'000);
+        until.tv_nsec = ns % 1'000'000'000;
+        while (sem_clockwait(&sem, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
         }
     }
 };
@@ -95,23 +90,25 @@ bool Client::Open()
     m_client = jack_client_open(kClientName, JackNoStartServer, &status);
     if (!m_client) return false;
     m_name = jack_get_client_name(m_client);
-    for (OutSlot& slot : m_slots) {
-        slot.now = jack_ringbuffer_create(kNowRingBytes);
-        slot.timed = jack_ringbuffer_create(kTimedRingBytes);
-    }
-    m_inRing = jack_ringbuffer_create(kInRingBytes);
+    m_slots = std::make_unique<OutSlot[]>(kSlots);
+    m_inRing = std::make_unique<RecordQueue>(kInRingBytes);
     m_wake = std::make_unique<Semaphore>();
+    // The clock's origin is placed so that it reads the monotonic clock now. The rate
+    // is the nominal one for the client's life (a server that changes it restarts its
+    // driver, and our timed messages would go at the old rate's frames).
+    m_clock.rate = jack_get_sample_rate(m_client);
+    if (m_clock.rate <= 0) m_clock.rate = 48000;
+    const int64_t frame = jack_frame_time(m_client);
+    m_cycleFrame.store(frame);
+    m_clock.originUs = SteadyClockUs() - FrameClock{m_clock.rate, 0}.UsAt(frame);
+    m_lastClockUs.store(m_clock.UsAt(frame));
     jack_set_process_callback(m_client, &Client::Process, this);
     jack_on_info_shutdown(m_client, &Client::Shutdown, this);
     jack_set_port_registration_callback(m_client, &Client::PortRegistered, this);
+    jack_set_graph_order_callback(m_client, &Client::GraphChanged, this);
     if (jack_activate(m_client) != 0) {
         // Never active, so no callback can run: everything may go.
         jack_client_close(m_client);
-        for (OutSlot& slot : m_slots) {
-            jack_ringbuffer_free(slot.now);
-            jack_ringbuffer_free(slot.timed);
-        }
-        jack_ringbuffer_free(m_inRing);
         return false;
     }
     std::thread([this] { Dispatch(); }).detach();
@@ -173,94 +170,135 @@ bool Client::WaitLive(const std::string& from, const std::string& to)
     return false;
 }
 
-namespace {
-
-Client::Link* FindLink(std::vector<Client::Link>& links, const std::string& port)
+bool Client::AddLink(std::vector<Link>& links, const std::string& port, bool toPort, std::string& why)
 {
-    for (Client::Link& l : links)
-        if (l.port == port) return &l;
-    return nullptr;
+    // toPort: "out" to a destination; otherwise a source to "in".
+    if (!EnsurePorts(why)) return false;
+    std::lock_guard lock(m_mutex);
+    const std::string own = m_name + (toPort ? ":out" : ":in");
+    const std::string& from = toPort ? own : port;
+    const std::string& to = toPort ? port : own;
+    auto it = std::find_if(links.begin(), links.end(), [&](const Link& l) { return l.port == port; });
+    // A link in use may have lost its connection: its port went away and came back
+    // under its name, or someone took the connection away. Opening again mends it.
+    const bool connected = Connected(from, to);
+    if (it != links.end() && connected) {
+        ++it->count;
+        return true;
+    }
+    if (!connected) {
+        if (jack_connect(m_client, from.c_str(), to.c_str()) != 0 && !Connected(from, to)) {
+            why = !PortExists(port) ? "It has gone away."
+                  : toPort          ? "JACK refused to connect " + own + " to it."
+                                    : "JACK refused to connect it to " + own + ".";
+            return false;
+        }
+        if (!WaitLive(from, to)) {
+            jack_disconnect(m_client, from.c_str(), to.c_str());
+            why = Gone() ? "The JACK server has stopped."
+                         : std::string(toPort ? "JACK did not connect to it" : "JACK did not connect it") + " within " +
+                               std::to_string(kLiveTimeout.count()) + " ms.";
+            return false;
+        }
+    }
+    if (it != links.end()) {
+        ++it->count;
+        if (!connected) it->foreign = false;  // ours now: made by us
+    } else {
+        links.push_back(Link{port, 1, connected});
+    }
+    return true;
 }
 
-}  // namespace
+void Client::DropLink(std::vector<Link>& links, const std::string& port, bool toPort)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::find_if(links.begin(), links.end(), [&](const Link& l) { return l.port == port; });
+    if (it == links.end() || --it->count > 0) return;
+    if (!it->foreign && !Gone()) {
+        const std::string own = m_name + (toPort ? ":out" : ":in");
+        if (toPort) jack_disconnect(m_client, own.c_str(), port.c_str());
+        else jack_disconnect(m_client, port.c_str(), own.c_str());
+    }
+    links.erase(it);
+}
 
 bool Client::Connect(const std::string& destination, std::string& why)
 {
-    if (!EnsurePorts(why)) return false;
-    std::lock_guard lock(m_mutex);
-    const std::string from = m_name + ":out";
-    if (Link* link = FindLink(m_destinations, destination)) {
-        ++link->count;
-        return true;
-    }
-    Link link{destination, 1, Connected(from, destination)};
-    if (!link.foreign) {
-        if (jack_connect(m_client, from.c_str(), destination.c_str()) != 0 && !Connected(from, destination)) {
-            why = PortExists(destination) ? "JACK refused to connect " + from + " to it."
-                                          : "It has gone away.";
-            return false;
-        }
-        if (!WaitLive(from, destination)) {
-            jack_disconnect(m_client, from.c_str(), destination.c_str());
-            why = Gone() ? "The JACK server has stopped."
-                         : "JACK did not connect to it within " + std::to_string(kLiveTimeout.count()) + " ms.";
-            return false;
-        }
-    }
-    m_destinations.push_back(std::move(link));
-    return true;
+    return AddLink(m_destinations, destination, true, why);
 }
 
 void Client::Disconnect(const std::string& destination)
 {
-    std::lock_guard lock(m_mutex);
-    auto it = std::find_if(m_destinations.begin(), m_destinations.end(),
-                           [&](const Link& l) { return l.port == destination; });
-    if (it == m_destinations.end() || --it->count > 0) return;
-    if (!it->foreign && !Gone()) jack_disconnect(m_client, (m_name + ":out").c_str(), destination.c_str());
-    m_destinations.erase(it);
+    DropLink(m_destinations, destination, true);
 }
 
 bool Client::ConnectSource(const std::string& source, std::string& why)
 {
-    if (!EnsurePorts(why)) return false;
-    std::lock_guard lock(m_mutex);
-    const std::string to = m_name + ":in";
-    if (Link* link = FindLink(m_sources, source)) {
-        ++link->count;
-        return true;
-    }
-    Link link{source, 1, Connected(source, to)};
-    if (!link.foreign) {
-        if (jack_connect(m_client, source.c_str(), to.c_str()) != 0 && !Connected(source, to)) {
-            why = PortExists(source) ? "JACK refused to connect it to " + to + "." : "It has gone away.";
-            return false;
-        }
-        if (!WaitLive(source, to)) {
-            jack_disconnect(m_client, source.c_str(), to.c_str());
-            why = Gone() ? "The JACK server has stopped."
-                         : "JACK did not connect it within " + std::to_string(kLiveTimeout.count()) + " ms.";
-            return false;
-        }
-    }
-    m_sources.push_back(std::move(link));
-    return true;
+    return AddLink(m_sources, source, false, why);
 }
 
 void Client::DisconnectSource(const std::string& source)
 {
+    DropLink(m_sources, source, false);
+}
+
+// The dispatcher thread, after ports appeared: a port of an open device of ours that
+// went away and came back under its name gets its connection again (JACK dropped it
+// with the old port), as soon as its client is active. Connections someone else took
+// away from a port that stayed are left as they are.
+void Client::Reconnect()
+{
+    std::vector<jack_port_id_t> appeared;
+    {
+        std::lock_guard lock(m_appearedMutex);
+        appeared.swap(m_appeared);
+    }
+    if (Gone()) return;
+    const auto now = std::chrono::steady_clock::now();
+    for (jack_port_id_t id : appeared)
+        if (jack_port_t* port = jack_port_by_id(m_client, id))
+            m_comebacks.push_back({jack_port_name(port), now + kComebackTimeout});
+    if (m_comebacks.empty()) return;
     std::lock_guard lock(m_mutex);
-    auto it = std::find_if(m_sources.begin(), m_sources.end(), [&](const Link& l) { return l.port == source; });
-    if (it == m_sources.end() || --it->count > 0) return;
-    if (!it->foreign && !Gone()) jack_disconnect(m_client, source.c_str(), (m_name + ":in").c_str());
-    m_sources.erase(it);
+    std::erase_if(m_comebacks, [&](const Comeback& c) {
+        bool pending = false;
+        for (const bool toPort : {true, false}) {
+            const std::string own = m_name + (toPort ? ":out" : ":in");
+            for (Link& link : toPort ? m_destinations : m_sources) {
+                if (link.port != c.port) continue;
+                const std::string& from = toPort ? own : link.port;
+                const std::string& to = toPort ? link.port : own;
+                if (Connected(from, to) || !PortExists(link.port)) continue;
+                if (jack_connect(m_client, from.c_str(), to.c_str()) == 0) link.foreign = false;  // ours now
+                else pending = true;
+            }
+        }
+        return !pending || now >= c.until;
+    });
+}
+
+int64_t Client::ClockUs()
+{
+    // jack_frame_time estimates the frame now from the time since a cycle's wake-up; it
+    // is extended to 64 bits against the frame the callback last saw, and is never
+    // before that frame (a late cycle makes the estimate fall behind it).
+    int64_t us = SteadyClockUs();  // a server gone: its clock stopped, time goes on
+    if (!Gone()) {
+        const int64_t cycle = m_cycleFrame.load(std::memory_order_acquire);
+        us = m_clock.UsAt(std::max(cycle, ExtendFrame(cycle, jack_frame_time(m_client))));
+    }
+    int64_t last = m_lastClockUs.load(std::memory_order_relaxed);
+    while (us > last && !m_lastClockUs.compare_exchange_weak(last, us, std::memory_order_relaxed)) {
+    }
+    return std::max(us, last);
 }
 
 OutSlot* Client::ClaimSlot()
 {
-    for (OutSlot& slot : m_slots) {
+    for (size_t i = 0; i < kSlots; ++i) {
         bool expected = false;
-        if (slot.used.compare_exchange_strong(expected, true)) return &slot;
+        if (m_slots[i].used.compare_exchange_strong(expected, true)) return &m_slots[i];
     }
     return nullptr;
 }
@@ -282,16 +320,17 @@ void Client::ReleaseSlot(OutSlot* slot)
     // queues were empty, every destination has read what we wrote in it (JACK drops what
     // an output port holds when it is disconnected).
     const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
-    while (!Gone() && (jack_ringbuffer_read_space(slot->now) || jack_ringbuffer_read_space(slot->timed)) &&
-           std::chrono::steady_clock::now() < until)
+    while (!Gone() && (!slot->now.Empty() || !slot->timed.Empty()) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (Gone()) {
         // No callback runs any more: the queues can be emptied here.
-        jack_ringbuffer_reset(slot->now);
-        jack_ringbuffer_reset(slot->timed);
+        slot->now.Clear();
+        slot->timed.Clear();
     } else {
+        // Timed messages due later than that are not waited for.
+        if (!slot->timed.Empty()) DropTimed(*slot);
         WaitCycles(Cycles(), 2, kDrainTimeout);
-        if (jack_ringbuffer_read_space(slot->now) || jack_ringbuffer_read_space(slot->timed)) {
+        if (!slot->now.Empty() || !slot->timed.Empty() || slot->discard.load(std::memory_order_acquire)) {
             // The server is stuck: leave the slot claimed rather than mix its leftovers
             // into another output's messages.
             return;
@@ -301,97 +340,51 @@ void Client::ReleaseSlot(OutSlot* slot)
     slot->used.store(false, std::memory_order_release);
 }
 
-bool Client::Queue(OutSlot& slot, const uint8_t* data, size_t size, int64_t dueSteadyUs)
+Client::Queued Client::Queue(OutSlot& slot, const uint8_t* data, size_t size, int64_t dueUs)
 {
-    if (Gone()) return false;
-    OutHeader header{0, static_cast<uint32_t>(size)};
-    jack_ringbuffer_t* ring = slot.now;
-    if (dueSteadyUs > 0) {
-        ring = slot.timed;
-        header.frame = FrameAt(dueSteadyUs);
-    }
-    const size_t total = sizeof header + size;
-    if (total >= (dueSteadyUs > 0 ? kTimedRingBytes : kNowRingBytes)) return false;  // never fits
-    // A full queue empties at the next cycles; waiting bounds a flood instead of losing it.
+    if (Gone()) return Queued::Gone;
+    RecordQueue& queue = dueUs ? slot.timed : slot.now;
+    if (!queue.Fits(size)) return Queued::TooLong;
+    const int64_t frame = dueUs ? m_clock.FrameAt(dueUs) : 0;
+    // A full queue empties as the cycles go; waiting bounds a flood instead of losing it.
+    // The sender's lock is not held while waiting, so a close or a drop is not held up.
     const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
-    while (jack_ringbuffer_write_space(ring) < total) {
-        if (Gone() || std::chrono::steady_clock::now() >= until) return false;
+    for (;;) {
+        {
+            std::lock_guard lock(slot.sender);
+            if (queue.Push(frame, data, size)) return Queued::Ok;
+        }
+        if (Gone()) return Queued::Gone;
+        if (std::chrono::steady_clock::now() >= until) return Queued::Full;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    // One write, so the callback never sees a header without its bytes.
-    std::vector<char> record(total);
-    std::memcpy(record.data(), &header, sizeof header);
-    std::memcpy(record.data() + sizeof header, data, size);
-    jack_ringbuffer_write(ring, record.data(), total);
-    return true;
 }
 
-uint32_t Client::FrameAt(int64_t steadyUs)
-{
-    // JACK's own mapping of a time to a frame follows each cycle's wake-up, which a
-    // server without realtime scheduling takes with a fraction of a millisecond of
-    // jitter. The frame of a time is taken from a line fitted to that mapping instead:
-    // an alpha-beta tracker of its offset and drift (frames against the monotonic clock
-    // at the nominal rate), which follows a device clock's drift without lag but not
-    // the wake-ups' noise.
-    std::lock_guard lock(m_mapMutex);
-    const double rate = jack_get_sample_rate(m_client);
-    const int64_t nowUs = SteadyUs();
-    const jack_nframes_t nowFrame = jack_time_to_frames(m_client, jack_get_time());
-    FrameMap& m = m_map;
-    if (!m.valid || nowUs - m.baseUs > int64_t{600} * 1'000'000) {
-        // Re-based every ten minutes, so the line's numbers stay small.
-        if (m.valid) {
-            m.offset += m.drift * double(nowUs - m.lastUs);
-            m.baseFrame += static_cast<uint32_t>(std::llround(double(nowUs - m.baseUs) * rate / 1e6 + m.offset));
-            m.offset = 0;
-        } else {
-            m.baseFrame = nowFrame;
-        }
-        m.baseUs = m.lastUs = nowUs;
-        m.valid = true;
-    }
-    const double dt = double(nowUs - m.lastUs);
-    // Sampled at most every 20 ms: messages come in bursts, and samples close together
-    // tell the drift nothing but their noise.
-    if (dt >= 20000 || m.lastUs == m.baseUs) {
-        const double measured = static_cast<int32_t>(nowFrame - m.baseFrame) - double(nowUs - m.baseUs) * rate / 1e6;
-        const double predicted = m.offset + m.drift * dt;
-        const double error = measured - predicted;
-        if (std::fabs(error) > jack_get_buffer_size(m_client)) {
-            m.offset = measured;  // a jump (an xrun, a restarted driver): start again from here
-            m.drift = 0;
-        } else {
-            constexpr double kAlpha = 0.05, kBeta = 0.00125;  // beta = alpha^2 / 2: critically damped
-            m.offset = predicted + kAlpha * error;
-            if (dt > 0) m.drift += kBeta * error / dt;
-        }
-        m.lastUs = nowUs;
-    }
-    const double at = double(steadyUs - m.baseUs) * rate / 1e6 + m.offset + m.drift * double(steadyUs - m.lastUs);
-    const uint32_t result = m.baseFrame + static_cast<uint32_t>(static_cast<int64_t>(std::llround(at)));
-    return result;
-}
-
-void Client::DropTimed(OutSlot& slot)
+int64_t Client::DropTimed(OutSlot& slot)
 {
     if (Gone()) {
-        jack_ringbuffer_reset(slot.timed);
-        return;
+        // No callback runs any more: what is left was never sent.
+        RecordQueue::Header first{INT64_MAX, 0};
+        slot.timed.Clear(&first);
+        return first.stamp == INT64_MAX ? ClockUs() : m_clock.SentBeforeUs(first.stamp);
     }
     slot.discard.store(true, std::memory_order_release);
     const auto until = std::chrono::steady_clock::now() + kDrainTimeout;
-    while (slot.discard.load(std::memory_order_acquire) && !Gone() && std::chrono::steady_clock::now() < until)
+    while (slot.discard.load(std::memory_order_acquire)) {
+        if (Gone() || std::chrono::steady_clock::now() >= until) {
+            // The callback did not come round: what was due by now may have gone.
+            return ClockUs();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return m_clock.SentBeforeUs(slot.firstUnsent.load(std::memory_order_acquire));
 }
 
 int64_t Client::LeadUs() const
 {
     if (Gone()) return 0;
-    const jack_nframes_t rate = jack_get_sample_rate(m_client);
     const jack_nframes_t period = jack_get_buffer_size(m_client);
-    if (!rate) return 0;
-    return 2 * int64_t{period} * 1'000'000 / rate;
+    return std::max<int64_t>(kLeadUs, 3 * int64_t{period} * 1'000'000 / m_clock.rate);
 }
 
 void Client::AddSink(InSink sink, void* user)
@@ -410,58 +403,79 @@ void Client::RemoveSink(void* user)
 int Client::Process(jack_nframes_t frames, void* arg)
 {
     auto* self = static_cast<Client*>(arg);
-    self->ProcessOutput(frames);
+    const int64_t start = ExtendFrame(self->m_cycleFrame.load(std::memory_order_relaxed),
+                                      jack_last_frame_time(self->m_client));
+    self->m_cycleFrame.store(start, std::memory_order_release);
+    self->ProcessOutput(frames, start);
     self->ProcessInput(frames);
     self->m_cycles.fetch_add(1, std::memory_order_acq_rel);
     return 0;
 }
 
-void Client::ProcessOutput(jack_nframes_t frames)
+void Client::ProcessOutput(jack_nframes_t frames, int64_t start)
 {
+    // Discards first: a timed message taken back never reaches the port. Every message
+    // sent so far was due before this cycle, or before the first one dropped.
+    for (size_t i = 0; i < kSlots; ++i) {
+        OutSlot& slot = m_slots[i];
+        if (!slot.discard.load(std::memory_order_acquire)) continue;
+        RecordQueue::Header first{start, 0};
+        slot.timed.Clear(&first);
+        slot.firstUnsent.store(std::min(first.stamp, start), std::memory_order_relaxed);
+        slot.discard.store(false, std::memory_order_release);
+    }
     jack_port_t* port = m_out.load(std::memory_order_acquire);
     if (!port) return;
     void* buffer = jack_port_get_buffer(port, frames);
     jack_midi_clear_buffer(buffer);
+    bool empty = true;  // nothing written to the port's buffer in this cycle yet
+    // Reserves room for the record at frame at; false when the buffer is full. A record
+    // too long even for an empty buffer is dropped, or its queue would stand still.
+    auto reserve = [&](RecordQueue& queue, const RecordQueue::Header& h, jack_nframes_t at) -> jack_midi_data_t* {
+        jack_midi_data_t* dest = jack_midi_event_reserve(buffer, at, h.size);
+        if (!dest && empty) {
+            queue.Skip(h);
+            m_outDropped.fetch_add(1, std::memory_order_relaxed);
+        }
+        return dest;
+    };
     // Messages for the next cycle lead it, at its first frame.
-    for (OutSlot& slot : m_slots) {
-        OutHeader h;
-        while (jack_ringbuffer_peek(slot.now, reinterpret_cast<char*>(&h), sizeof h) == sizeof h) {
-            jack_midi_data_t* at = jack_midi_event_reserve(buffer, 0, h.size);
-            if (!at) break;  // the port's buffer is full: the rest goes next cycle
-            jack_ringbuffer_read_advance(slot.now, sizeof h);
-            jack_ringbuffer_read(slot.now, reinterpret_cast<char*>(at), h.size);
+    for (size_t i = 0; i < kSlots; ++i) {
+        RecordQueue& queue = m_slots[i].now;
+        RecordQueue::Header h;
+        while (queue.Peek(h)) {
+            jack_midi_data_t* at = reserve(queue, h, 0);
+            if (!at) {
+                if (empty) continue;
+                break;  // the port's buffer is full: the rest goes next cycle
+            }
+            queue.Pop(h, at);
+            empty = false;
         }
     }
     // Timed messages due in this cycle, merged across the queues by their frames (each
     // queue is in deadline order), each at its own frame; late ones at once.
-    const jack_nframes_t start = jack_last_frame_time(m_client);
     jack_nframes_t last = 0;
     for (;;) {
-        OutSlot* best = nullptr;
-        OutHeader bestHeader{};
-        int64_t bestOffset = 0;
-        for (OutSlot& slot : m_slots) {
-            if (slot.discard.load(std::memory_order_acquire)) {
-                jack_ringbuffer_read_advance(slot.timed, jack_ringbuffer_read_space(slot.timed));
-                slot.discard.store(false, std::memory_order_release);
-                continue;
-            }
-            OutHeader h;
-            if (jack_ringbuffer_peek(slot.timed, reinterpret_cast<char*>(&h), sizeof h) != sizeof h) continue;
-            const int64_t offset = static_cast<int32_t>(h.frame - start);
-            if (offset >= static_cast<int64_t>(frames)) continue;
-            if (!best || offset < bestOffset) {
-                best = &slot;
+        RecordQueue* best = nullptr;
+        RecordQueue::Header bestHeader;
+        for (size_t i = 0; i < kSlots; ++i) {
+            RecordQueue::Header h;
+            if (!m_slots[i].timed.Peek(h) || h.stamp - start >= int64_t{frames}) continue;
+            if (!best || h.stamp < bestHeader.stamp) {
+                best = &m_slots[i].timed;
                 bestHeader = h;
-                bestOffset = offset;
             }
         }
         if (!best) break;
-        const jack_nframes_t at = std::max<jack_nframes_t>(last, static_cast<jack_nframes_t>(std::max<int64_t>(0, bestOffset)));
-        jack_midi_data_t* dest = jack_midi_event_reserve(buffer, at, bestHeader.size);
-        if (!dest) break;
-        jack_ringbuffer_read_advance(best->timed, sizeof bestHeader);
-        jack_ringbuffer_read(best->timed, reinterpret_cast<char*>(dest), bestHeader.size);
+        const jack_nframes_t at = std::max(last, static_cast<jack_nframes_t>(std::max<int64_t>(0, bestHeader.stamp - start)));
+        jack_midi_data_t* dest = reserve(*best, bestHeader, at);
+        if (!dest) {
+            if (empty) continue;
+            break;
+        }
+        best->Pop(bestHeader, dest);
+        empty = false;
         last = at;
     }
 }
@@ -486,18 +500,22 @@ void Client::ProcessInput(jack_nframes_t frames)
         if (jack_midi_event_get(&event, buffer, i) != 0) continue;
         // This layer passes short messages only (see platform/midi.h).
         if (event.size == 0 || event.size > 3 || event.buffer[0] == 0xF0) continue;
-        InRecord record{};
-        record.jackUs = cycleUs + (nextUs - cycleUs) * event.time / frames;
-        record.size = static_cast<uint8_t>(event.size);
-        std::memcpy(record.bytes, event.buffer, event.size);
-        if (jack_ringbuffer_write_space(m_inRing) < sizeof record) {
+        const jack_time_t arrivedUs = cycleUs + (nextUs - cycleUs) * event.time / frames;
+        if (!m_inRing->Push(static_cast<int64_t>(arrivedUs), event.buffer, event.size)) {
             m_inDropped.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        jack_ringbuffer_write(m_inRing, reinterpret_cast<const char*>(&record), sizeof record);
         any = true;
     }
     if (any) m_wake->Post();
+}
+
+int Client::GraphChanged(void* arg)
+{
+    // JACK's notification thread: a client was activated, perhaps one whose port came
+    // back and waits to be connected.
+    static_cast<Client*>(arg)->m_wake->Post();
+    return 0;
 }
 
 void Client::Shutdown(jack_status_t, const char*, void* arg)
@@ -509,30 +527,44 @@ void Client::Shutdown(jack_status_t, const char*, void* arg)
     self->m_wake->Post();
 }
 
-void Client::PortRegistered(jack_port_id_t, int registered, void* arg)
+void Client::PortRegistered(jack_port_id_t id, int registered, void* arg)
 {
-    // JACK's notification thread.
-    if (registered) return;
+    // JACK's notification thread: notes it for the dispatcher (a JACK request from
+    // here, such as jack_connect, would wait on this very thread).
     auto* self = static_cast<Client*>(arg);
-    self->m_portEpoch.fetch_add(1, std::memory_order_acq_rel);
+    if (registered) {
+        std::lock_guard lock(self->m_appearedMutex);
+        self->m_appeared.push_back(id);
+    } else {
+        self->m_portEpoch.fetch_add(1, std::memory_order_acq_rel);
+    }
     self->m_wake->Post();
 }
 
-// The dispatcher thread: hands input to the sinks, time-stamped from its frame, and
-// tells them (with a null message) when a port went or the server stopped.
+// The dispatcher thread: hands input to the sinks, time-stamped from its frame, tells
+// them (with a null message) when a port went or the server stopped, and connects again
+// the ports of ours that came back.
 void Client::Dispatch()
 {
     uint64_t epoch = PortEpoch();
     for (;;) {
-        m_wake->Wait();
-        InRecord record;
-        while (jack_ringbuffer_read(m_inRing, reinterpret_cast<char*>(&record), sizeof record) == sizeof record) {
-            const int64_t ageUs = static_cast<int64_t>(jack_get_time()) - static_cast<int64_t>(record.jackUs);
-            const int64_t steadyNs = (SteadyUs() - ageUs) * 1000;
+        if (m_comebacks.empty()) m_wake->Wait();
+        else m_wake->WaitFor(kComebackRetry);
+        RecordQueue::Header h;
+        while (m_inRing->Peek(h)) {
+            uint8_t bytes[3] = {};
+            if (h.size > sizeof bytes) {
+                m_inRing->Skip(h);
+                continue;
+            }
+            m_inRing->Pop(h, bytes);
+            const int64_t ageUs = static_cast<int64_t>(jack_get_time()) - h.stamp;
+            const int64_t steadyNs = (SteadyClockUs() - ageUs) * 1000;
             std::lock_guard lock(m_sinkMutex);
-            for (const auto& [sink, user] : m_sinks) sink(user, record.bytes, record.size, steadyNs);
+            for (const auto& [sink, user] : m_sinks) sink(user, bytes, h.size, steadyNs);
         }
         const bool gone = Gone();
+        if (!gone) Reconnect();
         if (PortEpoch() != epoch || gone) {
             epoch = PortEpoch();
             std::lock_guard lock(m_sinkMutex);

@@ -9,14 +9,14 @@
 // to "in"); other programs may connect to both at any time.
 //
 // Threads: the process callback (JACK's realtime thread) never allocates, locks or
-// blocks; it reads the senders' lock-free rings and writes the input ring. Input is
-// handed to the registered sinks on a dispatcher thread of our own. Everything else
-// may be called from any thread. Nothing the callback can touch is freed while the
-// client is active: a client whose server went away is closed but its memory is kept.
+// blocks; it reads the senders' lock-free queues and writes the input queue. Input is
+// handed to the registered sinks on a dispatcher thread of our own, which also connects
+// again a port of an open device that went away and came back under its name (JACK's
+// notification thread only notes it). Everything else may be called from any thread.
+// Nothing the callback can touch is freed while the client is active: a client whose
+// server went away is closed but its memory is kept.
 #include <jack/jack.h>
-#include <jack/ringbuffer.h>
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -25,15 +25,30 @@
 #include <string>
 #include <vector>
 
+#include "platform/frame_clock.h"
+#include "platform/midi_queue.h"
+
 namespace korvanel::midi::jack {
 
-// One open output's queues: messages for the next cycle, and timed messages in
-// deadline order. One writer at a time (the caller serialises sends of one output).
+// One open output's queues: messages for the next cycle, and timed messages (stamped
+// with their frame) in deadline order. The sender's lock is held only while a record is
+// written, never while a sender waits for room.
 struct OutSlot {
-    jack_ringbuffer_t* now = nullptr;
-    jack_ringbuffer_t* timed = nullptr;
+    // Messages sent at once are few; a cycle drains them all.
+    static constexpr size_t kNowBytes = size_t{1} << 16;
+    // Holds the look-ahead (LeadUs, 300 ms) of any song: 1 MiB is some 70,000 short
+    // messages, over 200,000 a second, where a MIDI cable carries about 1,000 and a dense
+    // file some thousands. Its pages are touched only as they fill.
+    static constexpr size_t kTimedBytes = size_t{1} << 20;
+
+    RecordQueue now{kNowBytes};
+    RecordQueue timed{kTimedBytes};
+    std::mutex sender;  // one writer of the queues at a time
     std::atomic<bool> used{false};
-    std::atomic<bool> discard{false};  // set by a sender, cleared by the callback once the timed queue is empty
+    // Set by a sender; the callback drops the timed queue, notes in firstUnsent the
+    // first frame it did not send, and clears it.
+    std::atomic<bool> discard{false};
+    std::atomic<int64_t> firstUnsent{0};
 };
 
 // Called on the dispatcher thread for every message that reached "in": its bytes and
@@ -63,23 +78,35 @@ public:
 
     // Connects "out" to destination, returning once the connection carries messages.
     // Connections are counted: the last Disconnect of a destination removes it, unless
-    // it was there before our first Connect (someone else made it).
+    // it was there before our first Connect (someone else made it). A counted connection
+    // that is no longer there (its port went away and came back) is made again.
     bool Connect(const std::string& destination, std::string& why);
     void Disconnect(const std::string& destination);
     // Connects source to "in" (counted likewise).
     bool ConnectSource(const std::string& source, std::string& why);
     void DisconnectSource(const std::string& source);
 
+    // The clock timed messages are due on: the server's frame counter at its nominal
+    // rate, in microseconds, extended to 64 bits. Its origin makes it read the monotonic
+    // clock (steady_clock) when the client was made; from there it runs with the audio
+    // clock. Never goes back.
+    int64_t ClockUs();
+
     // Output queues.
     OutSlot* ClaimSlot();
-    // Waits until what slot holds has been written and read by its destinations, then
-    // frees the slot.
+    // Waits until what slot holds has been written and read by its destinations (timed
+    // messages not due by then are dropped), then frees the slot.
     void ReleaseSlot(OutSlot* slot);
-    // Queues a message for the next cycle (dueSteadyUs 0) or for its frame.
-    bool Queue(OutSlot& slot, const uint8_t* data, size_t size, int64_t dueSteadyUs);
-    // Drops what slot holds with a future time, waiting (a cycle or two) until it is gone.
-    void DropTimed(OutSlot& slot);
-    // How far ahead of their time timed messages should be queued: two periods.
+    enum class Queued { Ok, Gone, TooLong, Full };
+    // Queues a message for the next cycle (dueUs 0) or for frame FrameAt(dueUs) on
+    // ClockUs. Waits, without a lock, while the queue is full (at most a second: Full).
+    Queued Queue(OutSlot& slot, const uint8_t* data, size_t size, int64_t dueUs);
+    // Drops slot's timed messages not yet sent, waiting (a cycle or two) until they are
+    // gone; returns the ClockUs time before which every timed message was sent (those
+    // due at or after it were dropped).
+    int64_t DropTimed(OutSlot& slot);
+    // How far ahead of their time timed messages should be queued: 300 ms, ahead of any
+    // stall of a player thread without realtime priority (at least three periods).
     int64_t LeadUs() const;
 
     // Input sinks (one per open input device).
@@ -105,12 +132,15 @@ private:
     static int Process(jack_nframes_t frames, void* arg);
     static void Shutdown(jack_status_t, const char*, void* arg);
     static void PortRegistered(jack_port_id_t, int registered, void* arg);
-    void ProcessOutput(jack_nframes_t frames);
+    static int GraphChanged(void* arg);
+    void ProcessOutput(jack_nframes_t frames, int64_t start);
     void ProcessInput(jack_nframes_t frames);
     void Dispatch();
+    void Reconnect();
+    bool AddLink(std::vector<Link>& links, const std::string& port, bool toPort, std::string& why);
+    void DropLink(std::vector<Link>& links, const std::string& port, bool toPort);
     bool WaitLive(const std::string& from, const std::string& to);
     bool Connected(const std::string& from, const std::string& to);
-    uint32_t FrameAt(int64_t steadyUs);
 
     jack_client_t* m_client = nullptr;
     std::string m_name;
@@ -119,22 +149,29 @@ private:
     std::atomic<uint64_t> m_cycles{0};
     std::atomic<jack_port_t*> m_out{nullptr};
     std::atomic<jack_port_t*> m_in{nullptr};
-    std::array<OutSlot, kSlots> m_slots;
-    jack_ringbuffer_t* m_inRing = nullptr;
+    std::unique_ptr<OutSlot[]> m_slots;  // kSlots of them
+    std::unique_ptr<RecordQueue> m_inRing;  // stamped with the JACK time (us) of arrival
     std::atomic<uint32_t> m_inDropped{0};
+    std::atomic<uint32_t> m_outDropped{0};  // messages too long for a port buffer
+
+    FrameClock m_clock;  // set before the client is activated
+    std::atomic<int64_t> m_cycleFrame{0};  // the current cycle's first frame (64 bits)
+    std::atomic<int64_t> m_lastClockUs{0};
 
     std::mutex m_mutex;  // ports, connection counts
     std::vector<Link> m_destinations, m_sources;
 
-    std::mutex m_mapMutex;  // the senders' time-to-frame line
-    struct FrameMap {
-        bool valid = false;
-        jack_nframes_t baseFrame = 0;
-        int64_t baseUs = 0;
-        int64_t lastUs = 0;
-        double offset = 0;  // frames at lastUs beyond the nominal rate's line
-        double drift = 0;   // frames per microsecond beyond the nominal rate
-    } m_map;
+    // Ports that appeared (JACK's notification thread adds, the dispatcher takes): a
+    // connection of ours whose port came back under its name is made again.
+    std::mutex m_appearedMutex;
+    std::vector<jack_port_id_t> m_appeared;
+    // The dispatcher's: ports that came back but could not be connected yet (a client
+    // registers its ports before it is activated, and JACK connects only active ones).
+    struct Comeback {
+        std::string port;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::vector<Comeback> m_comebacks;
 
     std::mutex m_sinkMutex;  // held by the dispatcher while it calls sinks
     std::vector<std::pair<InSink, void*>> m_sinks;

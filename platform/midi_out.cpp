@@ -3,10 +3,14 @@
 // we write to (midi_backend.h: on JACK a connection of our one port "out", on ALSA a
 // port "out" of a client of our own).
 //
-// Threads: any thread may send; sends are serialised by the lock that also keeps a
-// closing device alive.
+// Threads: any thread may send. The open-handle set's lock only finds a device and
+// hands out a share of it, so a close on another thread cannot free it under a caller;
+// each device orders its own calls (a port in its back end, the others by a lock of
+// their own), and no lock is held while a send waits for room in a queue: an output
+// that cannot take messages holds up no other output.
+#include <memory>
 #include <mutex>
-#include <set>
+#include <unordered_map>
 
 #include "platform/midi_backend.h"
 #include "platform/midi_internal.h"
@@ -30,8 +34,16 @@ namespace {
 
 constexpr const char* kSynthName = "Built-in synthesizer (TimGM6mb)";
 
-std::mutex g_openMutex;
-std::set<MidiOutDevice*> g_open;
+// An open device and how its calls are ordered.
+struct OpenDevice {
+    OpenDevice(std::unique_ptr<MidiOutDevice> d, bool own) : device(std::move(d)), ordersItself(own) {}
+    std::unique_ptr<MidiOutDevice> device;
+    bool ordersItself;  // a port: its back end orders its calls
+    std::mutex mutex;   // the others: one call at a time
+};
+
+std::mutex g_openMutex;  // held only to find a device
+std::unordered_map<MidiOutDevice*, std::shared_ptr<OpenDevice>> g_open;
 
 // The synthesizer with its audio output is made at its first open and kept for the
 // rest of the run, so its audio client ("Korvanel synth" on JACK) keeps its name and
@@ -67,28 +79,42 @@ struct PortDevice final : MidiOutDevice {
     int64_t DropPending() override { return port->DropPending(); }
 };
 
-bool IsOpen(MidiOutDevice* device)
+std::shared_ptr<OpenDevice> Find(HMIDIOUT handle)
 {
     std::lock_guard lock(g_openMutex);
-    return device && g_open.count(device) != 0;
+    const auto it = g_open.find(handle);
+    return it == g_open.end() ? nullptr : it->second;
 }
 
-MMRESULT Register(std::unique_ptr<MidiOutDevice> device, HMIDIOUT* handle)
+bool IsOpen(MidiOutDevice* device)
 {
-    MidiOutDevice* raw = device.release();
+    return device && Find(device);
+}
+
+// Calls f with the device, ordered as the device needs.
+template <class F>
+auto Call(OpenDevice& open, F&& f)
+{
+    if (open.ordersItself) return f(*open.device);
+    std::lock_guard lock(open.mutex);
+    return f(*open.device);
+}
+
+MMRESULT Register(std::unique_ptr<MidiOutDevice> device, HMIDIOUT* handle, bool ordersItself = false)
+{
+    MidiOutDevice* raw = device.get();
+    auto open = std::make_shared<OpenDevice>(std::move(device), ordersItself);
     std::lock_guard lock(g_openMutex);
-    g_open.insert(raw);
+    g_open.emplace(raw, std::move(open));
     *handle = raw;
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT SendBytes(HMIDIOUT handle, const uint8_t* data, size_t size, int64_t dueUs)
 {
-    // The open list's lock is held while sending so that a close on another thread
-    // cannot free the device under us.
-    std::lock_guard lock(g_openMutex);
-    if (!handle || g_open.count(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
-    return handle->Send(data, size, dueUs);
+    const std::shared_ptr<OpenDevice> open = Find(handle);
+    if (!open) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+    return Call(*open, [&](MidiOutDevice& d) { return d.Send(data, size, dueUs); });
 }
 
 MMRESULT SendShort(HMIDIOUT handle, uint32_t msg, int64_t dueUs)
@@ -157,7 +183,7 @@ MMRESULT midiOutOpen(HMIDIOUT* handle, uint32_t id)
     device->port = backend == Backend::Jack ? jackmidi::OpenOut(ports[id - 1].name, code)
                                             : alsa::OpenOut(ports[id - 1].name, code);
     if (!device->port) return code;
-    return Register(std::move(device), handle);
+    return Register(std::move(device), handle, true);
 }
 
 MMRESULT midiOutShortMsg(HMIDIOUT handle, uint32_t msg)
@@ -182,16 +208,14 @@ MMRESULT midiOutLongMsgAt(HMIDIOUT handle, const uint8_t* data, size_t size, int
 
 int64_t midiOutGetLeadTime(HMIDIOUT handle)
 {
-    std::lock_guard lock(g_openMutex);
-    if (!handle || g_open.count(handle) == 0) return 0;
-    return handle->LeadUs();
+    const std::shared_ptr<OpenDevice> open = Find(handle);
+    return open ? Call(*open, [](MidiOutDevice& d) { return d.LeadUs(); }) : 0;
 }
 
 int64_t midiOutClockUs(HMIDIOUT handle)
 {
-    std::lock_guard lock(g_openMutex);
-    if (!handle || g_open.count(handle) == 0) return 0;
-    return handle->ClockUs();
+    const std::shared_ptr<OpenDevice> open = Find(handle);
+    return open ? Call(*open, [](MidiOutDevice& d) { return d.ClockUs(); }) : 0;
 }
 
 MMRESULT midiOutDropTimed(HMIDIOUT handle)
@@ -202,9 +226,9 @@ MMRESULT midiOutDropTimed(HMIDIOUT handle)
 
 MMRESULT midiOutDropTimedAt(HMIDIOUT handle, int64_t* sentBeforeUs)
 {
-    std::lock_guard lock(g_openMutex);
-    if (!handle || g_open.count(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
-    const int64_t sentBefore = handle->DropPending();
+    const std::shared_ptr<OpenDevice> open = Find(handle);
+    if (!open) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+    const int64_t sentBefore = Call(*open, [](MidiOutDevice& d) { return d.DropPending(); });
     if (sentBeforeUs) *sentBeforeUs = sentBefore;
     return MMSYSERR_NOERROR;
 }
@@ -212,9 +236,9 @@ MMRESULT midiOutDropTimedAt(HMIDIOUT handle, int64_t* sentBeforeUs)
 MMRESULT midiOutReset(HMIDIOUT handle)
 {
     {
-        std::lock_guard lock(g_openMutex);
-        if (!handle || g_open.count(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
-        handle->DropPending();
+        const std::shared_ptr<OpenDevice> open = Find(handle);
+        if (!open) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+        Call(*open, [](MidiOutDevice& d) { return d.DropPending(); });
     }
     for (uint8_t channel = 0; channel < 16; ++channel) {
         const uint8_t status = static_cast<uint8_t>(0xB0 | channel);
@@ -228,14 +252,18 @@ MMRESULT midiOutReset(HMIDIOUT handle)
 
 MMRESULT midiOutClose(HMIDIOUT handle)
 {
-    std::unique_ptr<MidiOutDevice> device;
+    std::shared_ptr<OpenDevice> open;
     {
         std::lock_guard lock(g_openMutex);
-        if (!handle || g_open.erase(handle) == 0) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
-        device.reset(handle);
+        const auto it = g_open.find(handle);
+        if (it == g_open.end()) return Fail(MMSYSERR_INVALHANDLE, "The MIDI output is not open.");
+        open = std::move(it->second);
+        g_open.erase(it);
     }
-    // No sender can reach the device any more; it closes as it goes (a JACK output
+    // No new caller can reach the device any more; it closes as it goes, here or, when
+    // a call on another thread is still under way, as that call ends (a JACK output
     // first waits until what it sent has reached its destination).
+    open.reset();
     return MMSYSERR_NOERROR;
 }
 

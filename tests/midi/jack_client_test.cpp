@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The process's one JACK client on a real server (the dummy back end of ./run-tests):
 // its name and ports, connections made by others, the synthesizer's audio client kept,
-// timed output at its frames, a device that goes away, and many opens and closes under
-// a flood of messages.
+// timed output at its frames and what a drop took back, an output that cannot drain, a
+// device that goes away or comes back, and many opens and closes under a flood of
+// messages.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -47,6 +48,7 @@ public:
         m_out = jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         m_audio = jack_port_register(m_client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(m_client, &RawPeer::Process, this);
+        jack_set_xrun_callback(m_client, &RawPeer::OnXrun, this);
         jack_activate(m_client);
     }
     ~RawPeer() { Close(); }
@@ -80,6 +82,14 @@ public:
     void SendNote(uint8_t key) { m_pendingKey.store(key); }
     // Floods: eight messages on channel 16 in every cycle while on.
     void Flood(bool on) { m_flood.store(on); }
+    // Once the n-th event has arrived, the cycle that saw it takes ms longer than a period
+    // (the server runs late: an xrun).
+    void StallAfter(size_t n, int ms)
+    {
+        m_stallMs.store(ms);
+        m_stallAfter.store(n);
+    }
+    int Xruns() const { return m_xruns.load(); }
 
 private:
     static int Process(jack_nframes_t frames, void* arg)
@@ -97,6 +107,10 @@ private:
             for (size_t b = 0; b < 3; ++b) out.bytes[b] = b < e.size ? e.buffer[b] : 0;
             self->m_count.store(k + 1);
         }
+        if (self->m_stallAfter.load() && self->m_count.load() >= self->m_stallAfter.load()) {
+            self->m_stallAfter.store(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(self->m_stallMs.load()));
+        }
         void* out = jack_port_get_buffer(self->m_out, frames);
         jack_midi_clear_buffer(out);
         const int key = self->m_pendingKey.exchange(-1);
@@ -112,6 +126,11 @@ private:
         }
         return 0;
     }
+    static int OnXrun(void* arg)
+    {
+        static_cast<RawPeer*>(arg)->m_xruns.fetch_add(1);
+        return 0;
+    }
 
     std::string m_name;
     jack_client_t* m_client = nullptr;
@@ -122,6 +141,9 @@ private:
     std::atomic<size_t> m_count{0};
     std::atomic<int> m_pendingKey{-1};
     std::atomic<bool> m_flood{false};
+    std::atomic<size_t> m_stallAfter{0};
+    std::atomic<int> m_stallMs{0};
+    std::atomic<int> m_xruns{0};
 };
 
 std::vector<std::string> PortsOf(jack_client_t* client, const char* pattern, const char* type)
@@ -274,31 +296,29 @@ TEST_F(JackClient, AConnectionMadeToTheSynthesizerStaysAfterASecondPlay)
     midiOutClose(synth);
 }
 
-TEST_F(JackClient, TimedMessagesArriveAtTheirFrames)
+TEST_F(JackClient, TimedMessagesArriveAtTheirFramesOnTheOutputsClockThroughAnXrun)
 {
-    // Handed over well ahead, each 10.5 ms after the one before: at a peer, 504 frames
-    // apart at 48 kHz, give or take a frame of rounding (not whole cycles).
+    // Handed over well ahead, 10.5 ms apart on the output's clock: at a peer, 504 frames
+    // apart at 48 kHz, give or take the frame of rounding (not whole cycles). The clock
+    // is the server's frame counter, so a late cycle of the server (a peer that stalls
+    // after the fourth) moves no onset against the first.
     HMIDIOUT o = nullptr;
     ASSERT_EQ(midiOutOpen(&o, uint32_t(out)), MMSYSERR_NOERROR);
-    EXPECT_GT(midiOutGetLeadTime(o), 0);
-    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
+    EXPECT_GE(midiOutGetLeadTime(o), 300'000);
+    const int64_t now = midiOutClockUs(o);
     constexpr int kNotes = 12;
+    peer->StallAfter(4, 40);
     for (int i = 0; i < kNotes; ++i)
-        EXPECT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500), MMSYSERR_NOERROR);
+        EXPECT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500 + (i >= 4) * 120'000),
+                  MMSYSERR_NOERROR);
     ASSERT_TRUE(peer->WaitForCount(kNotes, 2s));
     const auto events = peer->Events();
-    const double step = 0.0105 * peer->Rate();
-    int off = 0;
     for (int i = 1; i < kNotes; ++i) {
         EXPECT_EQ(events[i].bytes[1], 60 + i);
-        if (std::fabs(double(uint32_t(events[i].frame - events[i - 1].frame)) - step) > 2) ++off;
+        const double expected = (i * 0.0105 + (i >= 4) * 0.120) * peer->Rate();
+        EXPECT_NEAR(double(uint32_t(events[i].frame - events[0].frame)), expected, 1.0)
+            << "note " << i << " (" << peer->Xruns() << " xruns)";
     }
-    // A server without realtime scheduling on a busy machine may slip now and then,
-    // which moves one distance: one such slip is allowed for. Sent at cycle starts, the
-    // distances would be whole periods (256 or 512 frames), nearly all of them off.
-    EXPECT_LE(off, 1) << "messages left at cycle starts, not at their frames";
     midiOutClose(o);
 }
 
@@ -367,4 +387,145 @@ TEST_F(JackClient, ThousandOpensAndClosesUnderAFloodLoseNothingOnAnOpenConnectio
     EXPECT_EQ(notes, size_t(kRounds));
     std::lock_guard lock(got.mutex);
     EXPECT_GT(got.messages.size(), 0u) << "the flood reached the inputs";
+}
+
+TEST_F(JackClient, AnOutputWhoseQueueCannotDrainHoldsUpNoOtherOutput)
+{
+    // One output's timed queue is filled with messages due an hour ahead, so that its
+    // next send waits for room; meanwhile another output sends, and the stuck one's clock
+    // and lead time answer.
+    HMIDIOUT stuck = nullptr, other = nullptr;
+    ASSERT_EQ(midiOutOpen(&stuck, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    ASSERT_EQ(midiOutOpen(&other, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    const int64_t later = midiOutClockUs(stuck) + 3'600'000'000;
+    MMRESULT r = MMSYSERR_NOERROR;
+    size_t queued = 0;
+    while ((r = midiOutShortMsgAt(stuck, 0x0001B0, later)) == MMSYSERR_NOERROR) ++queued;
+    EXPECT_EQ(r, MMSYSERR_ERROR);
+    EXPECT_NE(midiLastErrorDetail().find("queue is full"), std::string::npos) << midiLastErrorDetail();
+    EXPECT_GT(queued, 10'000u) << "the timed queue holds a dense song's look-ahead";
+
+    std::atomic<bool> started{false}, done{false};
+    std::thread waiting([&] {
+        started.store(true);
+        midiOutShortMsgAt(stuck, 0x0001B0, later);
+        done.store(true);
+    });
+    while (!started.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(100ms);  // well inside its wait of a second
+    EXPECT_GT(midiOutClockUs(stuck), 0);
+    EXPECT_GT(midiOutGetLeadTime(stuck), 0);
+    EXPECT_EQ(midiOutShortMsg(other, 0x403C90), MMSYSERR_NOERROR);
+    EXPECT_TRUE(peer->WaitForCount(1, 800ms));
+    EXPECT_FALSE(done.load()) << "the other output and the clock waited behind the stuck send";
+    waiting.join();
+    EXPECT_EQ(midiOutDropTimed(stuck), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutClose(stuck), MMSYSERR_NOERROR);
+    EXPECT_EQ(midiOutClose(other), MMSYSERR_NOERROR);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(peer->Count(), 1u) << "the dropped messages never left";
+}
+
+TEST_F(JackClient, ADropSaysExactlyWhichTimedMessagesWent)
+{
+    // A hundred notes 2.5 ms apart (several in a period); once the peer has heard five,
+    // the rest is dropped. Every note due before the time the drop reports arrives, and
+    // none due at or after it.
+    HMIDIOUT o = nullptr;
+    ASSERT_EQ(midiOutOpen(&o, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    constexpr int kNotes = 100;
+    const int64_t start = midiOutClockUs(o) + 50'000;
+    std::vector<int64_t> due;
+    for (int i = 0; i < kNotes; ++i) {
+        due.push_back(start + i * 2'500 + (i % 3) * 7);  // not all on whole microseconds of a frame
+        ASSERT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(i) << 8, due.back()), MMSYSERR_NOERROR);
+    }
+    ASSERT_TRUE(peer->WaitForCount(5, 2s));
+    int64_t sentBefore = 0;
+    ASSERT_EQ(midiOutDropTimedAt(o, &sentBefore), MMSYSERR_NOERROR);
+    EXPECT_GT(sentBefore, due[4]);
+    EXPECT_LE(sentBefore, midiOutClockUs(o) + 1) << "nothing was reported sent ahead of the clock";
+    // Anything still to come would come within the rest of the song's time.
+    while (midiOutClockUs(o) < due.back() + 100'000) std::this_thread::sleep_for(10ms);
+    std::set<int> heard;
+    for (const auto& e : peer->Events()) heard.insert(e.bytes[1]);
+    std::set<int> sent;
+    for (int i = 0; i < kNotes; ++i)
+        if (due[size_t(i)] < sentBefore) sent.insert(i);
+    EXPECT_EQ(heard, sent);
+    EXPECT_LT(sent.size(), size_t(kNotes)) << "the drop came after the song";
+    midiOutClose(o);
+}
+
+TEST_F(JackClient, APortThatComesBackUnderItsNameIsConnectedAgain)
+{
+    // The destination's program restarts while our output is held open (through during
+    // a take): the held output reaches it again as soon as it is back, and a new open
+    // does too.
+    HMIDIOUT held = nullptr;
+    ASSERT_EQ(midiOutOpen(&held, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    ASSERT_EQ(midiOutShortMsg(held, 0x403C90), MMSYSERR_NOERROR);
+    ASSERT_TRUE(peer->WaitForCount(1, 2s));
+    const std::string name = peer->InName();
+    peer->Close();
+    peer = std::make_unique<RawPeer>("kvclient");
+    ASSERT_TRUE(peer->Ok());
+    ASSERT_EQ(peer->InName(), name);
+    const auto own = PortsOf(peer->Client(), "^Korvanel[^:]*:out$", JACK_DEFAULT_MIDI_TYPE);
+    ASSERT_EQ(own.size(), 1u);
+    for (int i = 0; i < 200 && !Connected(peer->Client(), own[0], name); ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(Connected(peer->Client(), own[0], name)) << "the held output was not connected again";
+    EXPECT_EQ(midiOutShortMsg(held, 0x403D90), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    EXPECT_TRUE(peer->WaitForCount(1, 2s)) << "the held output's message did not arrive";
+
+    // Someone takes the connection away while it is held: the next open mends it.
+    ASSERT_EQ(jack_disconnect(peer->Client(), own[0].c_str(), name.c_str()), 0);
+    for (int i = 0; i < 200 && Connected(peer->Client(), own[0], name); ++i) std::this_thread::sleep_for(10ms);
+    const int now = miditest::FindOutput(name);
+    ASSERT_GT(now, 0);
+    HMIDIOUT again = nullptr;
+    ASSERT_EQ(midiOutOpen(&again, uint32_t(now)), MMSYSERR_NOERROR) << midiLastErrorDetail();
+    EXPECT_EQ(midiOutShortMsg(again, 0x403E90), MMSYSERR_NOERROR);
+    EXPECT_TRUE(peer->WaitForCount(2, 2s)) << "the new open was not connected";
+    const auto events = peer->Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].bytes[1], 0x3D);
+    EXPECT_EQ(events[1].bytes[1], 0x3E);
+    midiOutClose(again);
+    midiOutClose(held);
+    EXPECT_FALSE(Connected(peer->Client(), own[0], name)) << "ours once made again: removed at the last close";
+}
+
+TEST_F(JackClient, ASourceThatComesBackUnderItsNameIsRecordedFromAtTheNextOpen)
+{
+    // An input held open across the source's restart is lost (it says so); an input
+    // opened after it is back, while the first is still open, hears it.
+    Collected first, second;
+    HMIDIIN held = nullptr, again = nullptr;
+    ASSERT_EQ(midiInOpen(&held, uint32_t(in), Collect, reinterpret_cast<uintptr_t>(&first), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR)
+        << midiLastErrorDetail();
+    const std::string name = peer->OutName();
+    peer->Close();
+    peer = std::make_unique<RawPeer>("kvclient");
+    ASSERT_TRUE(peer->Ok());
+    int now = -1;
+    for (int i = 0; i < 200 && (now = miditest::FindInput(name)) < 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_GE(now, 0);
+    ASSERT_EQ(midiInOpen(&again, uint32_t(now), Collect, reinterpret_cast<uintptr_t>(&second), CALLBACK_FUNCTION),
+              MMSYSERR_NOERROR)
+        << midiLastErrorDetail();
+    midiInStart(again);
+    peer->SendNote(64);
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard lock(second.mutex);
+            if (!second.messages.empty()) break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    midiInClose(again);
+    midiInClose(held);
+    std::lock_guard lock(second.mutex);
+    EXPECT_EQ(second.messages, (std::vector<uint32_t>{0x644090}));
 }
