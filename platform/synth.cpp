@@ -56,6 +56,7 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
         return nullptr;
     }
     impl->block = fluid_synth_get_internal_bufsize(impl->synth.get());
+    impl->synthRate = sampleRate;
     impl->SetClock(sampleRate);
     return std::unique_ptr<BuiltinSynth>(new BuiltinSynth(std::move(impl)));
 }

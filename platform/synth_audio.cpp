@@ -60,7 +60,7 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
         synthlog::Clear();
         fluid_settings_setstr(settings, "audio.driver", name);
         const int64_t jackRate = std::strcmp(name, "jack") == 0 ? JackSampleRate() : 0;
-        m_impl->SetClock(jackRate > 0 ? jackRate : m_impl->rate);
+        m_impl->SetClock(jackRate > 0 ? jackRate : m_impl->synthRate);
         // The driver's thread; the buffers come zeroed, and effects are mixed into the
         // two outputs as by FluidSynth's own rendering.
         auto render = [](void* data, int len, int, float*[], int nout, float* out[]) {

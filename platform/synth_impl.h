@@ -46,6 +46,7 @@ struct BuiltinSynth::Impl {
     int64_t clockBaseUs = 0;
     int64_t clockBaseFrames = 0;
     int64_t rate = kSynthSampleRate;
+    int64_t synthRate = kSynthSampleRate;  // the rate it was made with
     int block = 64;  // FluidSynth's internal block
     std::atomic<int64_t> rendered{0};
 
