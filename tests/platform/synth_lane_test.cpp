@@ -56,7 +56,7 @@ TEST(SynthLane, MessagesComeWholeAndInOrderAcrossTheRingsEnd)
     EXPECT_EQ(got.messages, sent);
 }
 
-TEST(SynthLane, OnlyWhatIsDueBeforeTheBlocksMiddleIsApplied)
+TEST(SynthLane, OnlyWhatIsDueBeforeTheRenderThreadsTimeIsApplied)
 {
     TimedLane lane;
     Applied got;
