@@ -16,6 +16,7 @@
 #include "platform/midi_internal.h"
 #include "platform/midi_message.h"
 #include "platform/synth.h"
+#include "platform/synth_schedule.h"
 #include "platform/steady_clock.h"
 
 using namespace korvanel::midi;
@@ -62,13 +63,31 @@ std::shared_ptr<BuiltinSynth> OpenSynth(std::string& error)
     return synth;
 }
 
+// Timed messages go to a schedule of the device's own, on the synth's sample clock; it is
+// made at the first timed use (without one, for want of memory, they go at once).
 struct SynthDevice final : MidiOutDevice {
     std::shared_ptr<BuiltinSynth> synth;
-    MMRESULT Send(const uint8_t* data, size_t size, int64_t) override
+    std::unique_ptr<SynthSchedule> timed;  // after synth: goes first
+    std::once_flag timedOnce;
+    SynthSchedule* Timed()
     {
+        std::call_once(timedOnce, [this] { timed = synth->OpenSchedule(); });
+        return timed.get();
+    }
+    MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) override
+    {
+        if (dueUs > 0 && Timed()) {
+            if (!timed->SendAt(data, size, dueUs))
+                return Fail(MMSYSERR_ERROR, "The built-in synthesizer took no message for a second: its audio output "
+                                            "has stopped.");
+            return MMSYSERR_NOERROR;
+        }
         synth->Send(data, size);
         return MMSYSERR_NOERROR;
     }
+    int64_t LeadUs() const override { return kSynthLeadUs; }
+    int64_t ClockUs() override { return synth->ClockUs(); }
+    int64_t DropPending() override { return Timed() ? timed->DropPending() : synth->ClockUs(); }
 };
 
 struct PortDevice final : MidiOutDevice {

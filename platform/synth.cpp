@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The built-in synthesizer: SoundFont loading, messages, offline rendering.
+// The built-in synthesizer: SoundFont loading, messages.
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,13 +55,15 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
         error = "The built-in synthesizer could not load the SoundFont " + soundFont + ": " + synthlog::Last();
         return nullptr;
     }
+    impl->block = fluid_synth_get_internal_bufsize(impl->synth.get());
+    impl->synthRate = sampleRate;
+    impl->SetClock(sampleRate);
     return std::unique_ptr<BuiltinSynth>(new BuiltinSynth(std::move(impl)));
 }
 
-void BuiltinSynth::Send(const uint8_t* data, size_t size)
+void ApplyMessage(fluid_synth_t* synth, const uint8_t* data, size_t size)
 {
     if (size == 0) return;
-    fluid_synth_t* synth = m_impl->synth.get();
     const uint8_t status = data[0];
     if (status == 0xF0) {
         // FluidSynth takes the bytes between F0 and F7.
@@ -95,9 +97,9 @@ void BuiltinSynth::Send(const uint8_t* data, size_t size)
     }
 }
 
-bool BuiltinSynth::Render(float* left, float* right, int frames)
+void BuiltinSynth::Send(const uint8_t* data, size_t size)
 {
-    return fluid_synth_write_float(m_impl->synth.get(), frames, left, 0, 1, right, 0, 1) == FLUID_OK;
+    ApplyMessage(m_impl->synth.get(), data, size);
 }
 
 }  // namespace korvanel

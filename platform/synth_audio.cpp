@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The built-in synthesizer's audio output: the first sound server that answers.
+// The built-in synthesizer's audio output: the first sound server that answers. The
+// driver's thread renders through RenderBlocks (synth_timed.cpp), so timed messages
+// land on their blocks exactly as they do offline.
+#include <jack/jack.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -24,6 +27,17 @@ bool DriverBuiltIn(fluid_settings_t* settings, const char* name)
     return search.found;
 }
 
+// FluidSynth's JACK driver moves the synth to the server's sample rate; the clock has
+// to count at that rate too. 0 when no server answers.
+int64_t JackSampleRate()
+{
+    jack_client_t* client = jack_client_open("Korvanel synth rate", JackNoStartServer, nullptr);
+    if (!client) return 0;
+    const int64_t rate = jack_get_sample_rate(client);
+    jack_client_close(client);
+    return rate;
+}
+
 }  // namespace
 
 bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
@@ -45,7 +59,15 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
         }
         synthlog::Clear();
         fluid_settings_setstr(settings, "audio.driver", name);
-        m_impl->driver.reset(new_fluid_audio_driver(settings, m_impl->synth.get()));
+        const int64_t jackRate = std::strcmp(name, "jack") == 0 ? JackSampleRate() : 0;
+        m_impl->SetClock(jackRate > 0 ? jackRate : m_impl->synthRate);
+        // The driver's thread; the buffers come zeroed, and effects are mixed into the
+        // two outputs as by FluidSynth's own rendering.
+        auto render = [](void* data, int len, int, float*[], int nout, float* out[]) {
+            if (nout < 2) return FLUID_FAILED;
+            return static_cast<Impl*>(data)->RenderBlocks(out[0], out[1], len) ? FLUID_OK : FLUID_FAILED;
+        };
+        m_impl->driver.reset(new_fluid_audio_driver2(settings, render, m_impl.get()));
         if (m_impl->driver) {
             m_driverName = name;
             return true;

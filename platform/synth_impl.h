@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Inside the built-in synthesizer: the FluidSynth objects (synth.cpp, synth_audio.cpp).
+// Inside the built-in synthesizer: the FluidSynth objects, the sample clock and the
+// senders' timed queues (synth.cpp, synth_audio.cpp, synth_timed.cpp).
 #include <fluidsynth.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "platform/synth.h"
+#include "platform/synth_lane.h"
 
 namespace korvanel {
 
@@ -15,12 +20,46 @@ struct FluidDeleter {
     void operator()(fluid_audio_driver_t* p) const { delete_fluid_audio_driver(p); }
 };
 
+// A timed queue and whose it is. Free: nobody's; Open: a schedule's; Draining: its
+// schedule has gone and what it queued still plays (the render thread frees it when empty).
+struct SynthLaneSlot {
+    enum State { kFree, kOpen, kDraining };
+    synth::TimedLane lane;
+    std::atomic<int> state{kFree};
+    SynthLaneSlot* next = nullptr;  // fixed before the slot is published
+};
+
+// Applies one message to the synth (any thread, the render thread included).
+void ApplyMessage(fluid_synth_t* synth, const uint8_t* data, size_t size);
+
 // Members in teardown order reversed: the driver stops before the synth goes, the
-// synth before its settings.
+// synth before its settings (~BuiltinSynth), and the queues outlive both.
 struct BuiltinSynth::Impl {
+    std::vector<std::unique_ptr<SynthLaneSlot>> laneStore;  // under laneMutex
+    std::mutex laneMutex;
+    // The slots, newest first: senders add under laneMutex, never remove; the render
+    // thread walks the list without a lock.
+    std::atomic<SynthLaneSlot*> lanes{nullptr};
+
+    // The sample clock. The base and the rate change only while nothing renders
+    // (Create, StartAudio); `rendered` is written by the render thread alone.
+    int64_t clockBaseUs = 0;
+    int64_t clockBaseFrames = 0;
+    int64_t rate = kSynthSampleRate;
+    int64_t synthRate = kSynthSampleRate;  // the rate it was made with
+    int block = 64;  // FluidSynth's internal block
+    std::atomic<int64_t> rendered{0};
+
     std::unique_ptr<fluid_settings_t, FluidDeleter> settings;
     std::unique_ptr<fluid_synth_t, FluidDeleter> synth;
     std::unique_ptr<fluid_audio_driver_t, FluidDeleter> driver;
+
+    int64_t ClockAt(int64_t frames) const { return clockBaseUs + (frames - clockBaseFrames) * 1'000'000 / rate; }
+    // Restarts the clock's count at the monotonic clock's now (never behind itself), at
+    // a sample rate (before rendering starts).
+    void SetClock(int64_t sampleRate);
+    // The render thread: frames of sound, block by block, each block's timed messages first.
+    bool RenderBlocks(float* left, float* right, int frames);
 };
 
 }  // namespace korvanel
