@@ -50,7 +50,7 @@ public:
         // After a close the output opens again: the rhythm machine closes before it plays.
         if (OpenLocked() != MMSYSERR_NOERROR) return;
         m_song = std::make_unique<SongRun>(korvanel::seq::SequenceOfDirectSong(song), m_out);
-        m_song->scheduler.Start(0, m_song->clock.NowUs());
+        m_song->scheduler.Start(0, m_song->clock.NowUs() + StartAheadUs(m_song->sink));
         m_song->thread.Run(nullptr, true);
     }
 

@@ -78,7 +78,7 @@ public:
         auto p = std::make_shared<Playback>(out, std::move(sequence));
         p->window = std::make_unique<WindowRef>(window);
         const int64_t startUs = atTick ? p->sequence.tempo.TimeUs(start) : int64_t{start} * 1000;
-        p->scheduler.Start(startUs, p->clock.NowUs());
+        p->scheduler.Start(startUs, p->clock.NowUs() + StartAheadUs(p->sink));
         Playback& raw = *p;
         p->thread.Run([&raw](PlayThread::Outcome outcome) { Finish(raw, outcome); }, true);
         std::lock_guard current(m_currentMutex);

@@ -6,6 +6,7 @@
 // Error policy of the library: every operation that can fail returns an MMRESULT (0 is
 // success) and leaves the reason in plain words for QuilmoLastError(); operations of
 // the original interface without a result fail silently, as their callers expect.
+#include <algorithm>
 #include <string>
 
 #include "platform/midi.h"
@@ -23,6 +24,14 @@ MMRESULT SetLastError(MMRESULT code, std::string text);
 
 // Sends a scheduler's messages to an open output device: timed ones at their due
 // time on the device's clock when it has a lead (JACK), the others at once.
+// How far ahead of the clock a song's first message is due, on a device that takes
+// messages ahead of their time: one due "now" would already be late for the cycle under
+// way and leave at the next one's start, moving it against every later message.
+inline int64_t StartAheadUs(const korvanel::seq::MessageSink& sink)
+{
+    return sink.LeadUs() > 0 ? std::min<int64_t>(sink.LeadUs(), 20'000) : 0;
+}
+
 class DeviceSink final : public korvanel::seq::MessageSink {
 public:
     explicit DeviceSink(HMIDIOUT out) : m_out(out), m_lead(midiOutGetLeadTime(out)) {}
