@@ -150,16 +150,16 @@ int Play(const ParsedArgs& args)
         return kExitUsage;
     }
     if (!ApplySoundFont(args, "play")) return kExitUsage;
+    UseChosenOutput();
     if (const std::string* out = args.Value("out")) {
-        std::string error;
-        device = ResolveDeviceOption("out", *out, true, error);
+        std::string error, name;
+        device = ResolveDeviceOption("out", *out, true, error, &name);
         if (device < 0) {
             std::fprintf(stderr, "korvanel-cli play: %s\n", error.c_str());
             return UsageError(kUsage);
         }
+        UseOutputOption(device, name);
     }
-    UseChosenOutput();
-    QuilmoSetOutputDevice(device);
 
     EndWatcher window;
 

@@ -148,8 +148,9 @@ int Record(const ParsedArgs& args)
     // Devices given by name are looked up first: an unknown or ambiguous one is a usage
     // error that lists the candidates.
     int outDevice = -1;
+    std::string outDeviceName;
     if (!options.outDevice.empty()) {
-        outDevice = ResolveDeviceOption("out", options.outDevice, true, error);
+        outDevice = ResolveDeviceOption("out", options.outDevice, true, error, &outDeviceName);
         if (outDevice < 0) {
             std::fprintf(stderr, "korvanel-cli record: %s\n", error.c_str());
             return UsageError(kUsage);
@@ -176,7 +177,7 @@ int Record(const ParsedArgs& args)
     if (options.through) {
         if (!ApplySoundFont(args, "record")) return kExitUsage;
         UseChosenOutput();
-        if (outDevice >= 0) QuilmoSetOutputDevice(outDevice);
+        if (outDevice >= 0) UseOutputOption(outDevice, outDeviceName);
         if (MIDIOutDirectOpen(nullptr, 0) != 0)
             std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
                          QuilmoLastError());
@@ -205,12 +206,11 @@ int Record(const ParsedArgs& args)
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::microseconds(int64_t(options.seconds * 1e6));
 
-    std::string inName, outName;
+    std::string inName;
     midiInGetDevName(device, inName);
     std::string through = "through off";
     if (options.through && outDevice >= 0) {
-        midiOutGetDevName(uint32_t(outDevice), outName);
-        through = "through to output " + std::to_string(outDevice) + " (" + outName + ")";
+        through = "through to output " + std::to_string(outDevice) + " (" + outDeviceName + ")";
     } else if (options.through) {
         through = "through to the output of the MIDI settings";
     }

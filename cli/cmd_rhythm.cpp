@@ -76,12 +76,13 @@ int RunRhythm(const ParsedArgs& args)
     if (!ApplySoundFont(args, "rhythm")) return kExitUsage;
     UseChosenOutput();
     if (!options.outDevice.empty()) {
-        const int device = ResolveDeviceOption("out", options.outDevice, true, error);
+        std::string name;
+        const int device = ResolveDeviceOption("out", options.outDevice, true, error, &name);
         if (device < 0) {
             std::fprintf(stderr, "korvanel-cli rhythm: %s\n", error.c_str());
             return UsageError(kPlayUsage);
         }
-        QuilmoSetOutputDevice(device);
+        UseOutputOption(device, name);
     }
     if (MIDIOutDirectOpen(nullptr, kOutputWord) != 0) {
         std::fprintf(stderr, "korvanel-cli rhythm: cannot open the MIDI output: %s\n", QuilmoLastError());

@@ -8,10 +8,15 @@ namespace korvanel::cli {
 
 // The device that value names among the inputs or outputs now; -1 with a plain
 // message (the candidates listed) in error.
-int ResolveDeviceOption(const std::string& option, const std::string& value, bool output, std::string& error);
+// With name, the device's name in the list it was found in.
+int ResolveDeviceOption(const std::string& option, const std::string& value, bool output, std::string& error,
+                        std::string* name = nullptr);
+
+// Sets the output --out named (device, found under name) over the settings' choice.
+void UseOutputOption(int device, const std::string& name);
 
 // Hands quilmo the output chosen in the MIDI settings (quilmo reads no settings); an
-// --out given is set over it with QuilmoSetOutputDevice.
+// --out given is set over it with UseOutputOption.
 void UseChosenOutput();
 
 // The input chosen in the MIDI settings, found among the inputs now. -1 when it is not

@@ -57,25 +57,19 @@ TEST(PlayCli, StartPlaysFromThereWithTheChasedStateFirst)
         {0x80, 0x3E, 0x00}, {0x90, 0x40, 0x64}, {0x80, 0x40, 0x00},
         // the end: pedals up, bend centred, controllers reset
         {0xB0, 64, 0}, {0xB0, 66, 0}, {0xB0, 67, 0}, {0xE0, 0x00, 0x40}, {0xB0, 121, 0}};
-    bool heard = false;
-    for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
-        const size_t before = peer.Heard().size();
-        Child play({KORVANEL_CLI_PATH, "play", file, "--start", "1.5", "--out",
-                    std::to_string(korvanel::test::FindOutput(peer.InPortName()))});
-        ASSERT_EQ(play.Wait(20s), 0) << play.Stderr();
-        std::this_thread::sleep_for(100ms);
-        const auto all = peer.Heard();
-        std::vector<korvanel::test::PeerMessage> got(all.begin() + long(before), all.end());
-        if (got.size() < expected.size()) continue;  // the device list moved under us: another try
-        heard = true;
-        ASSERT_EQ(got.size(), expected.size());
-        // Order and completeness; the times are the scheduler's tests' business.
-        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i].bytes, expected[i]) << "message " << i;
-    }
-    EXPECT_TRUE(heard) << "the song never arrived at the test client";
+    // The output is named, not numbered: other tests' ports come and go on the server.
+    const size_t before = peer.Heard().size();
+    Child play({KORVANEL_CLI_PATH, "play", file, "--start", "1.5", "--out", peer.InPortName()});
+    ASSERT_EQ(play.Wait(20s), 0) << play.Stderr();
+    std::this_thread::sleep_for(100ms);
+    const auto all = peer.Heard();
+    std::vector<korvanel::test::PeerMessage> got(all.begin() + long(before), all.end());
+    ASSERT_EQ(got.size(), expected.size()) << "the song arrives whole";
+    // Order and completeness; the times are the scheduler's tests' business.
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i].bytes, expected[i]) << "message " << i;
     // Standard output not a terminal: no progress line.
-    const auto run = korvanel::test::RunCommand("'" KORVANEL_CLI_PATH "' play '" + file + "' --start 2.2 --out " +
-                                                    std::to_string(korvanel::test::FindOutput(peer.InPortName())),
+    const auto run = korvanel::test::RunCommand("'" KORVANEL_CLI_PATH "' play '" + file + "' --start 2.2 --out '" +
+                                                    peer.InPortName() + "'",
                                                 dir.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");

@@ -126,22 +126,14 @@ TEST_F(RhythmOnJack, ASongAfterACloseStillSounds)
 
 TEST_F(RhythmOnJack, CommandLineRhythmPlaysOnTheChosenOutput)
 {
-    // Device numbers are list positions, and other tests' ports come and go on the
-    // shared server: when the number went stale before the command started, look it up
-    // again and retry.
-    std::vector<Received> all;
-    int status = -1;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        device_ = midi_test::OutputDeviceOf(receiver_->PortName());
-        std::string command = std::string(KORVANEL_CLI) + " rhythm --pattern 2 --tempo 600 --ch1 10 --ch2 10" +
-                              " --pitch1 76 --pitch2 77 --seconds 1 --out " + std::to_string(device_);
-        int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        status = WEXITSTATUS(raw);
-        std::this_thread::sleep_for(milliseconds(50));
-        all = receiver_->Take();
-        if (status == 0 && !NoteOns(all).empty()) break;
-    }
+    // The output is named, not numbered: other tests' ports come and go on the server.
+    std::string command = std::string(KORVANEL_CLI) + " rhythm --pattern 2 --tempo 600 --ch1 10 --ch2 10" +
+                          " --pitch1 76 --pitch2 77 --seconds 1 --out '" + receiver_->PortName() + "'";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    const int status = WEXITSTATUS(raw);
+    std::this_thread::sleep_for(milliseconds(50));
+    const std::vector<Received> all = receiver_->Take();
     EXPECT_EQ(status, 0);
     std::vector<Received> notes = NoteOns(all);
     ExpectBeats(notes, 6);  // the start of the player takes part of the second
