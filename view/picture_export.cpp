@@ -1,19 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/picture_export.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "document/file_io.h"
-#include "view/cairo_paint_dc.h"
 #include "view/cairo_text_raster.h"
 #include "view/ops_paint_dc.h"
+#include "view/pdf_paint_dc.h"
 #include "view/picture_png.h"
 #include "view/raster_paint_dc.h"
 #include "view/svg_paint_dc.h"
@@ -23,24 +19,8 @@ namespace {
 
 // cairo image surfaces hold at most 32767 pixels a side.
 constexpr int kMaxImageSide = 32767;
-// The most primitives an SVG or PDF picture is made of (about 0.5 GB while cairo holds a PDF's).
+// The most primitives an SVG or PDF picture is made of.
 constexpr size_t kMaxVectorPrimitives = 200000;
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
-};
-struct ContextDeleter {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
-};
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-using Context = std::unique_ptr<cairo_t, ContextDeleter>;
-
-cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
 
 std::string FormatCount(const char* format, size_t a, size_t b) __attribute__((format(printf, 1, 0)));
 std::string FormatCount(const char* format, size_t a, size_t b)
@@ -82,18 +62,6 @@ CSize MeasurePaint(const SongPaintInput& in, size_t& primitives)
     PaintSong(dc, in, state);
     primitives = dc.primitives;
     return ExtentFromMaxima(state.nMaxX, state.nMaxY);
-}
-
-// Paints the picture onto target, on a white ground.
-void PaintOnto(cairo_surface_t* target, const SongPaintInput& in, const CSize& extent)
-{
-    Context cr(cairo_create(target));
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_rectangle(cr.get(), 0, 0, extent.cx, extent.cy);
-    cairo_fill(cr.get());
-    CairoPaintDC dc(cr.get());
-    SongPaintState state;
-    PaintSong(dc, in, state);
 }
 
 }  // namespace
@@ -155,12 +123,11 @@ bool PictureBytes(const SongPaintInput& input, PictureFormat format, std::vector
         }
         return PicturePng(in, width, height, bytes, error);
     }
-    // A PDF page is held by cairo until it is finished, about 2.5 KB a shape; an SVG
-    // file is written as it is painted, but viewers take long over more shapes than this.
+    // Vector files are written as they are painted, but viewers take long over more
+    // shapes than this.
     if (primitives > kMaxVectorPrimitives) {
         error = FormatCount("The picture has %zu marks, lines and texts; an SVG or PDF file is written with at "
-                            "most %zu (viewers take long over more, and cairo holds each of a PDF's in about "
-                            "2.5 KB of memory until the file is complete); write a PNG file instead.",
+                            "most %zu (viewers take long over more); write a PNG file instead.",
                             primitives, kMaxVectorPrimitives);
         return false;
     }
@@ -171,15 +138,10 @@ bool PictureBytes(const SongPaintInput& input, PictureFormat format, std::vector
         dc.Finish();
         return true;
     }
-    Surface pdf(cairo_pdf_surface_create_for_stream(AppendBytes, &bytes, width, height));
-    PaintOnto(pdf.get(), in, CSize{width, height});
-    cairo_surface_finish(pdf.get());
-    const cairo_status_t status = cairo_surface_status(pdf.get());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        error = std::string("The picture could not be made: ") + cairo_status_to_string(status) + ".";
-        return false;
-    }
-    return true;
+    PdfPaintDC dc(width, height, primitives);
+    SongPaintState state;
+    PaintSong(dc, in, state);
+    return dc.Finish(bytes, error);
 }
 
 }  // namespace korvanel

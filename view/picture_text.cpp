@@ -146,6 +146,32 @@ void PictureText::AddPath(cairo_t* cr, double x, double y, const std::string& ut
     pango_cairo_layout_line_path(cr, pango_layout_get_line_readonly(layout, 0));
 }
 
+void PictureText::Glyphs(cairo_t* cr, double x, double y, const std::string& utf8, const GlyphSink& sink)
+{
+    const std::lock_guard lock(PangoLock());
+    PangoLayout* layout = DrawLayout(cr, utf8);
+    const char* text = pango_layout_get_text(layout);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    double pen = x * PANGO_SCALE;  // as Pango's own renderer adds up the widths
+    const double baseline = y + m_drawAscent;
+    for (GSList* l = line ? line->runs : nullptr; l; l = l->next) {
+        const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+        const PangoGlyphString* glyphs = run->glyphs;
+        cairo_scaled_font_t* font = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font));
+        for (int i = 0; i < glyphs->num_glyphs; ++i) {
+            const PangoGlyphInfo& g = glyphs->glyphs[i];
+            const int start = glyphs->log_clusters[i];
+            int end = run->item->length;  // the cluster ends where the next one begins
+            for (int k = 0; k < glyphs->num_glyphs; ++k)
+                if (glyphs->log_clusters[k] > start && glyphs->log_clusters[k] < end) end = glyphs->log_clusters[k];
+            if (font && g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
+                sink(font, g.glyph, (pen + g.geometry.x_offset) / PANGO_SCALE, baseline + double(g.geometry.y_offset) / PANGO_SCALE,
+                     std::string(text + run->item->offset + start, size_t(end - start)));
+            pen += g.geometry.width;
+        }
+    }
+}
+
 int PictureText::MissingGlyphs(const std::string& utf8)
 {
     const std::lock_guard lock(PangoLock());

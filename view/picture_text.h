@@ -11,6 +11,7 @@
 // Plain C++ on cairo and Pango: no toolkit include.
 #include <cairo.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -51,6 +52,12 @@ public:
     void Draw(cairo_t* cr, double x, double y, const std::string& utf8);
     // Adds the outlines of the text's glyphs at (x, y) to cr's path.
     void AddPath(cairo_t* cr, double x, double y, const std::string& utf8);
+    // Each glyph of the text as drawn on cr with its top-left corner at (x, y): the font,
+    // the glyph, its origin and the characters it stands for (UTF-8), in drawing order.
+    // Glyphs of characters no font has are left out.
+    using GlyphSink = std::function<void(cairo_scaled_font_t* font, unsigned long glyph, double x, double y,
+                                         const std::string& characters)>;
+    void Glyphs(cairo_t* cr, double x, double y, const std::string& utf8, const GlyphSink& sink);
     // The characters of the text that no installed font has (drawn as boxes).
     int MissingGlyphs(const std::string& utf8);
 

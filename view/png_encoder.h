@@ -2,9 +2,8 @@
 #pragma once
 // A PNG file of 8-bit gray or RGB pixels, made for speed: every row takes the same
 // filter ("up", which turns the picture's long runs of equal rows into zeros), zlib's
-// run-length matching at level 1, and the rows are compressed in slices on several threads whose deflate
-// streams join into one (each slice ends on a byte boundary, and its checksum is
-// combined with the others').
+// run-length matching at level 1, and the rows are compressed in slices on several
+// threads whose deflate streams join into one (deflate_parts.h).
 // A decoder sees one ordinary image.
 // Error policy: returns false with one sentence in plain words; never throws.
 // Plain C++ on zlib: no toolkit include.
