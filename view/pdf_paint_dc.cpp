@@ -119,7 +119,11 @@ void PdfPaintDC::Number(std::string& out, double value)
         if (halves % 2) out += ".5";
         return;
     }
-    out.append(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+    const auto [end, failed] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    if (failed == std::errc())
+        out.append(text, end);
+    else
+        out += '0';  // no coordinate of a picture is that large
 }
 
 void PdfPaintDC::Point(double x, double y, const char* op)

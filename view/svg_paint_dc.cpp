@@ -81,7 +81,11 @@ void SvgPaintDC::Number(double value)
         if (halves % 2) Put(".5");
         return;
     }
-    Put(text, size_t(std::to_chars(text, text + sizeof text, value).ptr - text));
+    const auto [end, failed] = std::to_chars(text, text + sizeof text, value);
+    if (failed == std::errc())
+        Put(text, size_t(end - text));
+    else
+        Put('0');  // no coordinate of a picture is that large
 }
 
 void SvgPaintDC::Point(char op, double x, double y)
