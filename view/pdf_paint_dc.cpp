@@ -255,12 +255,25 @@ void PdfPaintDC::Text(int x, int y, const std::string& text)
         std::string characters;
     };
     std::vector<Seen> seen;
+    std::string boxes;
     // Only noted while Pango lays out (its lock is held); defined after.
     m_text.Glyphs(m_scratch, x, y, text, [&](cairo_scaled_font_t* font, unsigned long glyph, double gx, double gy,
-                                             const std::string& characters) {
+                                             double advance, const std::string& characters) {
+        if (!font) {  // a character no font has: an empty box, as Pango draws one
+            Number(boxes, gx + 1.5);
+            boxes += ' ';
+            Number(boxes, gy - kPictureFontSize * 0.75 + 0.5);
+            boxes += ' ';
+            Number(boxes, std::max(1.0, advance - 3));
+            boxes += ' ';
+            Number(boxes, kPictureFontSize * 0.75 - 1);
+            boxes += " re S\n";
+            return;
+        }
         if (m_held.insert(font).second) cairo_scaled_font_reference(font);  // its address names its glyphs
         seen.push_back({font, glyph, gx, gy, characters});
     });
+    m_content += boxes;
     if (seen.empty()) return;
     Fill(0);
     Put("BT\n");

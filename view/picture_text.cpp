@@ -164,8 +164,10 @@ void PictureText::Glyphs(cairo_t* cr, double x, double y, const std::string& utf
             int end = run->item->length;  // the cluster ends where the next one begins
             for (int k = 0; k < glyphs->num_glyphs; ++k)
                 if (glyphs->log_clusters[k] > start && glyphs->log_clusters[k] < end) end = glyphs->log_clusters[k];
-            if (font && g.glyph != PANGO_GLYPH_EMPTY && !(g.glyph & PANGO_GLYPH_UNKNOWN_FLAG))
-                sink(font, g.glyph, (pen + g.geometry.x_offset) / PANGO_SCALE, baseline + double(g.geometry.y_offset) / PANGO_SCALE,
+            const bool missing = (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) != 0;
+            if (font && g.glyph != PANGO_GLYPH_EMPTY)
+                sink(missing ? nullptr : font, missing ? 0 : g.glyph, (pen + g.geometry.x_offset) / PANGO_SCALE,
+                     baseline + double(g.geometry.y_offset) / PANGO_SCALE, double(g.geometry.width) / PANGO_SCALE,
                      std::string(text + run->item->offset + start, size_t(end - start)));
             pen += g.geometry.width;
         }

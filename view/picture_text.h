@@ -53,10 +53,10 @@ public:
     // Adds the outlines of the text's glyphs at (x, y) to cr's path.
     void AddPath(cairo_t* cr, double x, double y, const std::string& utf8);
     // Each glyph of the text as drawn on cr with its top-left corner at (x, y): the font,
-    // the glyph, its origin and the characters it stands for (UTF-8), in drawing order.
-    // Glyphs of characters no font has are left out.
+    // the glyph, its origin, its advance and the characters it stands for (UTF-8), in
+    // drawing order. A character no font has comes with no font (Pango draws a box there).
     using GlyphSink = std::function<void(cairo_scaled_font_t* font, unsigned long glyph, double x, double y,
-                                         const std::string& characters)>;
+                                         double advance, const std::string& characters)>;
     void Glyphs(cairo_t* cr, double x, double y, const std::string& utf8, const GlyphSink& sink);
     // The characters of the text that no installed font has (drawn as boxes).
     int MissingGlyphs(const std::string& utf8);
