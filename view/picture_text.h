@@ -17,7 +17,6 @@
 
 #include "view/paint_dc.h"
 
-typedef struct _PangoFontMap PangoFontMap;
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 
