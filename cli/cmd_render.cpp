@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "cli/song_file.h"
 #include "document/shown_name.h"
 #include "view/picture_export.h"
+#include "view/picture_text.h"
 
 namespace korvanel::cli {
 namespace {
@@ -62,6 +64,8 @@ int Render(const ParsedArgs& args)
         return UsageError(kUsage);
     }
 
+    std::optional<FontsAhead> fonts;  // made ready while the song is read
+    if (format != PictureFormat::kOps) fonts.emplace();
     const auto loaded = LoadSongFile(paths[0]);
     if (!loaded) return kExitUsage;
     if (!loaded->outcome.headerAccepted) return kExitStructure;  // nothing of the file to draw

@@ -8,26 +8,16 @@ namespace korvanel {
 
 CairoPaintDC::CairoPaintDC(cairo_t* cr) : m_cr(cr)
 {
-    cairo_select_font_face(m_cr, kPictureFontFace, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(m_cr, kPictureFontSize);
-    cairo_font_extents(m_cr, &m_font);
     cairo_set_line_width(m_cr, 1.0);
 }
 
 void CairoPaintDC::Text(int x, int y, const std::string& text)
 {
     cairo_set_source_rgb(m_cr, 0, 0, 0);
-    cairo_move_to(m_cr, x, y + m_font.ascent);
-    cairo_show_text(m_cr, text.c_str());
-    cairo_new_path(m_cr);
+    m_text.Draw(m_cr, x, y, text);
 }
 
-TextExtent CairoPaintDC::MeasureText(const std::string& text)
-{
-    cairo_text_extents_t extents;
-    cairo_text_extents(m_cr, text.c_str(), &extents);
-    return {int(std::lround(extents.x_advance)), int(std::lround(m_font.height))};
-}
+TextExtent CairoPaintDC::MeasureText(const std::string& text) { return m_text.Measure(text); }
 
 void CairoPaintDC::Line(int x1, int y1, int x2, int y2)
 {

@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The painter's device on a cairo context: PNG, SVG and PDF pictures without a
-// display. Text uses a CJK-capable face so that the Japanese lines render.
-// Plain C++ on cairo: no toolkit include.
+// display. Text through Pango with font fallback (picture_text.h).
+// Plain C++ on cairo and Pango: no toolkit include.
 #include <cairo.h>
 
 #include "view/paint_dc.h"
+#include "view/picture_text.h"
 
 namespace korvanel {
-
-constexpr const char* kPictureFontFace = "IPAGothic";
-constexpr double kPictureFontSize = 12.0;  // pixels
 
 class CairoPaintDC : public PaintDC {
 public:
@@ -27,7 +25,7 @@ private:
     void FillAndStroke();
 
     cairo_t* m_cr;
-    cairo_font_extents_t m_font{};
+    PictureText m_text;
 };
 
 }  // namespace korvanel

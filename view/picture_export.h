@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The song picture as a file, with no display: PNG, SVG or PDF through cairo, or the
-// painter's primitives as text (.ops: one primitive a line, in drawing order).
+// The song picture as a file, with no display: PNG (the screen's pixel device,
+// picture_png.h), SVG and PDF (written as they are painted, svg_paint_dc.h and
+// pdf_paint_dc.h), or the painter's primitives as text (.ops: one primitive a line, in drawing order).
 // Error policy: returns false with one sentence in plain words; never throws. The
 // file is replaced atomically, so a failed export leaves an earlier one as it was.
-// Plain C++ on cairo: no toolkit include.
+// Plain C++ on cairo and Pango: no toolkit include.
 #include <cstdint>
 #include <string>
 #include <vector>

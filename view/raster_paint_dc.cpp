@@ -6,10 +6,14 @@
 
 namespace korvanel {
 
-RasterPaintDC::RasterPaintDC(TextRasterizer& text, const PaintRect& area)
-    : m_text(text), m_area(area), m_width(std::max(0, area.right - area.left)),
-      m_height(std::max(0, area.bottom - area.top)), m_rgb(size_t(m_width) * m_height * 3, 0xFF)
+RasterPaintDC::RasterPaintDC(TextRasterizer& text, const PaintRect& area) : m_text(text) { Reset(area); }
+
+void RasterPaintDC::Reset(const PaintRect& area)
 {
+    m_area = area;
+    m_width = std::max(0, area.right - area.left);
+    m_height = std::max(0, area.bottom - area.top);
+    m_rgb.assign(size_t(m_width) * m_height * 3, 0xFF);
 }
 
 void RasterPaintDC::Text(int x, int y, const std::string& text)

@@ -49,6 +49,9 @@ public:
     void Ellipse(int left, int top, int right, int bottom) override;
     void Rectangle(int left, int top, int right, int bottom) override;
 
+    // Starts again on area, all white, keeping the memory (a picture painted in bands).
+    void Reset(const PaintRect& area);
+
     // Takes the pixels of another buffer (three bytes a pixel, covering from) where the
     // two areas overlap: a picture kept from an earlier paint.
     void CopyFrom(const std::vector<uint8_t>& rgb, const PaintRect& from);

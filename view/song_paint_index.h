@@ -7,7 +7,9 @@
 // of 1 or more; within a track whose deltas are never negative the quarters never
 // decrease, so the events of a range of quarters are one run of the track.
 // Plain C++: no toolkit include. UI thread only (or one thread per index); Sync may
-// index a large song's tracks on helper threads of its own, done when it returns.
+// index a large song's tracks on helper threads of its own, done when it returns. Once
+// a paint has brought it up to date with its song and kept the extent of its zoom, other
+// paints of the same song and zoom only read it, and may share it side by side.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
