@@ -119,4 +119,58 @@ TEST(RecordView, AnInputThatGoesAwayStopsTheTakeSaysWhyAndKeepsIt)
     EXPECT_TRUE(Doc()->IsModified());
 }
 
+// An output whose program ends and starts again under the same port name, after a take
+// passed through to it, is played to again: the next play connects it again, and so does
+// the next take's through.
+TEST(RecordView, AnOutputThatComesBackUnderItsNameIsPlayedAndPassedOnToAgain)
+{
+    ASSERT_TRUE(korvanel::test::StartApp());
+    std::filesystem::current_path(korvanel::test::TempDir());
+    korvanel::test::JackPeer keys("rec-keys-" + std::to_string(getpid()));
+    const std::string synthName = "rec-synth-" + std::to_string(getpid());
+    auto synth = std::make_unique<korvanel::test::JackPeer>(synthName);
+    ASSERT_TRUE(keys.Ok() && synth->Ok()) << keys.Error() << synth->Error();
+    korvanel::test::WaitForDevices(keys.OutPortName(), synth->InPortName(), 5s);
+    korvanel::test::App().Devices().ChooseInput({FindInput(keys.OutPortName()), keys.OutPortName()});
+    korvanel::test::App().Devices().ChooseOutput({FindOutput(synth->InPortName()), synth->InPortName()});
+    QuilmoSetOutputDevice(-1);
+    MIDIOutDirectClose(0x30000);  // as a change in the MIDI settings does
+    View()->m_bThrough = true;
+
+    const auto take = [&](uint8_t key) {
+        wxTEST_DIALOG(SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
+        ASSERT_EQ(View()->m_nRecState, 1);
+        ProcessEvents(100ms);
+        keys.Send({0x90, key, 0x64});
+        ProcessEvents(200ms);
+        keys.Send({0x80, key, 0x00});
+        ProcessEvents(200ms);
+        SendCommand(ID_RECORD);
+        ASSERT_EQ(View()->m_nRecState, 0);
+    };
+    const auto heardNote = [](korvanel::test::JackPeer& peer, uint8_t key) {
+        for (const auto& m : peer.Heard())
+            if (m.bytes == std::vector<uint8_t>{0x90, key, 0x64}) return true;
+        return false;
+    };
+    ASSERT_NO_FATAL_FAILURE(take(0x3C));
+    EXPECT_TRUE(heardNote(*synth, 0x3C)) << "passed on during the take";
+
+    synth.reset();  // the output's program ends ...
+    ProcessEvents(200ms);
+    synth = std::make_unique<korvanel::test::JackPeer>(synthName);  // ... and starts again
+    ASSERT_TRUE(synth->Ok()) << synth->Error();
+    korvanel::test::WaitForDevices(keys.OutPortName(), synth->InPortName(), 5s);
+
+    SendCommand(ID_PLAY);
+    for (int i = 0; i < 300 && View()->m_bPlaying; ++i) ProcessEvents(10ms);
+    ProcessEvents(100ms);
+    EXPECT_TRUE(heardNote(*synth, 0x3C)) << "the take plays on the output that came back";
+    Doc()->Modify(false);  // the next take would ask to save this one first
+
+    ASSERT_NO_FATAL_FAILURE(take(0x3E));
+    EXPECT_TRUE(heardNote(*synth, 0x3E)) << "and the next take is passed on to it";
+    Doc()->Modify(false);
+}
+
 }  // namespace

@@ -147,6 +147,41 @@ TEST_F(ViewOnJack, PlayFromTheMenuArrivesAtTheChosenOutputAndTheEndRestoresTheIt
     }
 }
 
+// A stop leaves the song's channel neutral: a pedal held and a bend in force when it comes
+// are let go (the built-in synthesizer is kept for the whole run, so the next song would
+// start with them otherwise).
+TEST_F(ViewOnJack, StopLetsThePedalsAndTheBendGo)
+{
+    ASSERT_TRUE(OpenFile(ThreeNotes("pedal.mid")));
+    auto& events = Doc()->m_arrTracks[0]->m_arrEvents;
+    CMIDIEvent pedal;
+    pedal.m_bStatus = 0xB0;
+    pedal.m_bData1 = 64;
+    pedal.m_arrData.push_back(127);
+    CMIDIEvent bend;  // +4000
+    bend.m_bStatus = 0xE0;
+    bend.m_bData1 = (8192 + 4000) & 0x7F;
+    bend.m_arrData.push_back((8192 + 4000) >> 7);
+    events.insert(events.begin(), {pedal, bend});
+    Doc()->Modify(true);
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    std::vector<Received> heard;
+    ASSERT_TRUE(HearFirstNote(heard));
+    PostCommand(ID_PLAY);  // stop while the first note sounds
+    ASSERT_FALSE(View()->m_bPlaying);
+    ProcessEvents(milliseconds(300));
+    for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+    const auto sent = [&](std::vector<uint8_t> bytes) {
+        return std::any_of(heard.begin(), heard.end(), [&](const Received& r) { return r.bytes == bytes; });
+    };
+    EXPECT_TRUE(sent({0xB0, 64, 0})) << "sustain up";
+    EXPECT_TRUE(sent({0xB0, 66, 0})) << "sostenuto up";
+    EXPECT_TRUE(sent({0xB0, 67, 0})) << "soft pedal up";
+    EXPECT_TRUE(sent({0xE0, 0x00, 0x40})) << "bend centred";
+    EXPECT_TRUE(sent({0xB0, 121, 0})) << "controllers reset";
+}
+
 TEST_F(ViewOnJack, PlayTwiceStopsAndTheLateNotificationChangesNothing)
 {
     ASSERT_TRUE(OpenFile(ThreeNotes("stop.mid")));
