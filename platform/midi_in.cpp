@@ -7,6 +7,7 @@
 // MIM_OPEN and MIM_CLOSE are called on the thread that opens or closes. Time stamps are
 // when the message arrived, counted from midiInStart: on JACK from the message's own
 // frame, on ALSA from the monotonic clock when RtMidi hands it over.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -53,10 +54,15 @@ void OnMessage(void* user, const uint8_t* data, size_t size, int64_t steadyNs)
     }
     if (!device->started.load(std::memory_order_acquire)) return;
     const int64_t startNs = device->startNs.load(std::memory_order_acquire);
-    if (steadyNs < startNs) return;  // arrived before the start
+    // On JACK a message is stamped with the time of its frame, and a cycle is processed
+    // after its frames' time: one sent in the cycle under way at the start can be
+    // stamped a little before it. Only what is stamped more than a long period (20 ms)
+    // before the start was played before it; the rest counts from 0.
+    constexpr int64_t kCycleNs = 20'000'000;
+    if (steadyNs < startNs - kCycleNs) return;  // arrived before the start
     const auto packed = PackInputMessage(data, size);
     if (!packed) return;
-    const int64_t elapsedMs = (steadyNs - startNs) / 1'000'000;
+    const int64_t elapsedMs = std::max<int64_t>(0, steadyNs - startNs) / 1'000'000;
     device->callback(device, MIM_DATA, device->instance, *packed, static_cast<uint32_t>(elapsedMs));
 }
 
