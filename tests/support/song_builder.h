@@ -37,6 +37,22 @@ inline CMIDITrack& AddTrack(CSong& song, int32_t length, std::initializer_list<C
     return *song.m_arrTracks.back();
 }
 
+// Three tracks of notes and program changes: a small song whose picture has every kind
+// of mark, for the picture writers' tests.
+inline CSong MixedSong()
+{
+    CSong song;
+    song.m_wFormat = 1;
+    song.m_wDivision = 96;
+    song.m_wTrackCount = 3;
+    for (int t = 0; t < 3; ++t) {
+        auto& track = AddTrack(song, 70 + t);
+        for (int i = 0; i < 150; ++i)
+            track.m_arrEvents.push_back(i % 6 == 5 ? Ev(11, 0xC0, 3) : Ev(i % 2 ? 40 : 0, 0x90, uint8_t(i * 5 % 128), {90}));
+    }
+    return song;
+}
+
 // Status, first data byte, then the rest: {0x90, 0x3C, 0x64}, {0xFF, 0x2F} for an end of
 // track (the length of a meta event is not kept).
 inline std::vector<uint8_t> EventBytes(const CMIDIEvent& e)

@@ -20,6 +20,7 @@
 
 using namespace korvanel;
 using korvanel::test::Ev;
+using korvanel::test::MixedSong;
 
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -184,20 +185,6 @@ std::string CairoSvg(const SongPaintInput& in, int width, int height)
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
     return out;
-}
-
-CSong MixedSong()
-{
-    CSong song;
-    song.m_wFormat = 1;
-    song.m_wDivision = 96;
-    song.m_wTrackCount = 3;
-    for (int t = 0; t < 3; ++t) {
-        auto& track = korvanel::test::AddTrack(song, 70 + t);
-        for (int i = 0; i < 150; ++i)
-            track.m_arrEvents.push_back(i % 6 == 5 ? Ev(11, 0xC0, 3) : Ev(i % 2 ? 40 : 0, 0x90, uint8_t(i * 5 % 128), {90}));
-    }
-    return song;
 }
 
 TEST(PictureSvg, GeometryIsThatOfCairosSvgSurface)
