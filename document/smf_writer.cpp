@@ -6,6 +6,8 @@
 // every byte stored (bytes may alias anything), which costs several times as much.
 #include "document/smf_writer.h"
 
+#include <algorithm>
+
 #include <bit>
 #include <cstring>
 
@@ -90,8 +92,10 @@ void CSmfWriter::WriteHeaderChunk(const CSong& song)
     WriteDWord(6);
     WriteByte(0);
     WriteByte(static_cast<uint8_t>(song.m_wFormat));
-    WriteByte(0);
-    WriteByte(static_cast<uint8_t>(song.m_wTrackCount));
+    // The tracks written, not the count the file announced: a song whose load stopped
+    // short (or a take's header with its track not yet there) saves as a file that loads.
+    // Both bytes, so that a song of more than 255 tracks keeps them all.
+    WriteWord(static_cast<uint16_t>(std::min<size_t>(song.m_arrTracks.size(), 0xFFFF)));
     WriteWord(song.m_wDivision);
 }
 

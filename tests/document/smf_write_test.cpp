@@ -81,9 +81,10 @@ TEST(WriteSong, EmptySongIsTheHeaderAlone)
     EXPECT_TRUE(again.m_arrTracks.empty());
 }
 
-TEST(WriteSong, HeaderHighBytesZeroAndTheAnnouncedCount)
+TEST(WriteSong, HeaderHighByteOfTheFormatZeroAndTheCountOfTheTracksWritten)
 {
-    // A song that a stopped load left with fewer tracks than announced keeps that count.
+    // A song that a stopped load left with fewer tracks than announced is written with
+    // the count of the tracks it has, so the file loads (the song keeps what it read).
     CSong song;
     song.m_wFormat = 0x0102;
     song.m_wTrackCount = 3;
@@ -92,10 +93,30 @@ TEST(WriteSong, HeaderHighBytesZeroAndTheAnnouncedCount)
     track->m_lLength = 999;  // not used, not changed
     track->m_arrEvents.push_back(Event(0, 0xFF, 0x2F));
     song.m_arrTracks.push_back(std::move(track));
-    const Bytes expected = Text("MThd") + Bytes{0, 0, 0, 6, 0x00, 0x02, 0x00, 0x03, 0x80, 0x60} + Text("MTrk") +
+    const Bytes expected = Text("MThd") + Bytes{0, 0, 0, 6, 0x00, 0x02, 0x00, 0x01, 0x80, 0x60} + Text("MTrk") +
                            Bytes{0, 0, 0, 4} + kEndOfTrack;
     EXPECT_EQ(WriteSong(song), expected);
     EXPECT_EQ(song.m_arrTracks[0]->m_lLength, 999);
+    EXPECT_EQ(song.m_wTrackCount, 3) << "what was read stays shown";
+    CSong again;
+    EXPECT_EQ(ReadSong(WriteSong(song), again).code, kLoadHeaderOk) << "the saved file loads";
+    EXPECT_EQ(again.m_arrTracks.size(), 1u);
+}
+
+TEST(WriteSong, MoreThan255TracksAreAllCounted)
+{
+    CSong song;
+    song.m_wFormat = 1;
+    song.m_wDivision = 96;
+    for (int i = 0; i < 300; ++i) {
+        auto track = std::make_unique<CMIDITrack>();
+        track->m_arrEvents.push_back(Event(0, 0xFF, 0x2F));
+        song.m_arrTracks.push_back(std::move(track));
+    }
+    // The whole count, as the format has it (this program's own reader takes its low byte).
+    const Bytes written = WriteSong(song);
+    EXPECT_EQ(written[10], 0x01);
+    EXPECT_EQ(written[11], 0x2C);
 }
 
 TEST(WriteSong, ValuesBeyondTheFourByteFormReadBackUnchanged)
