@@ -40,14 +40,19 @@ void CairoPaintDC::Ellipse(int left, int top, int right, int bottom)
 {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
-    if (rx <= 0 || ry <= 0) return;
-    cairo_save(m_cr);
-    cairo_translate(m_cr, left + 0.5 + rx, top + 0.5 + ry);
-    cairo_scale(m_cr, rx, ry);
-    cairo_arc(m_cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(m_cr);
+    if (right - left - 1 <= 0 || bottom - top - 1 <= 0) return;
+    AppendMarkEllipse(m_cr, left, top, right - left, bottom - top);
     FillAndStroke();
+}
+
+void AppendMarkEllipse(cairo_t* cr, double x, double y, int width, int height)
+{
+    const double rx = (width - 1) / 2.0, ry = (height - 1) / 2.0;
+    cairo_save(cr);
+    cairo_translate(cr, x + 0.5 + rx, y + 0.5 + ry);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
 }
 
 void CairoPaintDC::Rectangle(int left, int top, int right, int bottom)

@@ -10,6 +10,11 @@
 
 namespace korvanel {
 
+// Adds to cr's path the ellipse CairoPaintDC draws for a box width x height (right and
+// bottom edges as Ellipse takes them) whose corner is at (x, y). The vector writers take
+// this path at (0, 0) once a size and move it by whole pixels.
+void AppendMarkEllipse(cairo_t* cr, double x, double y, int width, int height);
+
 class CairoPaintDC : public PaintDC {
 public:
     // Draws black lines and text, shapes filled white, on cr (not owned).

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <new>
 
+#include "view/cairo_paint_dc.h"
 #include "view/deflate_parts.h"
 
 namespace korvanel {
@@ -162,13 +163,8 @@ void PdfPaintDC::Ellipse(int left, int top, int right, int bottom)
     // half pixels, so moved by whole pixels they are the ones cairo makes at (left, top).
     auto [it, added] = m_ellipses.try_emplace({right - left, bottom - top}, nullptr);
     if (added) {
-        const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
         cairo_new_path(m_scratch);
-        cairo_save(m_scratch);
-        cairo_translate(m_scratch, 0.5 + rx, 0.5 + ry);
-        cairo_scale(m_scratch, rx, ry);
-        cairo_arc(m_scratch, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(m_scratch);
+        AppendMarkEllipse(m_scratch, 0, 0, right - left, bottom - top);
         it->second = cairo_copy_path(m_scratch);
         cairo_new_path(m_scratch);
     }

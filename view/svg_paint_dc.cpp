@@ -7,6 +7,8 @@
 #include <vector>
 #include <cmath>
 
+#include "view/cairo_paint_dc.h"
+
 namespace korvanel {
 namespace {
 
@@ -152,13 +154,8 @@ const SvgPaintDC::Shape& SvgPaintDC::EllipseShape(int width, int height)
     auto [it, added] = m_ellipses.try_emplace({width, height});
     Shape& shape = it->second;
     if (!added) return shape;
-    const double rx = (width - 1) / 2.0, ry = (height - 1) / 2.0;
     cairo_new_path(m_scratch);
-    cairo_save(m_scratch);
-    cairo_translate(m_scratch, 0.5 + rx, 0.5 + ry);
-    cairo_scale(m_scratch, rx, ry);
-    cairo_arc(m_scratch, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(m_scratch);
+    AppendMarkEllipse(m_scratch, 0, 0, width, height);
     cairo_path_t* path = cairo_copy_path(m_scratch);
     cairo_new_path(m_scratch);
     if (path->status == CAIRO_STATUS_SUCCESS && path->num_data >= 2 && path->data[0].header.type == CAIRO_PATH_MOVE_TO) {

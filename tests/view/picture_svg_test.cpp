@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/song_builder.h"
+#include "tests/view/cairo_reference.h"
 #include "view/cairo_paint_dc.h"
 #include "view/picture_export.h"
 
@@ -172,18 +173,7 @@ std::string CairoSvg(const SongPaintInput& in, int width, int height)
             return CAIRO_STATUS_SUCCESS;
         },
         &out, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_rectangle(cr, 0, 0, width, height);
-    cairo_fill(cr);
-    {
-        CairoPaintDC dc(cr);
-        SongPaintState state;
-        PaintSong(dc, in, state);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
+    korvanel::test::PaintWithCairo(surface, in, width, height);
     return out;
 }
 
