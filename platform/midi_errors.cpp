@@ -4,11 +4,28 @@
 
 namespace korvanel::midi {
 namespace {
-thread_local std::string t_detail;
-}
 
-void SetErrorDetail(std::string detail) { t_detail = std::move(detail); }
-void ClearErrorDetail() { t_detail.clear(); }
+// A thread's strings go before the process's static objects at exit, and those (the
+// shared outputs closing) still call the device layer: after its own end, a thread
+// keeps no detail. The flag is trivially destructible, so it outlives the string.
+thread_local bool t_detailGone = false;
+
+struct Detail {
+    std::string text;
+    ~Detail() { t_detailGone = true; }
+};
+thread_local Detail t_detail;
+
+}  // namespace
+
+void SetErrorDetail(std::string detail)
+{
+    if (!t_detailGone) t_detail.text = std::move(detail);
+}
+void ClearErrorDetail()
+{
+    if (!t_detailGone) t_detail.text.clear();
+}
 
 MMRESULT Fail(MMRESULT code, std::string detail)
 {
@@ -40,5 +57,6 @@ MMRESULT midiGetErrorText(MMRESULT code, std::string& text)
 
 std::string midiLastErrorDetail()
 {
-    return korvanel::midi::t_detail;
+    if (korvanel::midi::t_detailGone) return {};
+    return korvanel::midi::t_detail.text;
 }
