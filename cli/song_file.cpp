@@ -12,6 +12,7 @@
 #include "cli/command.h"
 #include "cli/file_batch.h"
 #include "document/file_io.h"
+#include "document/load_song_file.h"
 #include "document/shown_name.h"
 
 namespace korvanel::cli {
@@ -57,34 +58,20 @@ bool WriteOutputBytes(const std::string& path, std::span<const uint8_t> bytes, b
 
 std::optional<LoadedSong> LoadSongFile(const std::string& path, FileOutput& report)
 {
-    std::vector<uint8_t> bytes;
+    std::optional<LoadedSong> out(std::in_place);
     std::string error;
-    if (!ReadInputBytes(path, bytes, error)) {
+    SongFileOptions options;
+    if (path == "-") {
+        options.streamFd = STDIN_FILENO;
+        options.streamName = "standard input";
+    }
+    const std::optional<SongFileRead> read = korvanel::LoadSongFile(path, out->song, error, options);
+    if (!read) {
         report.Err("korvanel-cli: " + error + "\n");
         return std::nullopt;
     }
-    // The file's bytes are freed on return: the song holds everything then. They go
-    // already while the song is read, as far as the read has passed them. Standard
-    // input cannot be read again, so there only bytes no step of the read comes back to
-    // go; a file can, for the rare one whose read then needs bytes that went.
-    std::optional<LoadedSong> out(std::in_place);
-    out->fileSize = bytes.size();
-    std::optional<LoadOutcome> outcome;
-    if (path == "-") {
-        outcome = ReadSongDroppingBytes(bytes, out->song);
-    } else if (outcome = ReadSongDroppingBytesAhead(bytes, out->song); !outcome) {
-        // A track did not end at its announced end, and bytes the read goes on with
-        // went already: the file again, from the start, into a new song.
-        out.emplace();
-        std::vector<uint8_t>().swap(bytes);
-        if (!ReadInputBytes(path, bytes, error)) {
-            report.Err("korvanel-cli: " + error + "\n");
-            return std::nullopt;
-        }
-        out->fileSize = bytes.size();
-        outcome = ReadSongDroppingBytes(bytes, out->song);
-    }
-    out->outcome = *outcome;
+    out->fileSize = read->fileSize;
+    out->outcome = read->outcome;
     if (out->outcome.code != kLoadHeaderOk) {
         out->exitCode = kExitStructure;
         report.Err(MessageName(path) + ": " + LoadCodeMessage(out->outcome.code) + "\n");

@@ -5,11 +5,13 @@
 #include "document/KorvanelDoc.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "document/file_io.h"
+#include "document/load_song_file.h"
 #include "document/report.h"
 #include "document/shown_name.h"
 #include "document/smf.h"
@@ -59,13 +61,15 @@ bool CKorvanelDoc::OnSaveModified()
 // name, as a complete open does.
 bool CKorvanelDoc::DoOpenDocument(const wxString& file)
 {
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!korvanel::ReadSongFileBytes(file.utf8_string(), bytes, error)) {
+    const std::optional<korvanel::SongFileRead> read = korvanel::LoadSongFile(file.utf8_string(), *this, error);
+    if (!read) {
         ShowError(error);
         return false;
     }
-    if (!korvanel::LoadSong(bytes, *this).headerAccepted) return false;
+    // Exactly one message for a failed load, none for a whole one.
+    if (read->outcome.code != korvanel::kLoadHeaderOk) ShowError(korvanel::LoadCodeMessage(read->outcome.code));
+    if (!read->outcome.headerAccepted) return false;
     m_confirmedPath = file;
     return true;
 }

@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "document/each_on_threads.h"
+#include "document/event_arrays.h"
 #include "document/memory_hint.h"
 #include "document/passed_bytes.h"
 #include "document/report.h"
@@ -54,50 +52,27 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
                                            const std::vector<CSmfReader::TrackChunk>& chunks, PassedBytes* passed)
 {
     std::vector<TrackRead> reads(chunks.size());
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr failure;
-    std::mutex failureMutex;
-    auto work = [&] {
-        for (size_t i = next++; i < chunks.size() && !stop; i = next++) {
-            try {
-                CSong one;
-                CSmfReader reader(bytes, one);
-                reader.SetPageAhead(false);
-                reader.SetPassedBytes(passed, i);
-                reader.SeekTo(chunks[i].start);
-                reads[i].code = reader.ReadTrackChunk();
-                reads[i].end = reader.Position();
-                reads[i].remain = reader.Remain();
-                if (!one.m_arrTracks.empty()) reads[i].track = std::move(one.m_arrTracks.front());
-                if (passed) passed->Done(i, reads[i].code == kLoadTrackOk && reads[i].end == chunks[i].end);
-            } catch (...) {
-                std::lock_guard lock(failureMutex);
-                if (!failure) failure = std::current_exception();
-                stop = true;
-            }
-        }
-    };
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t workers = std::min<size_t>({chunks.size(), cores, kMostThreads});
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: the others read more tracks
-        }
-    }
-    work();
-    for (std::thread& thread : threads) thread.join();
-    if (failure) std::rethrow_exception(failure);
+    EachOnThreads(
+        chunks.size(),
+        [&](size_t i) {
+            CSong one;
+            CSmfReader reader(bytes, one, LargeFileEventArrays());
+            reader.SetPassedBytes(passed, i);
+            reader.SeekTo(chunks[i].start);
+            reads[i].code = reader.ReadTrackChunk();
+            reads[i].end = reader.Position();
+            reads[i].remain = reader.Remain();
+            if (!one.m_arrTracks.empty()) reads[i].track = std::move(one.m_arrTracks.front());
+            if (passed) passed->Done(i, reads[i].code == kLoadTrackOk && reads[i].end == chunks[i].end);
+        },
+        kMostThreads);
     return reads;
 }
 
 // Empty only with passed's Ahead rule, when the read cannot go on over bytes that went.
 std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed)
 {
-    CSmfReader reader(bytes, song);
+    CSmfReader reader(bytes, song, LargeFileEventArrays());
     LoadOutcome outcome;
     outcome.code = reader.ReadHeaderChunk();  // stores nothing unless it accepts
     if (outcome.code != kLoadHeaderOk) return outcome;

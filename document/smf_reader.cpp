@@ -12,7 +12,6 @@
 #include <memory>
 #include <utility>
 
-#include "document/memory_hint.h"
 #include "document/smf.h"
 
 namespace korvanel {
@@ -20,12 +19,6 @@ namespace {
 
 constexpr uint8_t kHeaderMark[4] = {'M', 'T', 'h', 'd'};
 constexpr uint8_t kTrackMark[4] = {'M', 'T', 'r', 'k'};
-// Event arrays from this size have their spare capacity given back after the read: the
-// smallest that AdviseHugePages asks huge pages for.
-constexpr size_t kSpareGivenBack = size_t(4) << 20;
-constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-// A track's last huge page stays one when its events are expected to fill this much of it.
-constexpr uintptr_t kTailKeptHuge = kHugePage / 4 * 3;
 
 bool IsChannelStatus(uint8_t status) { return status >= 0x80 && status <= 0xEF; }
 // Program change and channel pressure carry one data byte; the other channel messages two.
@@ -146,7 +139,7 @@ void CSmfReader::ReserveEvents(CMIDITrack& track) const
     if (remain <= 0) return;
     const auto bytes = std::min<uint64_t>(static_cast<uint64_t>(remain), Available());
     track.m_arrEvents.reserve(static_cast<size_t>(bytes / 3 + 1));
-    AdviseHugePages(track.m_arrEvents.data(), track.m_arrEvents.capacity() * sizeof(CMIDIEvent));
+    m_arrays.Reserved(track.m_arrEvents);
 }
 
 std::vector<CSmfReader::TrackChunk> CSmfReader::ScanTrackChunks(size_t count) const
@@ -203,29 +196,14 @@ int CSmfReader::ReadTrackChunk()
     track->m_lLength = signedLength;
     ReserveEvents(*track);
     std::vector<CMIDIEvent>& events = track->m_arrEvents;
-    if (events.capacity() * sizeof(CMIDIEvent) >= PageAhead::kMinimum && m_pageAheadAllowed) {
-        if (!m_ahead) m_ahead = std::make_unique<PageAhead>();
-        m_aheadActive = m_ahead->Begin(events.data(), events.capacity() * sizeof(CMIDIEvent));
-    }
     m_bRunning = 0;
     m_bodyStart = m_pos;
-    m_tailPlain = false;
+    m_arrayTold = false;
     while (Remain() > 0) {
-        if (ReadEvent(*track) != 0) {
-            if (m_aheadActive) m_ahead->Finish(events.data());
-            m_aheadActive = false;
-            return kLoadUnexpectedEnd;  // the track and its events go
-        }
+        if (ReadEvent(*track) != 0) return kLoadUnexpectedEnd;  // the track and its events go
         if ((events.size() & 0x3FFF) == 0) Progress(events);
     }
-    if (m_aheadActive) {
-        m_ahead->Finish(events.data() + events.size());
-    } else if (events.capacity() * sizeof(CMIDIEvent) >= kSpareGivenBack) {
-        // The estimate's spare capacity: the huge page the last events lie in is backed
-        // past them (PageAhead's Finish gives back what it faulted in itself).
-        GiveBackSpare(events.data() + events.size(), events.data() + events.capacity());
-    }
-    m_aheadActive = false;
+    m_arrays.Finished(events);
     m_song.m_arrTracks.push_back(std::move(track));
     TellPassed();
     return kLoadTrackOk;
@@ -243,26 +221,8 @@ void CSmfReader::TellPassed()
 
 void CSmfReader::Progress(std::vector<CMIDIEvent>& events)
 {
-    if (m_aheadActive) m_ahead->Progress(events.data() + events.size());
     TellPassed();
-    const size_t capacity = events.capacity() * sizeof(CMIDIEvent);
-    if (m_tailPlain || capacity < kSpareGivenBack) return;
-    // The array's end, when the rest of the track holds events as densely as what was
-    // read so far. Once that end lies within the huge page after the one being filled,
-    // and less than kTailKeptHuge into it, the pages from there on are ordinary ones: a
-    // huge page there would be backed whole for the few events that fill it, all the
-    // time the track fills it. (Ordinary pages cost a fault each: where the last huge
-    // page is mostly used, it is kept.)
-    const size_t done = m_pos - m_bodyStart;
-    const int64_t left = Remain();
-    if (done == 0 || left <= 0) return;
-    const uint64_t more = uint64_t(events.size()) * uint64_t(left) / done;
-    const auto filled = reinterpret_cast<uintptr_t>(events.data() + events.size());
-    const uintptr_t next = (filled + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t expectedEnd = filled + more * sizeof(CMIDIEvent);
-    if (expectedEnd > next + kTailKeptHuge) return;
-    AdviseOrdinaryPages(reinterpret_cast<const void*>(next), events.data() + events.capacity());
-    m_tailPlain = true;
+    if (!m_arrayTold) m_arrayTold = m_arrays.Progress(events, m_pos - m_bodyStart, Remain());
 }
 
 int CSmfReader::ReadEvent(CMIDITrack& track)
@@ -270,9 +230,6 @@ int CSmfReader::ReadEvent(CMIDITrack& track)
     auto& events = track.m_arrEvents;
     if (events.size() == events.capacity()) {
         // More events than the estimate: at most one per two bytes can still come.
-        // The array moves: the pages ahead of the old one are no longer wanted.
-        if (m_aheadActive) m_ahead->Finish(events.data() + events.size());
-        m_aheadActive = false;
         events.reserve(events.size() + std::min<size_t>(events.size(), Available() / 2) + 16);
     }
     CMIDIEvent& event = events.emplace_back();

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "document/page_ahead.h"
+#include "document/event_arrays.h"
 #include "document/passed_bytes.h"
 #include "document/song.h"
 
@@ -20,8 +20,12 @@ namespace korvanel {
 
 class CSmfReader {
 public:
-    // Reads from bytes into song. The song changes only once a header is accepted.
-    CSmfReader(std::span<const uint8_t> bytes, CSong& song) noexcept : m_bytes(bytes), m_song(song) {}
+    // Reads from bytes into song. The song changes only once a header is accepted;
+    // arrays says how the tracks' event arrays take their memory.
+    CSmfReader(std::span<const uint8_t> bytes, CSong& song, const EventArrays& arrays = PlainEventArrays()) noexcept
+        : m_bytes(bytes), m_song(song), m_arrays(arrays)
+    {
+    }
 
     // Reads the 14-byte header chunk: 0, or 2, 3 or 5 with the song unchanged.
     int ReadHeaderChunk();
@@ -53,9 +57,6 @@ public:
         SeekTo(pos);
         m_trackEnd = static_cast<int64_t>(pos) + remain;
     }
-    // Whether a large track's array is faulted in from a helper thread (on by default;
-    // off where tracks are read on threads of their own anyway).
-    void SetPageAhead(bool on) noexcept { m_pageAheadAllowed = on; }
     // Tells passed, now and then between events and at each track's end, how far the
     // read has come: as track (its index among the tracks read side by side), or with
     // kSequential as a read that goes on to the end. Null: nothing told.
@@ -92,13 +93,14 @@ private:
     // The counted bytes of a meta, system or unrecognised event, through ReadByte.
     bool SkipChunkBody(uint32_t length) noexcept;
     void ReserveEvents(CMIDITrack& track) const;
-    // Every 16384 events of a track: the page-ahead helper, the tail's pages, passed.
+    // Every 16384 events of a track: the arrays' policy and passed are told.
     void Progress(std::vector<CMIDIEvent>& events);
     void TellPassed();
 
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
     CSong& m_song;
+    const EventArrays& m_arrays;
     // Where the track chunk being read ends by its announced length. Every byte read
     // through ReadByte counts off the remaining length, so it is kept as this end
     // rather than as a counter. 64 bits: an event read past the end can take the
@@ -106,16 +108,12 @@ private:
     int64_t m_trackEnd = 0;
     // The channel status in effect for running status (0: none), per track.
     uint8_t m_bRunning = 0;
-    // Faults in a large track's event array ahead of the decoding (made at the first).
-    std::unique_ptr<PageAhead> m_ahead;
-    bool m_aheadActive = false;
-    bool m_pageAheadAllowed = true;
     PassedBytes* m_passed = nullptr;
     size_t m_passedTrack = kSequential;
-    // Where the track being read starts its events, and whether the end of its array
-    // was given ordinary pages already.
+    // Where the track being read starts its events, and whether the arrays' policy
+    // wants to hear no more of its array.
     size_t m_bodyStart = 0;
-    bool m_tailPlain = false;
+    bool m_arrayTold = false;
 };
 
 }  // namespace korvanel

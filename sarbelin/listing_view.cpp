@@ -2,10 +2,8 @@
 #include "sarbelin/listing_view.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 
+#include "document/each_on_threads.h"
 #include "sarbelin/event_line.h"
 #include "sarbelin/listing_texts.h"
 
@@ -80,25 +78,15 @@ ListingView::ListingView(const std::string& path, const CSong& song) : m_song(&s
     for (size_t t = 0; t < m_tracks.size(); ++t)
         for (size_t from = 0; from < m_tracks[t].track->m_arrEvents.size(); from += kSliceEvents)
             slices.push_back({t, from, std::min(kSliceEvents, m_tracks[t].track->m_arrEvents.size() - from), {}});
-    std::atomic<size_t> next{0};
-    auto measure = [&] {
-        for (size_t s = next++; s < slices.size(); s = next++) {
+    // A small song is measured on the caller's thread alone.
+    const unsigned most = events < 4 * kSliceEvents ? 1 : 8;
+    EachOnThreads(
+        slices.size(),
+        [&](size_t s) {
             Slice& slice = slices[s];
             slice.result = LongestEventLine(m_tracks[slice.track].track->m_arrEvents.data() + slice.from, slice.count);
-        }
-    };
-    const size_t workers =
-        events < 4 * kSliceEvents ? 1 : std::min<size_t>(8, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back(measure);
-        } catch (const std::system_error&) {
-            break;  // fewer helpers: the others take more slices
-        }
-    }
-    measure();
-    for (std::thread& thread : threads) thread.join();
+        },
+        most);
     for (const Slice& slice : slices) {
         if (!slice.result.any) continue;
         const size_t index = m_tracks[slice.track].heading + 1 + slice.from + slice.result.index;
