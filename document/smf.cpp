@@ -56,7 +56,8 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
         chunks.size(),
         [&](size_t i) {
             CSong one;
-            CSmfReader reader(bytes, one, LargeFileEventArrays());
+            LargeFileEventArrays arrays(false);
+            CSmfReader reader(bytes, one, arrays);
             reader.SetPassedBytes(passed, i);
             reader.SeekTo(chunks[i].start);
             reads[i].code = reader.ReadTrackChunk();
@@ -72,7 +73,8 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
 // Empty only with passed's Ahead rule, when the read cannot go on over bytes that went.
 std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed)
 {
-    CSmfReader reader(bytes, song, LargeFileEventArrays());
+    LargeFileEventArrays arrays(true);
+    CSmfReader reader(bytes, song, arrays);
     LoadOutcome outcome;
     outcome.code = reader.ReadHeaderChunk();  // stores nothing unless it accepts
     if (outcome.code != kLoadHeaderOk) return outcome;

@@ -198,9 +198,11 @@ int CSmfReader::ReadTrackChunk()
     std::vector<CMIDIEvent>& events = track->m_arrEvents;
     m_bRunning = 0;
     m_bodyStart = m_pos;
-    m_arrayTold = false;
     while (Remain() > 0) {
-        if (ReadEvent(*track) != 0) return kLoadUnexpectedEnd;  // the track and its events go
+        if (ReadEvent(*track) != 0) {
+            m_arrays.Leaving(events);
+            return kLoadUnexpectedEnd;  // the track and its events go
+        }
         if ((events.size() & 0x3FFF) == 0) Progress(events);
     }
     m_arrays.Finished(events);
@@ -222,7 +224,7 @@ void CSmfReader::TellPassed()
 void CSmfReader::Progress(std::vector<CMIDIEvent>& events)
 {
     TellPassed();
-    if (!m_arrayTold) m_arrayTold = m_arrays.Progress(events, m_pos - m_bodyStart, Remain());
+    m_arrays.Progress(events, m_pos - m_bodyStart, Remain());
 }
 
 int CSmfReader::ReadEvent(CMIDITrack& track)
@@ -230,6 +232,7 @@ int CSmfReader::ReadEvent(CMIDITrack& track)
     auto& events = track.m_arrEvents;
     if (events.size() == events.capacity()) {
         // More events than the estimate: at most one per two bytes can still come.
+        m_arrays.Leaving(events);
         events.reserve(events.size() + std::min<size_t>(events.size(), Available() / 2) + 16);
     }
     CMIDIEvent& event = events.emplace_back();

@@ -22,7 +22,7 @@ class CSmfReader {
 public:
     // Reads from bytes into song. The song changes only once a header is accepted;
     // arrays says how the tracks' event arrays take their memory.
-    CSmfReader(std::span<const uint8_t> bytes, CSong& song, const EventArrays& arrays = PlainEventArrays()) noexcept
+    CSmfReader(std::span<const uint8_t> bytes, CSong& song, EventArrays& arrays = PlainEventArrays()) noexcept
         : m_bytes(bytes), m_song(song), m_arrays(arrays)
     {
     }
@@ -100,7 +100,7 @@ private:
     std::span<const uint8_t> m_bytes;
     size_t m_pos = 0;
     CSong& m_song;
-    const EventArrays& m_arrays;
+    EventArrays& m_arrays;
     // Where the track chunk being read ends by its announced length. Every byte read
     // through ReadByte counts off the remaining length, so it is kept as this end
     // rather than as a counter. 64 bits: an event read past the end can take the
@@ -110,10 +110,8 @@ private:
     uint8_t m_bRunning = 0;
     PassedBytes* m_passed = nullptr;
     size_t m_passedTrack = kSequential;
-    // Where the track being read starts its events, and whether the arrays' policy
-    // wants to hear no more of its array.
+    // Where the track being read starts its events.
     size_t m_bodyStart = 0;
-    bool m_arrayTold = false;
 };
 
 }  // namespace korvanel
