@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Standard MIDI File reader. See smf_reader.h for the error policy.
 //
-// The layout is the published standard's: running status for channel messages (kept
-// across meta and system exclusive events), system exclusive F0/F7 with the count right
-// after the status, foreign chunks skipped. Each event is stored whole with its own
-// status byte, so the writer never needs running status.
+// Chunks, delta times, channel messages, system exclusive F0/F7 (the count right after
+// the status) and meta events as the published standard lays them out; foreign chunks
+// skipped. Running status is kept across meta and system exclusive events, where the
+// standard ends it: files in the wild rely on that, and a file that follows the standard
+// reads the same either way. Each event is stored whole with its own status byte, so the
+// writer never needs running status.
 #include "document/smf_reader.h"
 
 #include <algorithm>
