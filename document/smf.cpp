@@ -17,17 +17,6 @@
 
 namespace korvanel {
 
-const char* LoadCodeMessage(int code)
-{
-    switch (code) {
-    case kLoadBadHeaderMark: return "ファイルヘッダマーク(MThd)が不正です.";
-    case kLoadBadHeaderLength: return "ファイルヘッダの長さが不正です.";
-    case kLoadBadTrackMark: return "トラックヘッダマーク(MTrk)が不正です.";
-    case kLoadUnexpectedEnd: return "予期しないところでファイルエンドに達しました.";
-    default: return "";
-    }
-}
-
 namespace {
 
 // Files from this size, with at least two tracks, have their tracks read on threads.

@@ -12,22 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "document/load_code.h"
 #include "document/song.h"
 
 namespace korvanel {
-
-// Load codes; 2 to 5 index the message table.
-enum LoadCode : int {
-    kLoadHeaderOk = 0,
-    kLoadTrackOk = 1,
-    kLoadBadHeaderMark = 2,
-    kLoadBadHeaderLength = 3,
-    kLoadBadTrackMark = 4,
-    kLoadUnexpectedEnd = 5,
-};
-
-// The message shown for a load code (UTF-8); empty for 0 and 1.
-const char* LoadCodeMessage(int code);
 
 struct LoadOutcome {
     int code = kLoadHeaderOk;     // 0 when the whole file loaded, else the failing code

@@ -14,7 +14,7 @@
 #include <memory>
 #include <utility>
 
-#include "document/smf.h"
+#include "document/load_code.h"
 
 namespace korvanel {
 namespace {
