@@ -11,10 +11,16 @@
 namespace korvanel::cli {
 namespace {
 constexpr size_t kQueued = 4;  // chunks of about 1 MB waiting at most
+// A listing that ends within its first chunk smaller than this (a small file's) is
+// converted on the caller's thread: starting a thread costs more than it saves there.
+constexpr size_t kHelperFrom = size_t(256) << 10;
 }  // namespace
 
-Utf8ListingWriter::Utf8ListingWriter(FileOutput& out) : m_out(out)
+Utf8ListingWriter::Utf8ListingWriter(FileOutput& out) : m_out(out) {}
+
+void Utf8ListingWriter::StartHelper()
 {
+    m_helperTried = true;
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
@@ -29,6 +35,8 @@ Utf8ListingWriter::~Utf8ListingWriter()
 
 bool Utf8ListingWriter::Add(const Listing& listing)
 {
+    if (!m_helperTried && (m_added > 0 || listing.LogBytes().size() >= kHelperFrom)) StartHelper();
+    ++m_added;
     Chunk chunk;
     {
         std::unique_lock lock(m_mutex);

@@ -3,8 +3,8 @@
 // korvanel-cli list: the listing's chunks converted to UTF-8 (LF line ends) and written
 // on a thread of its own, so the conversion of one chunk overlaps the making of the
 // next. Add and Finish are called by one thread (the listing's); the helper thread only
-// converts the copies it is handed and writes them. Without a helper thread (none could
-// be started) Add converts and writes at once.
+// converts the copies it is handed and writes them. Without a helper thread (a small
+// listing, or none could be started) Add converts and writes at once.
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +38,7 @@ private:
         std::vector<char> bytes;         // the lines, each followed by CR LF
         std::vector<uint32_t> lengths;   // each line's length without its CR LF
     };
+    void StartHelper();
     void Run();
     bool Write(const Chunk& chunk);
 
@@ -53,6 +54,8 @@ private:
     bool m_ending = false;
     bool m_failed = false;
     bool m_finished = false;
+    bool m_helperTried = false;  // the helper is started with the first large chunk or the second
+    size_t m_added = 0;
     int m_error = 0;
 };
 
