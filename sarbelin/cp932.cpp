@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CP932 <-> UTF-8. Encoding runs glibc iconv directly (paths and the listing's fixed
-// texts: a few short strings). Decoding runs per line on the UI thread while the list
-// draws, so it uses a table filled once from iconv: one entry per single byte and per
-// double-byte pair, looked up without any call into iconv.
+// CP932 <-> UTF-8 from glibc iconv's CP932 kept as tables in the source
+// (cp932_table.inc, made by tools/gen-cp932-table and compared with iconv by the tests),
+// so no conversion loads a gconv module: a small file's listing starts as fast as the
+// file is read. Decoding runs per line on the UI thread while the list draws: one entry
+// per single byte and per double-byte pair. Encoding (paths and the listing's fixed
+// texts: a few short strings) looks each character up in the reverse of that table.
 #include "sarbelin/cp932.h"
 
 #include <algorithm>
@@ -10,30 +12,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <stdexcept>
 #include <vector>
-
-#include <iconv.h>
 
 namespace korvanel {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-struct IconvCloser {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-using Iconv = std::unique_ptr<void, IconvCloser>;
-
-Iconv OpenIconv(const char* to, const char* from)
-{
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        throw std::runtime_error(std::string("no text converter from ") + from + " to " + to +
-                                 " (are the glibc gconv modules installed?)");
-    return Iconv(cd);
-}
+#include "sarbelin/cp932_table.inc"
 
 // Length of the UTF-8 sequence that starts with lead (1 for a stray byte).
 size_t Utf8SequenceLength(unsigned char lead)
@@ -76,12 +62,11 @@ char* PutUtf8(char32_t c, char* p)
 
 class DecodeTable {
 public:
-    DecodeTable() : m_pairs(size_t(kLeadCount) * kTrailCount, 0)
+    DecodeTable() : m_pairs(std::begin(kPairs), std::end(kPairs))
     {
-        Iconv cd = OpenIconv("UTF-32LE", "CP932");
+        static_assert(std::size(kPairs) == size_t(kLeadCount) * kTrailCount);
         for (unsigned b = 0; b < 256; ++b) {
-            const char in[1] = {static_cast<char>(b)};
-            char32_t c = (b < 0x20 || b == 0x7F) ? 0 : Convert(cd, in, 1);
+            char32_t c = (b < 0x20 || b == 0x7F) ? 0 : kSingle[b];
             // Tab and line ends (texts often end in one) show as a blank, so a row
             // stays one line; other control bytes as the replacement character.
             if (b == '\t' || b == '\n' || b == '\r') c = U' ';
@@ -91,14 +76,6 @@ public:
             const char32_t c = IsLeadByte(static_cast<unsigned char>(b)) ? kReplacement : m_single[b];
             Utf8Single& u = m_singleUtf8[b];
             u.length = uint32_t(PutUtf8(c, u.bytes) - u.bytes);
-        }
-        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
-            for (unsigned trail = kFirstTrail; trail < kFirstTrail + kTrailCount; ++trail) {
-                const char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                m_pairs[LeadIndex(static_cast<unsigned char>(lead)) * kTrailCount + (trail - kFirstTrail)] =
-                    Convert(cd, in, 2);
-            }
         }
     }
 
@@ -121,21 +98,6 @@ public:
         return m_single[b];
     }
 
-private:
-    // One character through iconv; 0 when the bytes are no character of CP932.
-    static char32_t Convert(const Iconv& cd, const char* bytes, size_t count)
-    {
-        iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(bytes);
-        size_t inLeft = count;
-        unsigned char out[8] = {};
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t outLeft = sizeof out;
-        if (iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft) == size_t(-1)) return 0;
-        if (inLeft != 0 || sizeof out - outLeft != 4) return 0;  // one byte of a pair, or two characters
-        return char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
-    }
-
 public:
     // A byte that starts no pair, as UTF-8: its bytes (padded to 4) and their count.
     struct Utf8Single {
@@ -156,28 +118,86 @@ const DecodeTable& Table()
     return table;
 }
 
+// Each character of the Basic Multilingual Plane as its CP932 code (one byte below
+// 0x100), as iconv encodes it; 0 where the code page lacks it (NUL is the encoder's own).
+class EncodeTable {
+public:
+    EncodeTable() : m_code(0x10000, 0)
+    {
+        // The first code in byte order that decodes to a character, then the characters
+        // iconv encodes otherwise.
+        for (unsigned b = 0; b < 256; ++b)
+            if (kSingle[b] != 0 && m_code[kSingle[b]] == 0) m_code[kSingle[b]] = uint16_t(b);
+        size_t i = 0;
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+            for (unsigned trail = kFirstTrail; trail < kFirstTrail + kTrailCount; ++trail, ++i)
+                if (kPairs[i] != 0 && m_code[kPairs[i]] == 0) m_code[kPairs[i]] = uint16_t(lead << 8 | trail);
+        }
+        for (const auto& [c, code] : kEncodeExceptions) m_code[c] = code;
+    }
+    uint16_t Code(char32_t c) const { return c < m_code.size() ? m_code[c] : 0; }
+
+private:
+    std::vector<uint16_t> m_code;
+};
+
+const EncodeTable& Encoder()
+{
+    static const EncodeTable table;  // thread-safe initialisation on first use
+    return table;
+}
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The character whose UTF-8 sequence starts at utf8[i], and its length; false for a
+// sequence that is not valid UTF-8 (a stray or overlong form, a surrogate, one cut off).
+bool NextUtf8(std::string_view utf8, size_t i, char32_t& c, size_t& length)
+{
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(utf8[i + k]); };
+    const unsigned char lead = b(0);
+    length = Utf8SequenceLength(lead);
+    if (lead < 0x80) {
+        c = lead;
+        return true;
+    }
+    if (length == 1 || utf8.size() - i < length) return false;
+    for (size_t k = 1; k < length; ++k)
+        if (!IsContinuation(b(k))) return false;
+    if (length == 2) {
+        c = char32_t(lead & 0x1F) << 6 | (b(1) & 0x3F);
+        return true;
+    }
+    if (length == 3) {
+        if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) > 0x9F)) return false;
+        c = char32_t(lead & 0x0F) << 12 | char32_t(b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+        return true;
+    }
+    if ((lead == 0xF0 && b(1) < 0x90) || (lead == 0xF4 && b(1) > 0x8F)) return false;
+    c = char32_t(lead & 0x07) << 18 | char32_t(b(1) & 0x3F) << 12 | char32_t(b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    return true;
+}
+
 }  // namespace
 
 std::string Utf8ToCp932(std::string_view utf8)
 {
-    Iconv cd = OpenIconv("CP932", "UTF-8");
+    const EncodeTable& table = Encoder();
     std::string out;
     out.reserve(utf8.size());
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    std::array<char, 256> chunk;
-    while (inLeft > 0) {
-        char* outPtr = chunk.data();
-        size_t outLeft = chunk.size();
-        const size_t rc = iconv(static_cast<iconv_t>(cd.get()), &in, &inLeft, &outPtr, &outLeft);
-        out.append(chunk.data(), chunk.size() - outLeft);
-        if (rc != size_t(-1) || errno == E2BIG) continue;
-        // EILSEQ (no such character in CP932, or invalid UTF-8) or EINVAL (cut at the end).
-        out.push_back('?');
-        const size_t skip = std::min(inLeft, Utf8SequenceLength(static_cast<unsigned char>(*in)));
-        in += skip;
-        inLeft -= skip;
-        iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t c = 0;
+        size_t length = 1;
+        const bool valid = NextUtf8(utf8, i, c, length);
+        const uint16_t code = valid ? table.Code(c) : 0;
+        if (valid && (code != 0 || c == 0)) {
+            if (code >= 0x100) out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        } else {
+            // No such character in CP932, or invalid UTF-8: one "?" for the sequence.
+            out.push_back('?');
+        }
+        i += std::min(utf8.size() - i, length);
     }
     return out;
 }

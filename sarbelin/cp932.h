@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Conversions between UTF-8 and code page 932 (CP932, glibc iconv) for the listing.
+// Conversions between UTF-8 and code page 932 (CP932, as glibc iconv has it) for the listing.
 //
 // Error policy: nothing fails. Encoding to CP932 puts "?" for every character the
 // code page lacks (and for each byte of invalid UTF-8); decoding puts U+FFFD for
 // every byte that does not start a valid CP932 character and for control bytes other
-// than tab, CR and LF, which become a blank: a decoded line always shows as one line. Only a missing iconv converter throws
-// std::runtime_error (the glibc gconv modules are not installed).
+// than tab, CR and LF, which become a blank: a decoded line always shows as one line.
 #include <string>
 #include <string_view>
 

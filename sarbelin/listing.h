@@ -6,8 +6,7 @@
 //
 // Plain C++ (no toolkit): the dialog, the command line and the tests share it.
 // Error policy: building a listing never fails; an event that holds fewer data bytes
-// than its line shows gets "??" for each missing byte. Only std::bad_alloc and a
-// missing CP932 converter (std::runtime_error, see cp932.h) can escape.
+// than its line shows gets "??" for each missing byte. Only std::bad_alloc can escape.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The listing's fixed texts as CP932 bytes. They are written in the source as UTF-8
-// and converted once, on first use (thread-safe), with glibc iconv.
+// and converted once, on first use (thread-safe).
 #include <array>
 #include <string>
 
