@@ -3,9 +3,8 @@
 // LF by default; with --cp932 exactly the bytes that "SMF.log" would hold (CP932, CR LF).
 // Several files: each listing under "==> NAME <==". Exit 0, 1 after a structural error
 // (what loaded is still listed), 2 on a usage or I/O error (the worst of the files).
+#include <cstdint>
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,37 +14,43 @@
 #include "cli/song_file.h"
 #include "cli/utf8_listing_writer.h"
 #include "sarbelin/listing.h"
+#include "sarbelin/listing_stream.h"
 
 namespace korvanel::cli {
 namespace {
 
 constexpr const char* kUsage = "list [--cp932] [--jobs N] FILE...";
 
-// Each chunk of the listing goes out as it is made: the whole listing is never held.
+// Each chunk of the listing goes out as it is made from the file's bytes: neither the
+// song nor the whole listing is ever held.
 int ListOne(const std::string& path, bool cp932, FileOutput& out)
 {
-    const auto loaded = LoadSongFile(path, out);
-    if (!loaded) return kExitUsage;
-    bool written = false;
-    try {
-        if (cp932) {
-            written = StreamListing(DisplayName(path), loaded->song, [&](const Listing& chunk) {
-                const auto bytes = chunk.LogBytes();
-                return out.Out(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-            });
-        } else {
-            Utf8ListingWriter utf8(out);
-            written = StreamListing(DisplayName(path), loaded->song, [&](const Listing& chunk) { return utf8.Add(chunk); });
-            written = utf8.Finish() && written;
-        }
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {  // no CP932 converter
-        out.Err(std::string("korvanel-cli: the listing could not be made: ") + e.what() + "\n");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!ReadInputBytes(path, bytes, error)) {
+        out.Err("korvanel-cli: " + error + "\n");
         return kExitUsage;
     }
+    int exitCode = kExitOk;
+    const auto read = [&](const LoadOutcome& outcome) {
+        if (outcome.code == kLoadHeaderOk) return;
+        exitCode = kExitStructure;
+        out.Err(MessageName(path) + ": " + LoadCodeMessage(outcome.code) + "\n");
+    };
+    bool written = false;
+    if (cp932) {
+        written = StreamListingOfBytes(DisplayName(path), bytes, [&](const Listing& chunk) {
+            const auto log = chunk.LogBytes();
+            return out.Out(std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
+        }, read);
+    } else {
+        Utf8ListingWriter utf8(out);
+        written = StreamListingOfBytes(DisplayName(path), bytes, [&](const Listing& chunk) { return utf8.Add(chunk); },
+                                       read);
+        written = utf8.Finish() && written;
+    }
     if (!written) return kExitUsage;  // standard output failed: RunFiles says so
-    return loaded->exitCode;
+    return exitCode;
 }
 
 int List(const ParsedArgs& args)

@@ -175,30 +175,37 @@ std::vector<CSmfReader::TrackChunk> CSmfReader::ScanTrackChunks(size_t count) co
     return chunks;
 }
 
-int CSmfReader::ReadTrackChunk()
+int CSmfReader::ReadTrackStart(int32_t& length)
 {
-    uint32_t length;
+    uint32_t announced;
     for (;;) {
         uint8_t mark[4];
         if (!ReadRaw(mark, 4)) return kLoadBadTrackMark;
         if (std::memcmp(mark, kTrackMark, 4) == 0) {
-            if (!ReadDWord(length)) return kLoadUnexpectedEnd;
+            if (!ReadDWord(announced)) return kLoadUnexpectedEnd;
             break;
         }
         if (!std::all_of(mark, mark + 4, IsPrintableAscii)) return kLoadBadTrackMark;
         // A foreign chunk: skipped whole, it does not count as a track.
-        if (!ReadDWord(length) || !SkipChunkBody(length)) return kLoadUnexpectedEnd;
+        if (!ReadDWord(announced) || !SkipChunkBody(announced)) return kLoadUnexpectedEnd;
     }
     // The length counts as a signed 32-bit number: 0x80000000 and above give a track
     // with no events.
-    const int32_t signedLength = static_cast<int32_t>(length);
-    m_trackEnd = static_cast<int64_t>(m_pos) + signedLength;
+    length = static_cast<int32_t>(announced);
+    m_trackEnd = static_cast<int64_t>(m_pos) + length;
+    m_bRunning = 0;
+    return kLoadTrackOk;
+}
+
+int CSmfReader::ReadTrackChunk()
+{
+    int32_t signedLength = 0;
+    if (const int code = ReadTrackStart(signedLength); code != kLoadTrackOk) return code;
 
     auto track = std::make_unique<CMIDITrack>();
     track->m_lLength = signedLength;
     ReserveEvents(*track);
     std::vector<CMIDIEvent>& events = track->m_arrEvents;
-    m_bRunning = 0;
     m_bodyStart = m_pos;
     while (Remain() > 0) {
         if (ReadEvent(*track) != 0) {
@@ -227,6 +234,43 @@ void CSmfReader::Progress(std::vector<CMIDIEvent>& events)
 {
     TellPassed();
     m_arrays.Progress(events, m_pos - m_bodyStart, Remain());
+}
+
+int CSmfReader::SkipTrackEvents(std::vector<Mark>* marks, size_t every)
+{
+    // ReadEvent's steps without storing: the same bytes taken, the same end.
+    Cursor c = Here();
+    size_t untilMark = 0;
+    while (m_trackEnd - static_cast<int64_t>(c.p - m_bytes.data()) > 0) {
+        if (marks && untilMark-- == 0) {
+            marks->push_back({static_cast<size_t>(c.p - m_bytes.data()), m_bRunning});
+            untilMark = every - 1;
+        }
+        uint32_t delta = 0;
+        uint8_t status = 0;
+        bool ok = NextVarLen(c, delta) && NextByte(c, status);
+        uint8_t b = 0;
+        uint32_t count = 0;
+        if (!ok) {
+        } else if (status < 0x80 && m_bRunning != 0) {
+            if (HasSecondDataByte(m_bRunning)) ok = NextByte(c, b);
+        } else if (IsChannelStatus(status)) {
+            m_bRunning = status;
+            ok = NextByte(c, b) && (!HasSecondDataByte(status) || NextByte(c, b));
+        } else {
+            // System exclusive: the count follows the status; meta, other system statuses
+            // and a stray data byte: a kind byte, then the count.
+            ok = (status == 0xF0 || status == 0xF7 || NextByte(c, b)) && NextVarLen(c, count) &&
+                 static_cast<size_t>(c.end - c.p) >= count;
+            if (ok) c.p += count;
+        }
+        if (!ok) {
+            m_pos = m_bytes.size();
+            return kLoadUnexpectedEnd;
+        }
+    }
+    MoveTo(c);
+    return kLoadHeaderOk;
 }
 
 int CSmfReader::ReadEvent(CMIDITrack& track)

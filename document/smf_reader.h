@@ -32,6 +32,29 @@ public:
     // Reads the next track chunk and appends it to the song: 1, or 4 or 5. Foreign
     // chunks (any other id of four printable ASCII characters) are skipped on the way.
     int ReadTrackChunk();
+    // The start of the next track chunk, as ReadTrackChunk reads it (foreign chunks
+    // skipped): 1 with the track's announced length (signed) and Remain() its bytes,
+    // or 4 or 5. Its events then follow through ReadEvent while Remain() > 0.
+    int ReadTrackStart(int32_t& length);
+    // Reads the events of the track whose start was just read, storing none: 0 with the
+    // reader where ReadEvent would leave it after the last, or 5 as ReadEvent gives it.
+    // With marks, every `every` events (from the first) where the next event starts is
+    // noted there, so that a read can start at it (ResumeAt).
+    struct Mark {
+        size_t pos = 0;
+        uint8_t running = 0;  // the running status in effect there
+    };
+    int SkipTrackEvents(std::vector<Mark>* marks = nullptr, size_t every = 0);
+    // Continues inside the track whose body ends at trackEnd, at a mark SkipTrackEvents
+    // noted: the next ReadEvent reads the event that starts there.
+    void ResumeAt(const Mark& mark, int64_t trackEnd) noexcept
+    {
+        SeekTo(mark.pos);
+        m_trackEnd = trackEnd;
+        m_bRunning = mark.running;
+    }
+    // Where the track chunk being read ends by its announced length.
+    int64_t TrackEnd() const noexcept { return m_trackEnd; }
     // Reads one event into track: 0, or 5 when the bytes ran out inside it.
     int ReadEvent(CMIDITrack& track);
 

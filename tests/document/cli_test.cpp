@@ -112,8 +112,9 @@ TEST_F(CliTest, ResaveWritesOnlyAWholeLoad)
 }
 
 // A song larger than the memory there is: every command that loads a file says so and
-// exits 2, instead of aborting. The address space is limited with ulimit -v, which a
-// build under AddressSanitizer cannot start with.
+// exits 2, instead of aborting; list, which lists as it reads, needs only the file's
+// bytes and lists it. The address space is limited with ulimit -v, which a build under
+// AddressSanitizer cannot start with.
 TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
 {
 #ifdef KORVANEL_TEST_ASAN
@@ -129,8 +130,8 @@ TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
     ASSERT_EQ(Cli("check " + Path("good.mid"), limit).status, 0) << "the limit leaves too little to start at all";
 
     const std::string huge = Path("huge.mid");
-    for (const std::string& args : {"check " + huge, "resave " + huge + " " + Path("out.mid"), "list " + huge,
-                                   "log " + huge, "render " + huge + " " + Path("out.ops")}) {
+    for (const std::string& args : {"check " + huge, "resave " + huge + " " + Path("out.mid"), "log " + huge,
+                                   "render " + huge + " " + Path("out.ops")}) {
         SCOPED_TRACE(args);
         const CliRun r = Cli(args, limit);
         EXPECT_EQ(r.status, 2);
@@ -138,6 +139,9 @@ TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
     }
     EXPECT_FALSE(Exists("out.mid"));
     EXPECT_FALSE(Exists("out.ops"));
+    const CliRun listed = Cli("list " + huge + " >/dev/null", limit);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
     EXPECT_FALSE(Exists("SMF.log"));
 }
 
