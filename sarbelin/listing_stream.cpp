@@ -6,8 +6,9 @@
 #include <atomic>
 #include <exception>
 #include <memory>
-#include <system_error>
 #include <thread>
+
+#include <pthread.h>
 #include <vector>
 
 #include "document/each_on_threads.h"
@@ -205,21 +206,53 @@ private:
 
 constexpr unsigned kReaders = 4;  // threads reading slices for the lister
 
+// A reader thread with a small stack (the reading needs little), so that the readers
+// take little of the address space a limited process has.
+class ReaderThread {
+public:
+    explicit ReaderThread(SliceRing& ring) : m_ring(ring) {}
+    ReaderThread(const ReaderThread&) = delete;
+    ReaderThread& operator=(const ReaderThread&) = delete;
+    ~ReaderThread() { Join(); }
+    bool Start()
+    {
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) return false;
+        pthread_attr_setstacksize(&attr, size_t(256) << 10);
+        m_started = pthread_create(&m_thread, &attr, &ReaderThread::Run, this) == 0;
+        pthread_attr_destroy(&attr);
+        return m_started;
+    }
+    void Join()
+    {
+        if (m_started) pthread_join(m_thread, nullptr);
+        m_started = false;
+    }
+
+private:
+    static void* Run(void* self)
+    {
+        static_cast<ReaderThread*>(self)->m_ring.Read();
+        return nullptr;
+    }
+    SliceRing& m_ring;
+    pthread_t m_thread{};
+    bool m_started = false;
+};
+
 void ListTracks(std::span<const uint8_t> bytes, const std::vector<KeptTrack>& tracks, ListingBuilder& builder)
 {
     auto ring = std::make_unique<SliceRing>(bytes, tracks);
-    std::vector<std::thread> readers;
+    std::vector<std::unique_ptr<ReaderThread>> readers;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned r = 0; r < std::min(kReaders, cores); ++r) {
-        try {
-            readers.emplace_back([&] { ring->Read(); });
-        } catch (const std::system_error&) {
-            break;  // fewer readers
-        }
+        auto reader = std::make_unique<ReaderThread>(*ring);
+        if (!reader->Start()) break;  // fewer readers
+        readers.push_back(std::move(reader));
     }
     auto finish = [&] {
         ring->Stop();
-        for (std::thread& reader : readers) reader.join();
+        for (auto& reader : readers) reader->Join();
     };
     try {
         if (readers.empty())
