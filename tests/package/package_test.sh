@@ -187,11 +187,15 @@ uninstall)
   left=$(find "$prefix" -type f)
   [ "$left" = "$changed" ] || fail "uninstall left: $left"
 
-  # A file a Debian package owns is never removed, even listed with the right hash.
-  printf 'prefix\t/usr\nfile\t%s\t/usr/bin/dpkg\n' "$(sha256sum </usr/bin/dpkg | cut -d' ' -f1)" >"$scratch/owned.txt"
+  # A file a Debian package owns is never removed, even listed with the right hash, and
+  # also under a folder that is a link (/bin is /usr/bin on Debian 12).
+  hash() { sha256sum <"$1" | cut -d' ' -f1; }
+  printf 'prefix\t/usr\nfile\t%s\t/usr/bin/dpkg\nfile\t%s\t/bin/true\n' "$(hash /usr/bin/dpkg)" "$(hash /bin/true)" \
+    >"$scratch/owned.txt"
   if uninstall "$scratch/owned.txt" dry-run >"$scratch/uninstall.log" 2>&1; then fail "uninstall would remove /usr/bin/dpkg"; fi
-  grep -q "Would keep /usr/bin/dpkg: it belongs to the Debian package dpkg" "$scratch/uninstall.log" ||
-    { cat "$scratch/uninstall.log"; fail "uninstall did not refuse /usr/bin/dpkg"; }
+  for owned in "/usr/bin/dpkg: it belongs to the Debian package dpkg" "/bin/true: it belongs to the Debian package coreutils"; do
+    grep -q "Would keep $owned" "$scratch/uninstall.log" || { cat "$scratch/uninstall.log"; fail "uninstall did not refuse ${owned%%:*}"; }
+  done
 
   [ "$(manifest_state "$build")" = "$manifest_before" ] || fail "the test changed the build's uninstall manifest"
   echo "OK: uninstall removed its own files and folders and nothing else"
