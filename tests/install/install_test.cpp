@@ -29,8 +29,9 @@ TEST(Install, IntoAPrefixGivesWhatTheDesktopAndTheUserNeed)
 {
     const korvanel::test::ScratchDir dir;
     const std::string prefix = dir / "prefix";
-    const auto install = RunCommand("env -u DESTDIR '" KORVANEL_CMAKE "' --install '" KORVANEL_BUILD_DIR
-                                    "' --prefix '" + prefix + "'",
+    // Its own manifest: the build's stays the user's.
+    const auto install = RunCommand("env -u DESTDIR KORVANEL_INSTALL_MANIFEST='" + (dir / "manifest.txt") + "' '" KORVANEL_CMAKE
+                                    "' --install '" KORVANEL_BUILD_DIR "' --prefix '" + prefix + "'",
                                     dir.Path());
     ASSERT_EQ(install.status, 0) << install.err;
 

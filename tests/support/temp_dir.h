@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <string>
+#include <system_error>
 
 namespace korvanel::test {
 
@@ -21,7 +23,20 @@ public:
     }
     ~ScratchDir()
     {
-        if (!m_path.empty()) std::system(("chmod -R u+w '" + m_path + "'; rm -rf '" + m_path + "'").c_str());
+        if (m_path.empty()) return;
+        namespace fs = std::filesystem;
+        // A test may leave read-only folders behind: make each writable before removing.
+        std::error_code ignored, walk;
+        fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (auto it = fs::recursive_directory_iterator(m_path, walk); !walk && it != fs::recursive_directory_iterator();
+             it.increment(walk)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        std::error_code error;
+        fs::remove_all(m_path, error);
+        // Not a test failure: the test's own checks are done; say what is left behind.
+        if (error) std::cerr << "cannot remove " << m_path << ": " << error.message() << "\n";
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
