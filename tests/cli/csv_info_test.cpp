@@ -155,22 +155,31 @@ TEST(InfoCli, SummaryOfAKnownSong)
 }
 
 // Found by fuzzing: a cut file whose track announced 4 GB made a buffer of 4 GB for the
-// zeros it reads on; the zeros are bounded, and every track written is closed.
-TEST(CsvText, CutFileReadsOnAsBoundedZerosAndClosesItsTrack)
+// zeros it reads on; the zeros are bounded, and a track whose zeros run out inside an
+// event is closed. One of 40 bytes ends as midicsv's count of its bytes ends it, inside
+// an event whose record is left at its start.
+TEST(CsvText, CutFileReadsOnAsBoundedZeros)
 {
-    for (const uint32_t announced : {40u, 0xFFFFFFFFu}) {
+    const struct {
+        uint32_t announced;
+        const char* tail;
+    } cases[] = {
+        {40u, "1, 0, Control_c, 0, 0, 0\n1, 0, 0, 0, End_of_file\n"},
+        {0xFFFFFFFFu, "1, 0, End_track\n0, 0, End_of_file\n"},
+    };
+    for (const auto& c : cases) {
         // Running status B0: the zeros read as controller 0 records until they run out.
-        const Bytes file = Header(0, 1, 96) + TrackWithLength(announced, {0x00, 0xB0, 0x07, 0x64, 0x00});
+        const Bytes file = Header(0, 1, 96) + TrackWithLength(c.announced, {0x00, 0xB0, 0x07, 0x64, 0x00});
         std::string text;
         const korvanel::CsvOutcome outcome = korvanel::WriteSmfCsv(file, [&](std::string_view piece) {
             text.append(piece);
             return true;
         });
         EXPECT_EQ(outcome.code, korvanel::kLoadUnexpectedEnd);
-        EXPECT_LT(text.size(), 1u << 20) << announced;
-        const std::string tail = "1, 0, End_track\n0, 0, End_of_file\n";
+        EXPECT_LT(text.size(), 1u << 20) << c.announced;
+        const std::string tail = c.tail;
         ASSERT_GE(text.size(), tail.size());
-        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << announced;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.announced;
     }
 }
 
