@@ -218,7 +218,7 @@ KORVANEL_CLI_COMMAND({
                  "of MIDI settings"},
                 kSoundFontOption},
     .run = Play,
-    .environment = KORVANEL_CLI_ENV_MIDI,
+    .environment = KORVANEL_CLI_ENV_MIDI KORVANEL_CLI_ENV_TMPDIR,
 });
 
 }  // namespace korvanel::cli

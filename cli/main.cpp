@@ -35,8 +35,7 @@ int Help(FILE* out)
                  "Commands:\n");
     for (const auto& [name, command] : Commands())
         std::fprintf(out, "  %-12s %s\n", name.c_str(), command.summary);
-    std::fprintf(out, "\nExit status:\n%s\nEnvironment:\n%s%s%s\n", kCommonExits, kEnvProfile, kEnvMidiApi,
-                 kEnvSoundFont);
+    std::fprintf(out, "\nExit status:\n%s\nEnvironment:\n%s\n", kCommonExits, kEnvAll);
     std::fprintf(out, "'korvanel-cli COMMAND --help' gives a command's options.\n");
     return out == stdout ? kExitOk : kExitUsage;
 }

@@ -131,7 +131,7 @@ TEST_F(CommandLine, DashIsStandardInputAndOutput)
         {"cat bad.mid | \"$CLI\" check -", 1, "<none>", "(standard input): " + kBadHeader + "\n"},
         {"cat good.mid | \"$CLI\" list -", 0, "ファイル名=(standard input)\n", ""},
         {"cat good.mid | \"$CLI\" csv -", 0, "1, 96, Note_off_c, 0, 60, 0\n", ""},
-        {"cat good.mid | \"$CLI\" info --json -", 0, "{\"file\":\"(standard input)\"", ""},
+        {"cat good.mid | \"$CLI\" info --json -", 0, "{\"schema\":1,\"file\":\"(standard input)\"", ""},
         {"cat good.mid | \"$CLI\" resave - - | \"$CLI\" csv -", 0, "1, 0, Note_on_c, 0, 60, 100\n", ""},
         {"\"$CLI\" resave good.mid - | cmp -s - good.mid", 0, "<none>", ""},
         {"cat cut.mid | \"$CLI\" resave - -", 1, "<none>", "(standard input): " + kCut + "\nkorvanel-cli: nothing was written.\n"},
@@ -157,7 +157,7 @@ TEST_F(CommandLine, SeveralFilesWithMixedResults)
         {"list -j2 good.mid missing.mid", 2, "==> good.mid <==\n", missing},
         {"csv good.mid cut.mid", 1, "\n==> cut.mid <==\n0, 0, Header, 0, 1, 96\n1, 0, Start_track\n", "cut.mid: " + kCut + "\n"},
         {"info good.mid bad.mid", 1, "loaded whole: yes\n\nfile: bad.mid\n", "bad.mid: " + kBadHeader + "\n"},
-        {"info --json -j 2 good.mid cut.mid", 1, "\"loaded_whole\":true,\"error\":null}\n{\"file\":\"cut.mid\"", "*"},
+        {"info --json -j 2 good.mid cut.mid", 1, "\"loaded_whole\":true,\"error\":null}\n{\"schema\":1,\"file\":\"cut.mid\"", "*"},
     };
     for (const Case& c : cases) Check(c);
 }

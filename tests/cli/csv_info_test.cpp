@@ -145,7 +145,7 @@ TEST(InfoCli, SummaryOfAKnownSong)
               "loaded whole: yes\n");
     r = RunCommand("cd '" + dir.Path() + "' && '" KORVANEL_CLI "' info --json song.mid", dir.Path());
     EXPECT_EQ(r.out,
-              "{\"file\":\"song.mid\",\"format\":1,\"tracks_announced\":2,\"tracks\":2,\"division\":96,"
+              "{\"schema\":1,\"file\":\"song.mid\",\"format\":1,\"tracks_announced\":2,\"tracks\":2,\"division\":96,"
               "\"duration_ticks\":384,\"duration_seconds\":3.000,\"first_tempo_bpm\":120.000,\"tempo_given\":true,"
               "\"tempo_events\":2,\"time_signature\":\"3/4\",\"key_signature\":\"E♭ major\","
               "\"track_names\":[\"Song\",\"ピアノ\"],\"events\":{\"total\":10,\"note_off\":1,\"note_on\":1,"
@@ -181,6 +181,24 @@ TEST(CsvText, CutFileReadsOnAsBoundedZeros)
         ASSERT_GE(text.size(), tail.size());
         EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.announced;
     }
+}
+
+// A division of 0 gives no time: the duration in seconds is unknown, and neither form
+// writes a number for it.
+TEST(InfoText, AnUnknownDurationIsNoNumber)
+{
+    CSong song;
+    song.m_wFormat = 0;
+    song.m_wTrackCount = 1;
+    song.m_wDivision = 0;
+    auto track = std::make_unique<CMIDITrack>();
+    track->m_arrEvents.push_back(Event(96, 0x90, 0x3C, {0x40}));
+    song.m_arrTracks.push_back(std::move(track));
+    const SongInfo info = SummarizeSong(song, {0, true});
+    const std::string text = SongInfoText(info, "a.mid");
+    EXPECT_NE(text.find("\nduration: unknown, 96 ticks\n"), std::string::npos) << text;
+    const std::string json = SongInfoJson(info, "a.mid");
+    EXPECT_NE(json.find("\"duration_ticks\":96,\"duration_seconds\":null,"), std::string::npos) << json;
 }
 
 // Found by fuzzing: a track name holding a newline (or an escape sequence) broke the
