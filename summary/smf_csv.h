@@ -11,7 +11,8 @@
 // length, what the file lacks of it as zeros, and it ends at its end-of-track event or
 // when the tool's count of its bytes runs out (WriteTrack in smf_csv.cpp), a little past
 // its declared end for a track with no end-of-track event (read as zeros, and no
-// End_track written); a status byte F1 to FE other than FF stands alone
+// End_track written; an event the count leaves too short is left at its record's
+// "TRACK, TIME, "); a status byte F1 to FE other than FF stands alone
 // ("Unknown_event"); a data byte with no running status in effect is an "Unknown_event,
 // 00x" and is read again as the next delta time; a meta event shorter than its kind
 // needs takes the bytes that follow it. Foreign chunks (which the tool refuses) are
@@ -20,8 +21,8 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace korvanel {
 
