@@ -47,12 +47,17 @@ KORVANEL_CLI_COMMAND({
     .usage = kUsage,
     .summary = "print the events as midicsv's CSV",
     .purpose = "Prints the events of FILE as comma-separated records, exactly as midicsv(1)\n"
-               "writes them (the format of midicsv(5)): Header, then each track from\n"
-               "Start_track to End_track with absolute times in ticks, then End_of_file.\n"
-               "The file is walked by that tool's rules (a status byte F1 to FE stands alone as\n"
-               "Unknown_event). After a structural error the records up to it are printed and\n"
-               "the load's message follows the file's name on standard error. With several\n"
-               "files, each follows a line \"==> FILE <==\". FILE \"-\" is standard input.\n",
+               "writes them (the format of midicsv(5)), for every file it reads without an\n"
+               "error, damaged ones included: Header, then each track from Start_track with\n"
+               "absolute times in ticks, then End_of_file. The file is walked by that tool's\n"
+               "rules: a track is a block of its declared length, read to its end-of-track\n"
+               "event or as far as the tool counts its bytes (zeros past its end, and no\n"
+               "End_track without an end-of-track event); a status byte F1 to FE stands alone\n"
+               "as Unknown_event. A file with a foreign chunk, which midicsv refuses, is written\n"
+               "with the chunk skipped. Where the file's data ends inside a track, or after\n"
+               "another structural error, the records up to it are printed and the load's\n"
+               "message follows the file's name on standard error. With several files, each\n"
+               "follows a line \"==> FILE <==\". FILE \"-\" is standard input.\n",
     .options = {kJobsOption},
     .run = Csv,
 });

@@ -39,7 +39,7 @@ KORVANEL_CLI_COMMAND({
     .options = {},
     .run = Devices,
     .exits = "  0  the devices were listed (none found is said on standard error)\n  2  a usage error\n",
-    .environment = KORVANEL_CLI_ENV_MIDI_API,
+    .environment = KORVANEL_CLI_ENV_MIDI_API KORVANEL_CLI_ENV_DEBUG,
 });
 
 }  // namespace korvanel::cli

@@ -24,6 +24,7 @@
 
 #include <wx/init.h>
 
+#include "document/shown_name.h"
 #include "document/song_time.h"
 #include "cli/command.h"
 #include "cli/device_option.h"
@@ -130,7 +131,15 @@ int Play(const ParsedArgs& args)
         std::fprintf(stderr, "korvanel-cli play: --start needs a number of seconds from 0 on\n");
         return UsageError(kUsage);
     }
-    if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
+    if (args.operands.size() != 1 || args.operands[0].empty()) {
+        if (args.operands.empty())
+            std::fprintf(stderr, "korvanel-cli play: play needs a FILE\n");
+        else if (args.operands.size() > 1)
+            std::fprintf(stderr, "korvanel-cli play: play takes one FILE, not %zu\n", args.operands.size());
+        else
+            std::fprintf(stderr, "korvanel-cli play: the FILE is an empty name\n");
+        return UsageError(kUsage);
+    }
     // The player reads files by name, and only regular ones: standard input (a pipe, say)
     // is read first, as any FILE "-" is, into an unnamed file that the player reaches
     // through /proc and that vanishes with the process.
@@ -166,8 +175,13 @@ int Play(const ParsedArgs& args)
     const uint32_t result = startMs ? MCIPlayMIDIFileFrom(path.c_str(), &window, startMs) : MCIPlayMIDIFile(path.c_str(), &window);
     if (result != 0) {
         std::string why = QuilmoLastError();
-        if (held.fd >= 0 && why.rfind(path, 0) == 0) why = DisplayName("-") + why.substr(path.size());
-        std::fprintf(stderr, "korvanel-cli: %s\n", why.c_str());
+        // A structural error names its file as every other command names it ("FILE: msg");
+        // the player gives the path it read, which for standard input is under /proc.
+        const std::string shown = korvanel::ShownName(path);
+        const bool named = why.rfind(shown + ": ", 0) == 0;
+        if (named) why = MessageName(args.operands[0]) + why.substr(shown.size());
+        if (result == MCIERR_INVALID_FILE && named) std::fprintf(stderr, "%s\n", why.c_str());
+        else std::fprintf(stderr, "korvanel-cli: %s\n", why.c_str());
         return result == MCIERR_INVALID_FILE ? kExitStructure : kExitUsage;
     }
     if (MCIFilePosition position; startMs && MCIGetMIDIFilePosition(&position) == 0 && startMs > position.lengthMs) {
@@ -218,7 +232,7 @@ KORVANEL_CLI_COMMAND({
                  "of MIDI settings"},
                 kSoundFontOption},
     .run = Play,
-    .environment = KORVANEL_CLI_ENV_MIDI,
+    .environment = KORVANEL_CLI_ENV_MIDI KORVANEL_CLI_ENV_TMPDIR,
 });
 
 }  // namespace korvanel::cli

@@ -290,5 +290,5 @@ KORVANEL_CLI_COMMAND({
              "  2  a usage error, no or an unusable input device, or OUT cannot be written (checked\n"
              "     before recording; when the final save fails, the take is saved as a new file\n"
              "     beside OUT or in $XDG_DATA_HOME/korvanel/, and the message says where)\n",
-    .environment = KORVANEL_CLI_ENV_MIDI,
+    .environment = KORVANEL_CLI_ENV_MIDI KORVANEL_CLI_ENV_DATA_HOME,
 });

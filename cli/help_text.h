@@ -22,12 +22,22 @@ inline constexpr const char* kCommonExits =
     "                      sequencer where /dev/snd/seq exists, else a running JACK server)\n"
 #define KORVANEL_CLI_ENV_SOUNDFONT \
     "  KORVANEL_SOUNDFONT  the SoundFont of the built-in synthesizer (output 0)\n"
+#define KORVANEL_CLI_ENV_DEBUG                                                                \
+    "  KORVANEL_DEBUG      when set, the MIDI commands also print the toolkit's internal\n"    \
+    "                      check messages on standard error\n"
+#define KORVANEL_CLI_ENV_DATA_HOME                                                            \
+    "  XDG_DATA_HOME       a take that cannot be saved as OUT nor beside it is saved in\n"     \
+    "                      $XDG_DATA_HOME/korvanel/ (default ~/.local/share/korvanel/)\n"
+#define KORVANEL_CLI_ENV_TMPDIR                                                               \
+    "  TMPDIR              where play keeps standard input (\"-\") while it plays\n"           \
+    "                      (default /tmp)\n"
 // What the commands that play or record read.
-#define KORVANEL_CLI_ENV_MIDI KORVANEL_CLI_ENV_PROFILE KORVANEL_CLI_ENV_MIDI_API KORVANEL_CLI_ENV_SOUNDFONT
+#define KORVANEL_CLI_ENV_MIDI \
+    KORVANEL_CLI_ENV_PROFILE KORVANEL_CLI_ENV_MIDI_API KORVANEL_CLI_ENV_SOUNDFONT KORVANEL_CLI_ENV_DEBUG
+// Every variable a command reads, for the program's own help.
+#define KORVANEL_CLI_ENV_ALL KORVANEL_CLI_ENV_MIDI KORVANEL_CLI_ENV_DATA_HOME KORVANEL_CLI_ENV_TMPDIR
 
-inline constexpr const char* kEnvProfile = KORVANEL_CLI_ENV_PROFILE;
-inline constexpr const char* kEnvMidiApi = KORVANEL_CLI_ENV_MIDI_API;
-inline constexpr const char* kEnvSoundFont = KORVANEL_CLI_ENV_SOUNDFONT;
+inline constexpr const char* kEnvAll = KORVANEL_CLI_ENV_ALL;
 
 // "usage: ...", the purpose, the options, the exit statuses and the environment.
 std::string CommandHelpText(const Command& command);

@@ -51,7 +51,12 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
         error = "The built-in synthesizer could not be started: " + synthlog::Last();
         return nullptr;
     }
-    if (fluid_synth_sfload(impl->synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+    int loaded = FLUID_FAILED;
+    {
+        const synthlog::GlibMessagesHeld held;
+        loaded = fluid_synth_sfload(impl->synth.get(), soundFont.c_str(), 1);
+    }
+    if (loaded == FLUID_FAILED) {
         error = "The built-in synthesizer could not load the SoundFont " + soundFont + ": " + synthlog::Last();
         return nullptr;
     }

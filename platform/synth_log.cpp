@@ -2,7 +2,9 @@
 #include "platform/synth_log.h"
 
 #include <fluidsynth.h>
+#include <glib.h>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace korvanel::synthlog {
@@ -20,7 +22,23 @@ void Collect(int, const char* message, void*)
 
 void Drop(int, const char*, void*) {}
 
+// Called by GLib on the thread that logs.
+void OnGlibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (std::getenv("KORVANEL_DEBUG")) g_log_default_handler(domain, level, message, nullptr);
+}
+
 }  // namespace
+
+GlibMessagesHeld::GlibMessagesHeld()
+    : m_previous(reinterpret_cast<void (*)()>(g_log_set_default_handler(OnGlibMessage, nullptr)))
+{
+}
+
+GlibMessagesHeld::~GlibMessagesHeld()
+{
+    g_log_set_default_handler(reinterpret_cast<GLogFunc>(m_previous), nullptr);
+}
 
 void Install()
 {

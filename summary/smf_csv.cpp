@@ -153,12 +153,35 @@ struct Cursor {
     const uint8_t* end;
 
     size_t Left() const { return size_t(end - p); }
+};
+
+// The zero bytes a track's walk reads on past the bytes the file has, at most.
+constexpr size_t kMaxZeros = 64 * 1024;
+
+// One track's bytes as the tool holds them: a zeroed block of the declared length that
+// the file fills as far as it reaches. Its walk reads on past the block's end where an
+// event crosses it, and those bytes read as zeros too (kMaxZeros of them at most, past
+// the last byte the file gave).
+class TrackBytes {
+public:
+    TrackBytes(const uint8_t* start, size_t present, uint64_t declared)
+        : m_start(start), m_present(present), m_declared(declared), m_limit(present + kMaxZeros)
+    {
+    }
+
+    uint64_t Declared() const { return m_declared; }
+    uint64_t Position() const { return m_pos; }
+    // The furthest offset the walk has read, from the track's start.
+    uint64_t Reach() const { return m_reach; }
+
     bool Byte(uint8_t& b)
     {
-        if (p == end) return false;
-        b = *p++;
+        if (m_pos >= m_limit) return false;
+        b = At(m_pos++);
+        Reached(m_pos);
         return true;
     }
+    void Back() { --m_pos; }
     bool VarLen(uint32_t& v)
     {
         uint8_t b;
@@ -170,8 +193,41 @@ struct Cursor {
         v = value;
         return true;
     }
-    // The byte at offset i from q, or 0 past the end of the file.
-    uint8_t At(const uint8_t* q, size_t i) const { return size_t(end - q) > i ? q[i] : 0; }
+    // count bytes from here on into data, through scratch when they go past what the
+    // file has.
+    bool Data(uint32_t count, std::vector<uint8_t>& scratch, const uint8_t*& data)
+    {
+        if (count > m_limit - m_pos) return false;
+        const uint64_t from = m_pos;
+        m_pos += count;
+        Reached(m_pos);
+        if (m_pos <= m_present) {
+            data = m_start + from;
+            return true;
+        }
+        scratch.assign(count, 0);
+        if (from < m_present) std::memcpy(scratch.data(), m_start + from, size_t(m_present - from));
+        data = scratch.data();
+        return true;
+    }
+    // The byte at offset i after the current position, without moving: what a meta event
+    // shorter than its kind needs takes from what follows it.
+    uint8_t Ahead(uint64_t i)
+    {
+        Reached(std::min(m_limit, m_pos + i + 1));
+        return m_pos + i < m_limit ? At(m_pos + i) : 0;
+    }
+
+private:
+    uint8_t At(uint64_t offset) const { return offset < m_present ? m_start[offset] : 0; }
+    void Reached(uint64_t offset) { m_reach = std::max(m_reach, offset); }
+
+    const uint8_t* m_start;
+    uint64_t m_present;
+    uint64_t m_declared;
+    uint64_t m_limit;
+    uint64_t m_pos = 0;
+    uint64_t m_reach = 0;
 };
 
 uint32_t ReadBig(const uint8_t* p, int count)
@@ -195,12 +251,12 @@ const char* TextMetaName(uint8_t type)
     }
 }
 
-// One meta event whose data (count bytes) starts at data; "file" gives the bytes that
-// follow it for a kind that needs more than it has.
-void WriteMeta(Writer& w, const Cursor& file, int track, uint64_t time, uint8_t type, const uint8_t* data,
+// One meta event whose data (count bytes) is at data, just read from bytes, which give
+// what follows it for a kind that needs more than it has.
+void WriteMeta(Writer& w, TrackBytes& bytes, int track, uint64_t time, uint8_t type, const uint8_t* data,
                uint32_t count)
 {
-    const auto at = [&](size_t i) { return file.At(data, i); };
+    const auto at = [&](size_t i) { return i < count ? data[i] : bytes.Ahead(i - count); };
     if (const char* name = TextMetaName(type)) {
         w.Start(track, time, name);
         w.Quoted(data, count);
@@ -283,65 +339,91 @@ void WriteUnknown(Writer& w, int track, uint64_t time, uint8_t status)
     w.Char('x');
 }
 
-// The zero bytes a track cut short by the end of the file reads on, at most.
-constexpr size_t kMaxZeros = 64 * 1024;
+enum class TrackEnd {
+    kEndTrack,      // its end-of-track event
+    kSpent,         // the tool's count of the track's bytes ran out
+    kAbandoned,     // an event crossed the count's end: its record's start is left as it is
+    kOutOfBytes,    // the zeros ran out inside an event
+    kSinkStopped,
+};
 
-// One track's events, from c.p to end (the chunk's end, within the file). Returns a
-// load code; lastTime is the time of the last event read.
-int WriteTrack(Writer& w, Cursor file, const uint8_t* end, int track, uint64_t& lastTime)
+// One track's events, walked as the tool walks them. It counts down the declared length
+// by every byte but those of delta times and of a system exclusive message's length and
+// data, and reads while the count is above zero; a track without an end-of-track event
+// thus ends a little past its declared end (reading zeros there), with no End_track. An
+// event whose status leaves fewer counted bytes than it needs (a channel message's data,
+// a meta event's type and length) is abandoned after its record's "TRACK, TIME, ". The
+// end-of-track event ends the track whatever its length says. lastTime is the time of
+// the last event read.
+TrackEnd WriteTrack(Writer& w, TrackBytes& c, int track, uint64_t& lastTime)
 {
-    Cursor c{file.begin, file.p, end};
     uint64_t& time = lastTime;
     time = 0;
+    int64_t remaining = int64_t(c.Declared());
     uint8_t running = 0;
-    while (c.p < c.end) {
+    std::vector<uint8_t> scratch;
+    while (remaining > 0) {
         uint32_t delta;
         uint8_t status;
-        if (!c.VarLen(delta) || !c.Byte(status)) return kLoadUnexpectedEnd;
+        if (!c.VarLen(delta) || !c.Byte(status)) return TrackEnd::kOutOfBytes;
         time += delta;
         if (status < 0x80) {
+            c.Back();
             if (running == 0) {
-                --c.p;  // not a status: it is read again as the next delta time
+                // not a status: it is read again as the next delta time
                 WriteUnknown(w, track, time, 0);
-                if (!w.End()) return kLoadHeaderOk;
+                if (!w.End()) return TrackEnd::kSinkStopped;
                 continue;
             }
-            --c.p;
             status = running;
+        } else {
+            --remaining;
         }
         if (status < 0xF0) {
             running = status;
-            const bool two = (status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0;
+            const int needs = (status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0 ? 2 : 1;
+            if (remaining < needs) {
+                w.Start(track, time, "");
+                return TrackEnd::kAbandoned;
+            }
             uint8_t d1 = 0, d2 = 0;
-            if (!c.Byte(d1) || (two && !c.Byte(d2))) return kLoadUnexpectedEnd;
+            if (!c.Byte(d1) || (needs == 2 && !c.Byte(d2))) return TrackEnd::kOutOfBytes;
+            remaining -= needs;
             WriteChannel(w, track, time, status, d1, d2);
         } else if (status == 0xF0 || status == 0xF7) {
             uint32_t count;
-            if (!c.VarLen(count) || c.Left() < count) return kLoadUnexpectedEnd;
+            const uint8_t* data = nullptr;
+            if (!c.VarLen(count) || !c.Data(count, scratch, data)) return TrackEnd::kOutOfBytes;
             w.Start(track, time, status == 0xF0 ? "System_exclusive" : "System_exclusive_packet");
             w.Field(count);
-            w.Bytes(c.p, count);
-            c.p += count;
+            w.Bytes(data, count);
         } else if (status == 0xFF) {
+            if (remaining < 2) {
+                w.Start(track, time, "");
+                return TrackEnd::kAbandoned;
+            }
             uint8_t type;
-            uint32_t count;
-            if (!c.Byte(type) || !c.VarLen(count) || c.Left() < count) return kLoadUnexpectedEnd;
-            const uint8_t* data = c.p;
-            c.p += count;
+            if (!c.Byte(type)) return TrackEnd::kOutOfBytes;
+            --remaining;
             if (type == 0x2F) {
                 w.Start(track, time, "End_track");
                 w.End();
-                return kLoadHeaderOk;
+                return w.Stopped() ? TrackEnd::kSinkStopped : TrackEnd::kEndTrack;
             }
-            WriteMeta(w, file, track, time, type, data, count);
+            const uint64_t lengthAt = c.Position();
+            uint32_t count;
+            const uint8_t* data = nullptr;
+            if (!c.VarLen(count)) return TrackEnd::kOutOfBytes;
+            remaining -= int64_t(c.Position() - lengthAt);
+            if (!c.Data(count, scratch, data)) return TrackEnd::kOutOfBytes;
+            remaining -= int64_t(count);
+            WriteMeta(w, c, track, time, type, data, count);
         } else {
             WriteUnknown(w, track, time, status);
         }
-        if (!w.End()) return kLoadHeaderOk;
+        if (!w.End()) return TrackEnd::kSinkStopped;
     }
-    w.Start(track, time, "End_track");  // no end-of-track event: one is written
-    w.End();
-    return kLoadHeaderOk;
+    return TrackEnd::kSpent;
 }
 
 }  // namespace
@@ -387,33 +469,28 @@ CsvOutcome WriteSmfCsv(std::span<const uint8_t> bytes, const CsvSink& sink)
         }
         w.Start(track, 0, "Start_track");
         if (!w.End()) return finish(kLoadHeaderOk);
-        if (file.Left() < length) {
-            // The file ends inside the track: what is missing reads as zero bytes, as the
-            // tool reads it, and the file is reported cut short. At most kMaxZeros of them:
-            // a small file announcing a track of 4 GB must not make one (or print a record
-            // for every three of its zeros).
-            std::vector<uint8_t> padded(file.p, file.end);
-            padded.resize(std::min<size_t>(length, padded.size() + kMaxZeros), 0);
-            const Cursor inside{padded.data(), padded.data(), padded.data() + padded.size()};
-            uint64_t lastTime = 0;
-            const int code = WriteTrack(w, inside, inside.end, track, lastTime);
-            // The zeros can end inside an event, where the tool's output is undefined: the
-            // track ends there, at its last time, as one with no end-of-track event does.
-            if (code != kLoadHeaderOk && !w.Stopped()) {
-                w.Start(track, lastTime, "End_track");
-                w.End();
-            }
+        // A file that ends inside the track: what is missing reads as zeros, and the file
+        // is reported cut short.
+        const bool cut = file.Left() < length;
+        TrackBytes inside(file.p, cut ? file.Left() : length, length);
+        uint64_t lastTime = 0;
+        const TrackEnd end = WriteTrack(w, inside, track, lastTime);
+        if (end == TrackEnd::kSinkStopped || w.Stopped()) return finish(kLoadHeaderOk);
+        if (inside.Reach() > length) out.overruns.push_back({length, inside.Reach() - length});
+        if (end == TrackEnd::kOutOfBytes) {
+            // The zeros ended inside an event, where the tool reads what its memory holds:
+            // the track ends there, at its last time.
+            w.Start(track, lastTime, "End_track");
+            w.End();
+        }
+        if (cut || end == TrackEnd::kOutOfBytes) {
             if (track == tracks && !w.Stopped()) {
                 w.Start(0, 0, "End_of_file");
                 w.End();
             }
             return finish(kLoadUnexpectedEnd);
         }
-        const uint8_t* end = file.p + length;
-        uint64_t lastTime = 0;
-        const int code = WriteTrack(w, file, end, track, lastTime);
-        if (code != kLoadHeaderOk || w.Stopped()) return finish(code);
-        file.p = end;
+        file.p += length;  // the next chunk is where this one's length says
     }
     w.Start(0, 0, "End_of_file");
     w.End();

@@ -196,7 +196,7 @@ std::string SongInfoText(const SongInfo& info, const std::string& name)
     out += "format: " + std::to_string(info.format) + "\n";
     out += "tracks: " + std::to_string(info.tracksHeld) + " (announced " + std::to_string(info.tracksAnnounced) + ")\n";
     out += "division: " + std::to_string(info.division) + "\n";
-    out += "duration: " + (info.seconds ? Number(*info.seconds) + " s, " : std::string("unknown s, ")) +
+    out += "duration: " + (info.seconds ? Number(*info.seconds) + " s, " : std::string("unknown, ")) +
            std::to_string(info.ticks) + " ticks\n";
     out += "tempo: " + Number(info.firstTempoBpm) + " bpm" + (info.tempoGiven ? "" : " (none given)") + ", " +
            std::to_string(info.tempoEvents) + (info.tempoEvents == 1 ? " tempo event\n" : " tempo events\n");
@@ -214,7 +214,9 @@ std::string SongInfoText(const SongInfo& info, const std::string& name)
 
 std::string SongInfoJson(const SongInfo& info, const std::string& name)
 {
-    std::string out = "{\"file\":";
+    // "schema" numbers the set of keys and their meaning (korvanel-cli(1)): a key added
+    // keeps it, a key changed or removed raises it.
+    std::string out = "{\"schema\":" + std::to_string(kSongInfoJsonSchema) + ",\"file\":";
     AppendJsonString(out, TextAsUtf8(reinterpret_cast<const uint8_t*>(name.data()), name.size()));
     out += ",\"format\":" + std::to_string(info.format);
     out += ",\"tracks_announced\":" + std::to_string(info.tracksAnnounced);

@@ -45,7 +45,8 @@ SongInfo SummarizeSong(const CSong& song, const LoadOutcome& outcome);
 
 // "name: value" lines, after a first line "file: NAME".
 std::string SongInfoText(const SongInfo& info, const std::string& name);
-// One JSON object on one line, with its newline.
+// One JSON object on one line, with its newline; its first key is "schema".
+inline constexpr int kSongInfoJsonSchema = 1;
 std::string SongInfoJson(const SongInfo& info, const std::string& name);
 
 // Text of a file as UTF-8: kept when it is valid UTF-8, else read as CP932 (the

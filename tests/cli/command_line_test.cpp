@@ -5,6 +5,7 @@
 // what must be on standard output and error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,19 @@ TEST_F(CommandLine, HelpVersionAndUsage)
         {"frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
         {"help frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
         {"--frobnicate", 2, "<none>", "*", "korvanel-cli: unknown option --frobnicate\n"},
+        // The program's own options take a unique beginning, as a command's do.
+        {"--vers", 0, "korvanel-cli (Korvanel) " KORVANEL_VERSION "\n", ""},
+        {"--he", 0, "Commands:\n", ""},
+        // A word too many says which, and why.
+        {"help check extra", 2, "<none>", "*", "korvanel-cli: 'extra' is one word too many: help takes one COMMAND\n"},
+        {"help play extra", 2, "<none>", "*", "korvanel-cli: 'extra' is one word too many: help takes one COMMAND\n"},
+        {"--version extra", 2, "<none>", "*", "korvanel-cli: 'extra' is one word too many: --version stands alone\n"},
+        {"play a.mid b.mid", 2, "<none>", "*", "korvanel-cli play: play takes one FILE, not 2\nusage: korvanel-cli play "},
+        {"play", 2, "<none>", "*", "korvanel-cli play: play needs a FILE\n"},
+        // Help that cannot be written is a write error, as any other output.
+        {"--help >/dev/full", 2, "", "korvanel-cli: cannot write to standard output: No space left on device\n"},
+        {"--version >/dev/full", 2, "", "korvanel-cli: cannot write to standard output: No space left on device\n"},
+        {"help check >/dev/full", 2, "", "korvanel-cli: cannot write to standard output: No space left on device\n"},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -124,6 +138,24 @@ TEST_F(CommandLine, OptionsInEveryForm)
     for (const Case& c : cases) Check(c);
 }
 
+// A structural error reads "FILE: message" from every command that loads a file.
+TEST_F(CommandLine, EveryCommandNamesTheFileOfAStructuralErrorAlike)
+{
+    const std::string bad = "bad.mid: " + kBadHeader + "\n";
+    const Case cases[] = {
+        {"check bad.mid", 1, "<none>", bad},
+        {"list bad.mid", 1, "", bad},
+        {"info bad.mid", 1, "", bad},
+        {"csv bad.mid", 1, "", bad},
+        {"log bad.mid", 1, "<none>", bad},
+        {"render bad.mid out.ops", 1, "<none>", bad},
+        {"resave bad.mid out.mid", 1, "<none>", bad + "korvanel-cli: out.mid was not written.\n"},
+        {"play bad.mid", 1, "<none>", bad},
+        {"cat bad.mid | \"$CLI\" play -", 1, "<none>", "(standard input): " + kBadHeader + "\n"},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
 TEST_F(CommandLine, DashIsStandardInputAndOutput)
 {
     const Case cases[] = {
@@ -131,7 +163,7 @@ TEST_F(CommandLine, DashIsStandardInputAndOutput)
         {"cat bad.mid | \"$CLI\" check -", 1, "<none>", "(standard input): " + kBadHeader + "\n"},
         {"cat good.mid | \"$CLI\" list -", 0, "ファイル名=(standard input)\n", ""},
         {"cat good.mid | \"$CLI\" csv -", 0, "1, 96, Note_off_c, 0, 60, 0\n", ""},
-        {"cat good.mid | \"$CLI\" info --json -", 0, "{\"file\":\"(standard input)\"", ""},
+        {"cat good.mid | \"$CLI\" info --json -", 0, "{\"schema\":1,\"file\":\"(standard input)\"", ""},
         {"cat good.mid | \"$CLI\" resave - - | \"$CLI\" csv -", 0, "1, 0, Note_on_c, 0, 60, 100\n", ""},
         {"\"$CLI\" resave good.mid - | cmp -s - good.mid", 0, "<none>", ""},
         {"cat cut.mid | \"$CLI\" resave - -", 1, "<none>", "(standard input): " + kCut + "\nkorvanel-cli: nothing was written.\n"},
@@ -157,7 +189,7 @@ TEST_F(CommandLine, SeveralFilesWithMixedResults)
         {"list -j2 good.mid missing.mid", 2, "==> good.mid <==\n", missing},
         {"csv good.mid cut.mid", 1, "\n==> cut.mid <==\n0, 0, Header, 0, 1, 96\n1, 0, Start_track\n", "cut.mid: " + kCut + "\n"},
         {"info good.mid bad.mid", 1, "loaded whole: yes\n\nfile: bad.mid\n", "bad.mid: " + kBadHeader + "\n"},
-        {"info --json -j 2 good.mid cut.mid", 1, "\"loaded_whole\":true,\"error\":null}\n{\"file\":\"cut.mid\"", "*"},
+        {"info --json -j 2 good.mid cut.mid", 1, "\"loaded_whole\":true,\"error\":null}\n{\"schema\":1,\"file\":\"cut.mid\"", "*"},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -265,6 +297,19 @@ TEST_F(CommandLine, TheSoundFontIsChosenInOrder)
          "korvanel-cli rhythm: The SoundFont . (from --soundfont) is not a file.\n"},
     };
     for (const Case& c : cases) Check(c);
+    // A file that is no SoundFont is refused in our words alone: no GLib line from the
+    // loaders FluidSynth tries.
+    Put("junk.sf2", Text("RIFF\x10\x00\x00\x00sfbkLIST\x04\x00\x00\x00INFO"));
+    Put("text.sf2", Text("not a SoundFont at all\n"));
+    for (const char* line : {"play good.mid --out 0 --soundfont junk.sf2", "play good.mid --out 0 --soundfont text.sf2",
+                             "rhythm --out 0 --seconds 1 --soundfont junk.sf2"}) {
+        SCOPED_TRACE(line);
+        const CommandResult r = Run(line);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("could not load the SoundFont"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("CRITICAL"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
 }
 
 TEST_F(CommandLine, TheWindowProgramPrintsHelpAndVersionWithoutADisplay)

@@ -145,7 +145,7 @@ TEST(InfoCli, SummaryOfAKnownSong)
               "loaded whole: yes\n");
     r = RunCommand("cd '" + dir.Path() + "' && '" KORVANEL_CLI "' info --json song.mid", dir.Path());
     EXPECT_EQ(r.out,
-              "{\"file\":\"song.mid\",\"format\":1,\"tracks_announced\":2,\"tracks\":2,\"division\":96,"
+              "{\"schema\":1,\"file\":\"song.mid\",\"format\":1,\"tracks_announced\":2,\"tracks\":2,\"division\":96,"
               "\"duration_ticks\":384,\"duration_seconds\":3.000,\"first_tempo_bpm\":120.000,\"tempo_given\":true,"
               "\"tempo_events\":2,\"time_signature\":\"3/4\",\"key_signature\":\"E♭ major\","
               "\"track_names\":[\"Song\",\"ピアノ\"],\"events\":{\"total\":10,\"note_off\":1,\"note_on\":1,"
@@ -155,23 +155,50 @@ TEST(InfoCli, SummaryOfAKnownSong)
 }
 
 // Found by fuzzing: a cut file whose track announced 4 GB made a buffer of 4 GB for the
-// zeros it reads on; the zeros are bounded, and every track written is closed.
-TEST(CsvText, CutFileReadsOnAsBoundedZerosAndClosesItsTrack)
+// zeros it reads on; the zeros are bounded, and a track whose zeros run out inside an
+// event is closed. One of 40 bytes ends as midicsv's count of its bytes ends it, inside
+// an event whose record is left at its start.
+TEST(CsvText, CutFileReadsOnAsBoundedZeros)
 {
-    for (const uint32_t announced : {40u, 0xFFFFFFFFu}) {
+    const struct {
+        uint32_t announced;
+        const char* tail;
+    } cases[] = {
+        {40u, "1, 0, Control_c, 0, 0, 0\n1, 0, 0, 0, End_of_file\n"},
+        {0xFFFFFFFFu, "1, 0, End_track\n0, 0, End_of_file\n"},
+    };
+    for (const auto& c : cases) {
         // Running status B0: the zeros read as controller 0 records until they run out.
-        const Bytes file = Header(0, 1, 96) + TrackWithLength(announced, {0x00, 0xB0, 0x07, 0x64, 0x00});
+        const Bytes file = Header(0, 1, 96) + TrackWithLength(c.announced, {0x00, 0xB0, 0x07, 0x64, 0x00});
         std::string text;
         const korvanel::CsvOutcome outcome = korvanel::WriteSmfCsv(file, [&](std::string_view piece) {
             text.append(piece);
             return true;
         });
         EXPECT_EQ(outcome.code, korvanel::kLoadUnexpectedEnd);
-        EXPECT_LT(text.size(), 1u << 20) << announced;
-        const std::string tail = "1, 0, End_track\n0, 0, End_of_file\n";
+        EXPECT_LT(text.size(), 1u << 20) << c.announced;
+        const std::string tail = c.tail;
         ASSERT_GE(text.size(), tail.size());
-        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << announced;
+        EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.announced;
     }
+}
+
+// A division of 0 gives no time: the duration in seconds is unknown, and neither form
+// writes a number for it.
+TEST(InfoText, AnUnknownDurationIsNoNumber)
+{
+    CSong song;
+    song.m_wFormat = 0;
+    song.m_wTrackCount = 1;
+    song.m_wDivision = 0;
+    auto track = std::make_unique<CMIDITrack>();
+    track->m_arrEvents.push_back(Event(96, 0x90, 0x3C, {0x40}));
+    song.m_arrTracks.push_back(std::move(track));
+    const SongInfo info = SummarizeSong(song, {0, true});
+    const std::string text = SongInfoText(info, "a.mid");
+    EXPECT_NE(text.find("\nduration: unknown, 96 ticks\n"), std::string::npos) << text;
+    const std::string json = SongInfoJson(info, "a.mid");
+    EXPECT_NE(json.find("\"duration_ticks\":96,\"duration_seconds\":null,"), std::string::npos) << json;
 }
 
 // Found by fuzzing: a track name holding a newline (or an escape sequence) broke the
