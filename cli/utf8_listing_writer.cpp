@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 
 namespace korvanel::cli {
 namespace {

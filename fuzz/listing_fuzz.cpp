@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 #include "sarbelin/listing.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "document/memory_hint.h"
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 #include "sarbelin/event_line.h"
 #include "sarbelin/line_format.h"
 #include "sarbelin/listing.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 
 CListingList::CListingList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxListCtrl(parent, id, pos, size,

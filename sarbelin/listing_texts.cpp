@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 
 namespace korvanel {
 namespace {

@@ -9,7 +9,7 @@
 #include <new>
 
 #include "document/shown_name.h"
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 
 namespace korvanel {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 
 namespace {
 

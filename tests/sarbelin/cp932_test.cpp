@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 
 using korvanel::Cp932ToUtf8;
 using korvanel::Cp932ToWide;

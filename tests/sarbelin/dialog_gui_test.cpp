@@ -25,7 +25,7 @@
 #include "app/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 #include "sarbelin/listing.h"
 #include "sarbelin/sarbelin.h"
 #include "rhythm/dialog_font.h"

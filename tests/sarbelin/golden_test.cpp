@@ -11,7 +11,7 @@
 #include "cp932_ref.h"
 #include "document/file_io.h"
 #include "document/smf.h"
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 #include "sarbelin/listing.h"
 
 namespace {

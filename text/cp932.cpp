@@ -5,7 +5,7 @@
 // file is read. Decoding runs per line on the UI thread while the list draws: one entry
 // per single byte and per double-byte pair. Encoding (paths and the listing's fixed
 // texts: a few short strings) looks each character up in the reverse of that table.
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 
 #include <algorithm>
 #include <array>
@@ -19,7 +19,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-#include "sarbelin/cp932_table.inc"
+#include "text/cp932_table.inc"
 
 // Length of the UTF-8 sequence that starts with lead (1 for a stray byte).
 size_t Utf8SequenceLength(unsigned char lead)
