@@ -47,8 +47,8 @@ namespace korvanel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "record OUT [--through] [--click [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P]]\n"
-    "       [--seconds S] [--in DEVICE] [--out DEVICE] [--soundfont FILE]";
+    "record OUT [--through] [--click [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P]] "
+    "[--seconds S] [--in DEVICE] [--out DEVICE] [--soundfont FILE]";
 constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit milliseconds
 
 struct RecordOptions {
@@ -323,11 +323,15 @@ KORVANEL_CLI_COMMAND({
     .summary = "record a MIDI input into a file",
     .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
                "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
-               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n",
+               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n"
+               "With --click the metronome (the options of rhythm) plays on the output for as long\n"
+               "as the take lasts; after one bar of count-in the take starts, on its first beat,\n"
+               "and it is stored with the click's tempo and time signature at 480 ticks a beat\n"
+               "(what is played during the count-in is kept at the take's start). The click is\n"
+               "never recorded.\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
                 {"click", nullptr,
-                 "play the metronome on the output while recording, one bar of count-in first, and store "
-                 "the take in its bars (its tempo and time signature, 480 ticks a beat)"},
+                 "play the metronome (a bar of count-in first) and store the take in its bars"},
                 korvanel::cli::RhythmSongOptionTable()[0], korvanel::cli::RhythmSongOptionTable()[1],
                 korvanel::cli::RhythmSongOptionTable()[2], korvanel::cli::RhythmSongOptionTable()[3],
                 korvanel::cli::RhythmSongOptionTable()[4], korvanel::cli::RhythmSongOptionTable()[5],
@@ -335,7 +339,8 @@ KORVANEL_CLI_COMMAND({
                 {"in", "DEVICE",
                  "the input device: a number, a port name or the start of one (see devices); default: the one "
                  "of MIDI settings"},
-                {"out", "DEVICE", "the output device for --through, given likewise; default: the one of MIDI settings"},
+                {"out", "DEVICE",
+                 "the output device for --through and --click, given likewise; default: the one of MIDI settings"},
                 korvanel::cli::kSoundFontOption},
     .run = korvanel::cli::Record,
     .exits = "  0  the take was saved\n"
