@@ -74,6 +74,9 @@ public:
     {
         std::lock_guard lock(m_mutex);
         StopClickLocked();
+        // A close asked for while the click played (a new output chosen, the rhythm
+        // machine's close) takes effect now; the through's next data opens again.
+        if (m_closeAfterClick) CloseOutputLocked();
     }
 
     int64_t ClockUs()
@@ -87,14 +90,14 @@ public:
         std::lock_guard lock(m_mutex);
         if (word == 0) m_dataUser = false;
         StopSongLocked();
-        // The rhythm machine closes whenever its values change: a take's click plays on.
-        if (m_click && word != 0) return MMSYSERR_NOERROR;
-        StopClickLocked();
-        if (m_out) {
-            midiOutReset(m_out);
-            midiOutClose(m_out);
-            m_out = nullptr;
+        // The rhythm machine closes whenever its values change, and so does a change of
+        // output: a take's click plays on to the take's end, and the output closes then.
+        if (m_click && word != 0) {
+            m_closeAfterClick = true;
+            return MMSYSERR_NOERROR;
         }
+        StopClickLocked();
+        CloseOutputLocked();
         return MMSYSERR_NOERROR;
     }
 
@@ -129,6 +132,23 @@ private:
         if (!m_click) return;
         m_click->thread.Stop();
         m_click.reset();
+        if (m_song) Rehand(m_song->thread);
+    }
+
+    // A stop drops every timed message the output holds, the other player's too: that
+    // one takes back what it handed ahead and hands it again from where it is, in time.
+    static void Rehand(korvanel::seq::PlayThread& thread)
+    {
+        thread.Control([](korvanel::seq::Scheduler& s, int64_t nowUs) { s.Seek(s.PositionUs(nowUs), nowUs); });
+    }
+
+    void CloseOutputLocked()
+    {
+        m_closeAfterClick = false;
+        if (!m_out) return;
+        midiOutReset(m_out);
+        midiOutClose(m_out);
+        m_out = nullptr;
     }
 
     MMRESULT OpenLocked()
@@ -142,6 +162,7 @@ private:
         if (!m_song) return;
         m_song->thread.Stop();
         m_song.reset();
+        if (m_click) Rehand(m_click->thread);
     }
 
     std::mutex m_mutex;
@@ -149,6 +170,7 @@ private:
     bool m_dataUser = false;  // opened with word 0 and not closed with it
     std::unique_ptr<SongRun> m_song;
     std::unique_ptr<ClickRun> m_click;
+    bool m_closeAfterClick = false;
 };
 
 DirectOutput& Output()
