@@ -262,8 +262,13 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     const korvanel::ReceivedMessage received = korvanel::ConvertReceived(time, block->dwMsg, m_dwPrevTime);
     m_dwPrevTime = received.prevTime;
     SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
-    m_pRecTrack->m_arrEvents.push_back(received.event);
-    ShowLiveEvent();
+    if (m_takeBars && m_takeBars->InCountIn(block->dwTime) &&
+        korvanel::DropCountInNote(*m_pRecTrack, received.event)) {
+        if (wxWindow* canvas = Canvas()) canvas->Refresh();  // its note on's mark goes
+    } else {
+        m_pRecTrack->m_arrEvents.push_back(received.event);
+        ShowLiveEvent();
+    }
     if (m_bThrough) RecordDevices().outDirectData(received.status, received.data1, received.data2);
     return 0;
 }

@@ -44,30 +44,36 @@ inline Take TakeOf(const CSong& song)
     return take;
 }
 
-// One note on the count-in's second beat (59), then notes 60, 61, ... on each beat of
-// the take from the first after the count-in, each held half a beat, on channel 1.
+// During the count-in, a short note on its second beat (58, over before the take) and
+// one on its last beat held a quarter beat into the take (59); then notes 60, 61, ... on
+// each beat of the take from the first after the count-in, each held half a beat. All
+// on channel 1, in frame order.
 inline std::vector<FrameEvent> NotesOnBeats(uint32_t firstClickFrame, uint32_t beatFrames, int beatsPerBar, int notes)
 {
+    const auto beatFrame = [&](int beat) { return firstClickFrame + uint32_t(beat) * beatFrames; };
     std::vector<FrameEvent> played;
-    const uint32_t countIn = firstClickFrame + beatFrames;
-    played.push_back({countIn, {0x90, 59, 100}});
-    played.push_back({countIn + beatFrames / 4, {0x80, 59, 0}});
+    played.push_back({beatFrame(1), {0x90, 58, 100}});
+    played.push_back({beatFrame(1) + beatFrames / 4, {0x80, 58, 0}});
+    played.push_back({beatFrame(beatsPerBar - 1), {0x90, 59, 100}});
     for (int j = 0; j < notes; ++j) {
-        const uint32_t beat = firstClickFrame + uint32_t(beatsPerBar + j) * beatFrames;
-        played.push_back({beat, {0x90, uint8_t(60 + j), 100}});
-        played.push_back({beat + beatFrames / 2, {0x80, uint8_t(60 + j), 0}});
+        played.push_back({beatFrame(beatsPerBar + j), {0x90, uint8_t(60 + j), 100}});
+        if (j == 0) played.push_back({beatFrame(beatsPerBar) + beatFrames / 4, {0x80, 59, 0}});
+        played.push_back({beatFrame(beatsPerBar + j) + beatFrames / 2, {0x80, uint8_t(60 + j), 0}});
     }
     return played;
 }
 
 // The take holds what NotesOnBeats played, in order and nothing of the click (channel
-// 10): the count-in's note at tick 0, and each note within toleranceUs of its beat of
-// the take's own tempo map.
+// 10): the note over before the take is not there, the one held into it starts at tick
+// 0, and each note lies within toleranceUs of its beat of the take's own tempo map.
 inline void ExpectNotesOnBeats(const Take& take, size_t played, int notes, int64_t beatUs, int64_t toleranceUs)
 {
-    ASSERT_EQ(take.events.size(), played) << "every note and release, and nothing of the click";
+    ASSERT_EQ(take.events.size(), played - 2) << "every note and release but the count-in's short one, and "
+                                                 "nothing of the click";
     for (const TakeEvent& e : take.events) EXPECT_NE(e.status & 0x0F, 9) << "the click is never in the take";
+    for (const TakeEvent& e : take.events) EXPECT_NE(e.data1, 58) << "the note over before the take";
     EXPECT_EQ(take.events[0].tick, 0u);
+    EXPECT_EQ(take.events[0].status, 0x90);
     EXPECT_EQ(take.events[0].data1, 59);
     ASSERT_GT(take.division, 0);
     std::vector<TakeEvent> ons;

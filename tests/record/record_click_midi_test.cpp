@@ -70,7 +70,7 @@ TEST(RecordClick, NotesPlayedOnTheClicksBeatsLandOnTheBeatsOfTheTake)
     const FrameEvent first = peer.Heard().front();
     ASSERT_EQ(first.bytes[0], 0x99) << "the click comes first, on its channel";
 
-    // One note during the count-in (its second beat), then a note on each beat of the take.
+    // Two notes during the count-in, then a note on each beat of the take.
     const std::vector<FrameEvent> played =
         korvanel::test::NotesOnBeats(first.frame, beatFrames, kBeatsPerBar, kNotesOnBeats);
     peer.PlayAt(played);
@@ -91,7 +91,7 @@ TEST(RecordClick, NotesPlayedOnTheClicksBeatsLandOnTheBeatsOfTheTake)
     ASSERT_GE(clicks.size(), size_t(kBeatsPerBar + kNotesOnBeats));
     korvanel::test::ExpectClicksOnBeats(clicks, beatFrames, kBeatsPerBar, 76, 77,
                                         int32_t(double(kToleranceUs) * framesPerUs));
-    ASSERT_EQ(echoes.size(), size_t(1 + kNotesOnBeats)) << "through passes every note on";
+    ASSERT_EQ(echoes.size(), size_t(2 + kNotesOnBeats)) << "through passes every note on";
 
     const Take take = ReadTake(file);
     EXPECT_EQ(take.division, 480);

@@ -773,6 +773,8 @@ TEST_F(RecordGui, ATakeToTheClickIsInItsBars)
                                                       "reset", "start"}));
     EXPECT_EQ(Doc()->m_wDivision, 480);
     g_fake.calls.clear();
+    Receive(900, Pack(0x90, 0x3A, 0x64));          // a note over before the take: goes
+    Receive(950, Pack(0x80, 0x3A, 0x00));
     Receive(1000, Pack(0x90, 0x3B, 0x64));         // during the count-in: tick 0
     Receive(1820, Pack(0x90, 0x3C, 0x64));         // the take's first beat
     Receive(1820 + 600, Pack(0x90, 0x3C, 0x00));   // beat 1: tick 480
@@ -781,7 +783,8 @@ TEST_F(RecordGui, ATakeToTheClickIsInItsBars)
     EXPECT_EQ(Title(), U8("録音中 3320 ms - 90 40 50")) << "the title keeps the input's milliseconds";
     Stop();
     ProcessEvents();
-    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"out 90 3b 64", "out 90 3c 64", "out 80 3c 00", "out 90 40 50",
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"out 90 3a 64", "out 80 3a 00", "out 90 3b 64", "out 90 3c 64",
+                                                      "out 80 3c 00", "out 90 40 50",
                                                       "stop", "reset", "close", "click-stop"}));
     const std::vector<std::vector<uint8_t>> expected = {
         {0xFF, 0x58, 0x03, 0x02, 0x18, 0x08}, {0xFF, 0x59, 0x00, 0x00}, {0xFF, 0x51, 0x09, 0x27, 0xC0},

@@ -221,7 +221,7 @@ TEST(RecordView, ATakeToTheClickHasItsNotesOnTheBeatsOfItsBars)
         if (e.bytes[0] == 0x99) clicks.push_back(e);
     ASSERT_GE(clicks.size(), size_t(3 + notes));
     korvanel::test::ExpectClicksOnBeats(clicks, beatFrames, 3, 76, 77, int32_t(peer.Rate() / 100));
-    EXPECT_EQ(heard.size() - clicks.size(), size_t(1 + notes)) << "the through's notes on the same output";
+    EXPECT_EQ(heard.size() - clicks.size(), size_t(2 + notes)) << "the through's notes on the same output";
     const korvanel::test::Take take = korvanel::test::TakeOf(*Doc());
     EXPECT_EQ(take.division, 480);
     EXPECT_EQ(take.tempo, 600'000u);

@@ -97,12 +97,40 @@ TEST(TakeBars, TicksOfInputTimes)
         {0, 0},              // before the count-in
         {1819, 0},           // just before tick 0: kept there
         {1820, 0},           // the first beat after the count-in
+        {1821, 1},           // 1 ms after it: 0.8 of a tick
         {2420, 480},         // beat 1
         {2419, 479},         // rounded to the nearest (479.2)
         {2420 + 600 * 3, 480 * 4},  // the second bar's second beat
         {1820 + 600 * 1000, 480 * 1000},  // beat 1000: nothing adds up over a long take
     };
     for (const auto& row : rows) EXPECT_EQ(bars.TickOf(row.ms), row.tick) << row.ms << " ms";
+}
+
+// During the count-in: what is still held, or in force, at the first beat is kept at
+// tick 0; a note begun and ended there would have no length, and goes.
+TEST(TakeBars, ANoteWhollyInTheCountInGoesAndAHeldOneStays)
+{
+    korvanel::Recorder recorder;
+    recorder.Start(WaltzAt100());
+    recorder.Receive(300, Pack(0xB0, 0x40, 0x7F));    // pedal down: kept
+    recorder.Receive(400, Pack(0x90, 0x3C, 0x64));    // C: held across the first beat
+    recorder.Receive(500, Pack(0x90, 0x40, 0x64));    // E: begins and ends in the count-in
+    recorder.Receive(600, Pack(0x90, 0x40, 0x00));    // (a velocity-0 note on ends it)
+    recorder.Receive(700, Pack(0x91, 0x3C, 0x64));    // C on another channel: stays
+    recorder.Receive(800, Pack(0x80, 0x43, 0x00));    // a note off of nothing played: kept
+    recorder.Receive(1820 + 300, Pack(0x80, 0x3C, 0x00));  // C ends half a beat in
+    const auto track = recorder.Finish();
+    const std::vector<std::vector<uint8_t>> expected = {
+        {0xB0, 0x40, 0x7F}, {0x90, 0x3C, 0x64}, {0x91, 0x3C, 0x64}, {0x80, 0x43, 0x00}, {0x80, 0x3C, 0x00}};
+    const std::vector<int32_t> deltas = {0, 0, 0, 0, 240};
+    ASSERT_EQ(track->m_arrEvents.size(), 3 + expected.size() + 1);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const CMIDIEvent& e = track->m_arrEvents[3 + i];
+        std::vector<uint8_t> bytes = {e.m_bStatus, e.m_bData1};
+        bytes.insert(bytes.end(), e.m_arrData.data(), e.m_arrData.data() + e.m_arrData.size());
+        EXPECT_EQ(bytes, expected[i]) << "event " << i;
+        EXPECT_EQ(e.m_lDelta, deltas[i]) << "event " << i;
+    }
 }
 
 TEST(TakeBars, ClickOffKeepsTheTakeInMilliseconds)

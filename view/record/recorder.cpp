@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -104,6 +105,27 @@ TakeBars MakeTakeBars(int64_t firstBeatUs, int64_t beatUs, int beatsPerBar, int6
     return bars;
 }
 
+bool TakeBars::InCountIn(uint32_t inputMs) const
+{
+    return inputStartClockUs + int64_t{inputMs} * 1000 < tickZeroClockUs;
+}
+
+bool DropCountInNote(CMIDITrack& track, const CMIDIEvent& noteOff)
+{
+    if ((noteOff.m_bStatus & 0xF0) != kNoteOff) return false;
+    const uint8_t noteOn = uint8_t(kNoteOn | (noteOff.m_bStatus & 0x0F));
+    auto& events = track.m_arrEvents;
+    // The latest note on of that key, after the fixed events: everything there came
+    // during the count-in too, at tick 0.
+    for (size_t i = events.size(); i-- > kRecordedFixedEvents.size();) {
+        if (events[i].m_bStatus == noteOn && events[i].m_bData1 == noteOff.m_bData1) {
+            events.erase(events.begin() + std::ptrdiff_t(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 std::array<CMIDIEvent, 3> MakeBarsFixedEvents(const TakeBars& bars)
 {
     const uint8_t beats = uint8_t(std::clamp(bars.beatsPerBar, 1, 255));
@@ -144,6 +166,7 @@ ReceivedMessage Recorder::Receive(uint32_t time, uint32_t message)
     ReceivedMessage received = ConvertReceived(m_bars ? m_bars->TickOf(time) : time, message, m_dwPrevTime);
     if (!m_pRecTrack) return received;
     m_dwPrevTime = received.prevTime;
+    if (m_bars && m_bars->InCountIn(time) && DropCountInNote(*m_pRecTrack, received.event)) return received;
     m_pRecTrack->m_arrEvents.push_back(received.event);
     return received;
 }

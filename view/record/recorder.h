@@ -80,9 +80,16 @@ struct TakeBars {
 
     // The tick of a message stamped inputMs (ms since the input started), rounded to
     // the nearest. One that came during the count-in is kept at tick 0, so a first note
-    // played a little ahead of the beat is not lost (nor its note off left alone).
+    // played a little ahead of the beat, a pedal or a program chosen, is not lost.
     uint32_t TickOf(uint32_t inputMs) const;
+    // Whether a message stamped inputMs came before the take's first beat.
+    bool InCountIn(uint32_t inputMs) const;
 };
+
+// A note that began and ended during the count-in would be kept as a note of no length
+// at tick 0: its note off (as ConvertReceived stores it) takes its note on out of the
+// track instead. True when it did, and the note off is not to be stored either.
+bool DropCountInNote(CMIDITrack& track, const CMIDIEvent& noteOff);
 
 // A take to a click whose count-in bar (beatsPerBar beats of beatUs) starts at
 // firstBeatUs, with the input started when the clock read inputStartClockUs.
