@@ -327,8 +327,8 @@ KORVANEL_CLI_COMMAND({
                "With --click the metronome (the options of rhythm) plays on the output for as long\n"
                "as the take lasts; after one bar of count-in the take starts, on its first beat,\n"
                "and it is stored with the click's tempo and time signature at 480 ticks a beat\n"
-               "(what is played during the count-in is kept at the take's start). The click is\n"
-               "never recorded.\n",
+               "(what is held or set during the count-in is kept at the take's start; a note begun\n"
+               "and ended within it is left out). The click is never recorded.\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
                 {"click", nullptr,
                  "play the metronome (a bar of count-in first) and store the take in its bars"},
