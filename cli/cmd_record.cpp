@@ -14,6 +14,7 @@
 // folder (save_elsewhere.h), says where, and exits 2.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>

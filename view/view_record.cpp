@@ -225,7 +225,8 @@ void CKorvanelView::StartRecording()
     StartLivePath();
     m_pRecTrack = std::make_unique<CMIDITrack>();
     if (m_takeBars) {
-        for (CMIDIEvent& fixed : korvanel::MakeBarsFixedEvents(*m_takeBars)) m_pRecTrack->m_arrEvents.push_back(std::move(fixed));
+        for (CMIDIEvent& fixed : korvanel::MakeBarsFixedEvents(*m_takeBars))
+            m_pRecTrack->m_arrEvents.push_back(std::move(fixed));
     } else {
         for (const auto& fixed : korvanel::kRecordedFixedEvents) AppendFixedEvent(fixed.bytes, fixed.count);
     }
