@@ -50,6 +50,8 @@ constexpr int ID_PREV_PANE = 32802 - kOwnIdOffset;
 // and move the start point of the next play back to the song's beginning (Home).
 constexpr int ID_PAUSE = 32803 - kOwnIdOffset;
 constexpr int ID_START_HOME = 32804 - kOwnIdOffset;
+// Beyond the original commands: record to the rhythm machine's click (a checked item).
+constexpr int ID_CLICK_RECORD = 32805 - kOwnIdOffset;
 // The status-bar pane after the four indicators: the play time ("m:ss.s / m:ss.s" while a
 // song plays, its length otherwise).
 constexpr int kTimePane = 5;

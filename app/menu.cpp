@@ -40,6 +40,7 @@ void InstallMainMenu(wxFrame* frame)
     auto* options = new wxMenu;
     Item(options, ID_RHYTHM, "ﾘｽﾞﾑﾏｼﾝ(&M)...");
     Item(options, ID_MIDI_SET, "MIDI設定(&M)...");
+    Item(options, ID_CLICK_RECORD, "クリック付き録音(&C)", wxITEM_CHECK);
 
     auto* view = new wxMenu;
     Item(view, ID_KEYBOARD, "キーボード(&K)", wxITEM_CHECK);

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvanel-cli record OUT [--through] [--seconds S] [--in N] [--out N]: records the
-// input device into a one-track song, as the program's record command does, and saves
-// it to OUT. Ctrl-C (or the end of --seconds) stops and saves.
+// korvanel-cli record OUT [--through] [--click ...] [--seconds S] [--in N] [--out N]:
+// records the input device into a one-track song, as the program's record command does,
+// and saves it to OUT. Ctrl-C (or the end of --seconds) stops and saves. With --click
+// the metronome plays on the output (a bar of count-in first) and the take is stored in
+// its bars.
 //
 // Threads: the input callback queues blocks and, with through on, passes each message on
 // (record_queue.h); storing and saving run on the main thread.
@@ -12,6 +14,7 @@
 // folder (save_elsewhere.h), says where, and exits 2.
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +30,7 @@
 #include "cli/command.h"
 #include "cli/device_option.h"
 #include "cli/help_text.h"
+#include "cli/rhythm_options.h"
 #include "cli/song_file.h"
 #include "cli/soundfont_option.h"
 #include "cli/record_queue.h"
@@ -43,7 +47,9 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "record OUT [--through] [--seconds S] [--in DEVICE] [--out DEVICE] [--soundfont FILE]";
+constexpr const char* kUsage =
+    "record OUT [--through] [--click [--pattern N] [--tempo T] [--ch1 C] [--ch2 C] [--pitch1 P] [--pitch2 P]] "
+    "[--seconds S] [--in DEVICE] [--out DEVICE] [--soundfont FILE]";
 constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit milliseconds
 
 struct RecordOptions {
@@ -52,7 +58,28 @@ struct RecordOptions {
     double seconds = 0;  // 0: until Ctrl-C
     std::string in;         // empty: the input of the MIDI settings
     std::string outDevice;  // empty: the output of the MIDI settings
+    bool click = false;
+    RhythmParams clickParams;  // the metronome's, as `rhythm` takes them
 };
+
+// The metronome's options of the record command, checked as `rhythm` checks them.
+bool ParseClickOptions(const ParsedArgs& args, RecordOptions& options, std::string& error)
+{
+    options.click = args.Has("click");
+    ParsedArgs rhythm;
+    for (const auto& [name, value] : args.options)
+        for (const OptionSpec& spec : RhythmSongOptionTable())
+            if (name == spec.name) rhythm.options.emplace_back(name, value);
+    if (!options.click) {
+        if (rhythm.options.empty()) return true;
+        error = "--" + rhythm.options.front().first + " sets the click: give --click too";
+        return false;
+    }
+    RhythmOptions parsed;
+    if (!ParseRhythmOptions(rhythm, parsed, error)) return false;
+    options.clickParams = parsed.params;
+    return true;
+}
 
 std::atomic<bool> g_stop{false};
 
@@ -70,6 +97,7 @@ bool ParseSeconds(const std::string& text, double& value)
 bool ParseOptions(const ParsedArgs& args, RecordOptions& options, std::string& error)
 {
     options.through = args.Has("through");
+    if (!ParseClickOptions(args, options, error)) return false;
     if (const std::string* value = args.Value("seconds"); value && !ParseSeconds(*value, options.seconds)) {
         error = "--seconds needs a number of seconds above 0";
         return false;
@@ -174,14 +202,14 @@ int Record(const ParsedArgs& args)
         if (!ChooseStoredInput(device)) return kExitUsage;
     }
 
-    if (options.through) {
+    if (options.through || options.click) {
         if (!ApplySoundFont(args, "record")) return kExitUsage;
         UseChosenOutput();
         if (outDevice >= 0) UseOutputOption(outDevice, outDeviceName);
-        if (MIDIOutDirectOpen(nullptr, 0) != 0)
-            std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
-                         QuilmoLastError());
     }
+    if (options.through && !options.click && MIDIOutDirectOpen(nullptr, 0) != 0)
+        std::fprintf(stderr, "korvanel-cli record: the through output cannot be opened (%s); recording goes on.\n",
+                     QuilmoLastError());
     RecordQueue queue(options.through);
     HMIDIIN input = nullptr;
     const MMRESULT opened = midiInOpen(&input, device, &RecordQueue::Callback,
@@ -195,14 +223,29 @@ int Record(const ParsedArgs& args)
         return kExitUsage;
     }
 
+    // The click plays on the output, which the through shares; a take to it is in bars.
+    QuilmoClickStart click;
+    if (options.click && MIDIOutDirectClickStart(options.clickParams, &click) != 0) {
+        std::fprintf(stderr, "korvanel-cli record: the click cannot be played: the output cannot be opened (%s).\n",
+                     QuilmoLastError());
+        midiInClose(input);
+        return kExitUsage;
+    }
     CSong song;
-    SetRecordedHeader(song);
     Recorder recorder;
-    recorder.Start();
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     midiInReset(input);
-    midiInStart(input);
+    if (options.click) {
+        const TakeBars bars = MakeTakeBars(click.firstBeatUs, click.beatUs, click.beatsPerBar, MIDIOutDirectClockUs());
+        midiInStart(input);
+        SetBarsHeader(song);
+        recorder.Start(bars);
+    } else {
+        midiInStart(input);
+        SetRecordedHeader(song);
+        recorder.Start();
+    }
     const auto started = std::chrono::steady_clock::now();
     const auto deadline = started + std::chrono::microseconds(int64_t(options.seconds * 1e6));
 
@@ -217,6 +260,9 @@ int Record(const ParsedArgs& args)
     std::fprintf(stderr, "korvanel-cli record: recording from input %u (%s), %s; %s stops and saves.\n",
                  unsigned(device), ShownName(inName).c_str(), ShownName(through).c_str(),
                  options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
+    if (options.click)
+        std::fprintf(stderr, "korvanel-cli record: click at %d beats a minute, %d a bar; the take starts after one bar.\n",
+                     std::max(options.clickParams.tempo, 1), click.beatsPerBar);
 
     std::vector<ReceivedBlock> blocks;
     while (!g_stop.load() && !queue.Lost() && (options.seconds <= 0 || std::chrono::steady_clock::now() < deadline)) {
@@ -230,6 +276,7 @@ int Record(const ParsedArgs& args)
     if (queue.Lost() && lost.empty()) lost = "The MIDI input went away.";
     if (!lost.empty()) std::fprintf(stderr, "korvanel-cli record: recording stopped: %s\n", lost.c_str());
     CloseInput(input);
+    if (options.click) MIDIOutDirectClickStop();
     // Whatever the device delivered before it closed belongs to the recording.
     queue.TakeAll(blocks, std::chrono::milliseconds(0));
     Store(recorder, blocks);
@@ -277,13 +324,24 @@ KORVANEL_CLI_COMMAND({
     .summary = "record a MIDI input into a file",
     .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
                "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
-               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n",
+               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n"
+               "With --click the metronome (the options of rhythm) plays on the output for as long\n"
+               "as the take lasts; after one bar of count-in the take starts, on its first beat,\n"
+               "and it is stored with the click's tempo and time signature at 480 ticks a beat\n"
+               "(what is held or set during the count-in is kept at the take's start; a note begun\n"
+               "and ended within it is left out). The click is never recorded.\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
+                {"click", nullptr,
+                 "play the metronome (a bar of count-in first) and store the take in its bars"},
+                korvanel::cli::RhythmSongOptionTable()[0], korvanel::cli::RhythmSongOptionTable()[1],
+                korvanel::cli::RhythmSongOptionTable()[2], korvanel::cli::RhythmSongOptionTable()[3],
+                korvanel::cli::RhythmSongOptionTable()[4], korvanel::cli::RhythmSongOptionTable()[5],
                 {"seconds", "S", "stop and save after S seconds"},
                 {"in", "DEVICE",
                  "the input device: a number, a port name or the start of one (see devices); default: the one "
                  "of MIDI settings"},
-                {"out", "DEVICE", "the output device for --through, given likewise; default: the one of MIDI settings"},
+                {"out", "DEVICE",
+                 "the output device for --through and --click, given likewise; default: the one of MIDI settings"},
                 korvanel::cli::kSoundFontOption},
     .run = korvanel::cli::Record,
     .exits = "  0  the take was saved\n"

@@ -10,6 +10,7 @@
 
 #include "interfaces/direct_song.h"
 #include "platform/midi.h"
+#include "rhythm/rhythm_song.h"
 
 #if defined(QUILMO_BUILD)
 #define QUILMO_API __attribute__((visibility("default")))
@@ -111,6 +112,25 @@ QUILMO_API void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2);
 QUILMO_API void MIDIOutDirectSong(const DirectSongEvent* song);
 // Stops any song and closes the output; harmless when nothing is open.
 QUILMO_API uint32_t MIDIOutDirectClose(uint32_t word);
+
+// Beyond the original interface: the click while recording, on the direct output (so a
+// recording's through and the click share the one output device).
+struct QuilmoClickStart {
+    int64_t firstBeatUs = 0;  // the count-in's first beat, on MIDIOutDirectClockUs()
+    int64_t beatUs = 0;       // every beat this long (the minute / tempo, whole µs)
+    int beatsPerBar = 1;      // the count-in is one bar: the take starts at beat beatsPerBar
+};
+// Opens the output as MIDIOutDirectOpen(window, 0) does and plays the rhythm pattern of
+// params bar after bar until MIDIOutDirectClickStop or MIDIOutDirectClose(0), a click
+// already playing first stopped. While it plays, a close by the rhythm machine (a word
+// other than 0) stops only its song and keeps the output open. 0, or an MMRESULT when
+// the output cannot be opened (the reason then is in QuilmoLastError()).
+QUILMO_API uint32_t MIDIOutDirectClickStart(const korvanel::RhythmParams& params, QuilmoClickStart* start);
+// Stops the click and leaves its channels neutral; harmless when none plays.
+QUILMO_API void MIDIOutDirectClickStop();
+// The clock of the open direct output (midiOutClockUs), which its timed messages are
+// due on; 0 when it is closed.
+QUILMO_API int64_t MIDIOutDirectClockUs();
 
 // The input callback for midiInOpen: instance is the wxEvtHandler* to post to. For each
 // short message (MIM_DATA) it posts EVT_MIDIINDATA with a new block; when the device

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Direct output: MIDIOutDirectOpen, ...Data, ...Song, ...Close. One output is shared by
-// every caller (the recorder's through, the on-screen keyboard and the rhythm machine);
+// Direct output: MIDIOutDirectOpen, ...Data, ...Song, ...Close, and the click while
+// recording. One output is shared by every caller (the recorder's through and click,
+// the on-screen keyboard and the rhythm machine);
 // the word given to open and close selects no device (0 marks the senders of data, whose
 // next data opens the output again after a close by the rhythm machine), and the window
 // given to open is not used.
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "interfaces/quilmo.h"
+#include "quilmo/click_source.h"
 #include "quilmo/direct_song_sequence.h"
 #include "quilmo/play_thread.h"
 #include "quilmo/quilmo_internal.h"
@@ -54,16 +56,48 @@ public:
         m_song->thread.Run(nullptr, true);
     }
 
+    MMRESULT ClickStart(const korvanel::RhythmParams& params, QuilmoClickStart* start)
+    {
+        std::lock_guard lock(m_mutex);
+        StopClickLocked();
+        m_dataUser = true;  // a recording: its through goes to the same output
+        if (const MMRESULT opened = OpenLocked(); opened != MMSYSERR_NOERROR) return opened;
+        m_click = std::make_unique<ClickRun>(params, m_out);
+        const int64_t firstBeatUs = m_click->clock.NowUs() + StartAheadUs(m_click->sink);
+        m_click->scheduler.Start(0, firstBeatUs);
+        m_click->thread.Run(nullptr, true);
+        if (start) *start = {firstBeatUs, m_click->source.BeatUs(), m_click->source.BeatsPerBar()};
+        return MMSYSERR_NOERROR;
+    }
+
+    void ClickStop()
+    {
+        std::lock_guard lock(m_mutex);
+        StopClickLocked();
+        // A close asked for while the click played (a new output chosen, the rhythm
+        // machine's close) takes effect now; the through's next data opens again.
+        if (m_closeAfterClick) CloseOutputLocked();
+    }
+
+    int64_t ClockUs()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_out ? midiOutClockUs(m_out) : 0;
+    }
+
     MMRESULT Close(uint32_t word)
     {
         std::lock_guard lock(m_mutex);
         if (word == 0) m_dataUser = false;
         StopSongLocked();
-        if (m_out) {
-            midiOutReset(m_out);
-            midiOutClose(m_out);
-            m_out = nullptr;
+        // The rhythm machine closes whenever its values change, and so does a change of
+        // output: a take's click plays on to the take's end, and the output closes then.
+        if (m_click && word != 0) {
+            m_closeAfterClick = true;
+            return MMSYSERR_NOERROR;
         }
+        StopClickLocked();
+        CloseOutputLocked();
         return MMSYSERR_NOERROR;
     }
 
@@ -80,6 +114,43 @@ private:
         korvanel::seq::PlayThread thread;  // last: joined before the rest goes
     };
 
+    struct ClickRun {
+        ClickRun(const korvanel::RhythmParams& params, HMIDIOUT out)
+            : source(params), sink(out), clock(out), scheduler(source.GetSequence(), sink, source),
+              thread(scheduler, clock)
+        {
+        }
+        korvanel::seq::ClickSource source;
+        DeviceSink sink;
+        DeviceClock clock;
+        korvanel::seq::Scheduler scheduler;
+        korvanel::seq::PlayThread thread;  // last: joined before the rest goes
+    };
+
+    void StopClickLocked()
+    {
+        if (!m_click) return;
+        m_click->thread.Stop();
+        m_click.reset();
+        if (m_song) Rehand(m_song->thread);
+    }
+
+    // A stop drops every timed message the output holds, the other player's too: that
+    // one takes back what it handed ahead and hands it again from where it is, in time.
+    static void Rehand(korvanel::seq::PlayThread& thread)
+    {
+        thread.Control([](korvanel::seq::Scheduler& s, int64_t nowUs) { s.Seek(s.PositionUs(nowUs), nowUs); });
+    }
+
+    void CloseOutputLocked()
+    {
+        m_closeAfterClick = false;
+        if (!m_out) return;
+        midiOutReset(m_out);
+        midiOutClose(m_out);
+        m_out = nullptr;
+    }
+
     MMRESULT OpenLocked()
     {
         if (m_out) return MMSYSERR_NOERROR;
@@ -91,12 +162,15 @@ private:
         if (!m_song) return;
         m_song->thread.Stop();
         m_song.reset();
+        if (m_click) Rehand(m_click->thread);
     }
 
     std::mutex m_mutex;
     HMIDIOUT m_out = nullptr;
     bool m_dataUser = false;  // opened with word 0 and not closed with it
     std::unique_ptr<SongRun> m_song;
+    std::unique_ptr<ClickRun> m_click;
+    bool m_closeAfterClick = false;
 };
 
 DirectOutput& Output()
@@ -126,4 +200,19 @@ void MIDIOutDirectSong(const DirectSongEvent* song)
 uint32_t MIDIOutDirectClose(uint32_t word)
 {
     return quilmo::Output().Close(word);
+}
+
+uint32_t MIDIOutDirectClickStart(const korvanel::RhythmParams& params, QuilmoClickStart* start)
+{
+    return quilmo::Output().ClickStart(params, start);
+}
+
+void MIDIOutDirectClickStop()
+{
+    quilmo::Output().ClickStop();
+}
+
+int64_t MIDIOutDirectClockUs()
+{
+    return quilmo::Output().ClockUs();
 }

@@ -56,6 +56,10 @@ std::optional<int64_t> Scheduler::Process(int64_t nowUs)
     Settle(nowUs - lead - kSettleUs);
     const auto& events = m_sequence.events;
     const int64_t limit = m_timeline.SongAt(nowUs + lead);
+    if (m_source) {
+        m_source->ExtendTo(limit);
+        m_timeline.endUs = m_sequence.endUs;
+    }
     for (; m_next < events.size() && events[m_next].timeUs <= limit; ++m_next) {
         if (m_sink.Failed()) return std::nullopt;
         HandEvent(m_next, m_timeline.ClockAt(events[m_next].timeUs));

@@ -46,11 +46,27 @@ struct Timeline {
     int64_t PositionUs(int64_t nowUs) const;
 };
 
+// A song made as it plays (the click while recording has no end): it owns the
+// sequence the scheduler plays and only appends to it, when asked, on the scheduler's
+// thread.
+class SequenceSource {
+public:
+    virtual ~SequenceSource() = default;
+    // Makes the sequence hold every message due by song time untilUs and one after it
+    // (or end there).
+    virtual void ExtendTo(int64_t untilUs) = 0;
+};
+
 class Scheduler {
 public:
     Scheduler(const Sequence& sequence, MessageSink& sink) : m_sequence(sequence), m_sink(sink)
     {
         m_timeline.endUs = sequence.endUs;
+    }
+    // The same for the sequence of source, pulled from as it plays.
+    Scheduler(const Sequence& sequence, MessageSink& sink, SequenceSource& source) : Scheduler(sequence, sink)
+    {
+        m_source = &source;
     }
 
     // Plays from song time startUs (clamped to the song), which is clock time nowUs.
@@ -97,6 +113,7 @@ private:
 
     const Sequence& m_sequence;
     MessageSink& m_sink;
+    SequenceSource* m_source = nullptr;
     Timeline m_timeline;
     size_t m_next = 0;
     bool m_stopped = true;  // until started

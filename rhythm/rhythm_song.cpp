@@ -38,17 +38,21 @@ uint32_t BeatTime(int beat, int tempo)
 }
 }  // namespace
 
+RhythmBeat RhythmBeatAt(const RhythmParams& params, int64_t beat)
+{
+    const bool accent = beat % std::max(params.beatsPerBar, 1) == 0;
+    const int channel = accent ? params.ch1 : params.ch2;
+    const int note = accent ? params.pitch1 : params.pitch2;
+    return {NoteOn(channel, note, accent ? kAccentVelocity : kBeatVelocity), NoteOn(channel, note, 0)};
+}
+
 void BuildRhythmSong(const RhythmParams& params, RhythmSong& song)
 {
     const int tempo = std::max(params.tempo, 1);
-    const int beats = std::max(params.beatsPerBar, 1);
     for (int i = 0; i < kRhythmBeats; ++i) {
-        const bool accent = i % beats == 0;
-        const int channel = accent ? params.ch1 : params.ch2;
-        const int note = accent ? params.pitch1 : params.pitch2;
-        const uint8_t velocity = accent ? kAccentVelocity : kBeatVelocity;
-        song[2 * i] = {BeatTime(i, tempo), NoteOn(channel, note, velocity)};
-        song[2 * i + 1] = {BeatTime(i + 1, tempo), NoteOn(channel, note, 0)};
+        const RhythmBeat beat = RhythmBeatAt(params, i);
+        song[2 * i] = {BeatTime(i, tempo), beat.on};
+        song[2 * i + 1] = {BeatTime(i + 1, tempo), beat.off};
     }
     song[2 * kRhythmBeats] = {0, 0};
     song[2 * kRhythmBeats + 1] = {0, 0};

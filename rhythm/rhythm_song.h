@@ -57,4 +57,13 @@ int BeatsPerBarFromEntry(std::string_view entry);
 // 1..16 and notes to 0..127; beatsPerBar below 1 counts as 1.
 void BuildRhythmSong(const RhythmParams& params, RhythmSong& song);
 
+// Beat number beat (from 0) of the pattern, made safe as above: the note-on that
+// starts it (accented on the first beat of each bar) and the same note-on with
+// velocity 0 that ends it. The song above and the click while recording share it.
+struct RhythmBeat {
+    uint32_t on;
+    uint32_t off;
+};
+RhythmBeat RhythmBeatAt(const RhythmParams& params, int64_t beat);
+
 }  // namespace korvanel

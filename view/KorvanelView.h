@@ -22,6 +22,7 @@
 #include "document/song_time.h"
 #include "platform/chosen_devices.h"
 #include "view/play_marks.h"
+#include "view/record/recorder.h"
 #include "view/song_painter.h"
 
 class CKorvanelDoc;
@@ -83,6 +84,10 @@ public:
     void OnInputLost();
     void AppendFixedEvent(const uint8_t* bytes, int count);
     int OnMidiInData(MidiInDataEvent& event);
+    // Recording to the click (a setting of its own, stored at once): the rhythm
+    // machine's pattern plays while recording, and the take is kept in its bars.
+    void OnClickRecord();
+    void OnUpdateClickRecord(wxUpdateUIEvent& event);
 
     // Where the song is (view_transport.cpp): the playback cursor, moved by a timer
     // while a song plays; pause and resume; the start point of the next play, set by a
@@ -138,6 +143,9 @@ public:
     std::string m_strPitch2;
     std::string m_strTempo;
     std::string m_strRhythm;
+    bool m_bClickRecord = false;
+    // While a take to the click records: where its bars stand on the output's clock.
+    std::optional<korvanel::TakeBars> m_takeBars;
 
 private:
     // The message map: binds every command and notification to its handler
@@ -162,6 +170,8 @@ private:
     // The first step of the stop: the input device stopped, reset and closed, its close
     // failure reported, its late messages marked to be dropped.
     void CloseInputDevice();
+    // Stops the click of a take to the click; nothing when none sounds.
+    void StopClick();
     // While recording, the song so far is drawn as it will be after the stop, and the
     // view follows each event as it arrives (view_live.cpp).
     bool LiveRecording() const { return m_nRecState == 1 && m_pRecTrack; }

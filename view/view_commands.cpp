@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The view's commands: the on-screen keyboard, the rhythm machine and MIDI settings
-// dialogs, playback with its menu text and end notification; and the view's settings
-// in the profile group "Korvanel" (the devices are the application's). UI thread only.
+// dialogs, recording to the click, playback with its menu text and end notification;
+// and the view's settings in the profile group "Korvanel" (the devices are the
+// application's). UI thread only.
 //
 // Error policy: results of Tomvalek and of the dialogs are not examined; profile read
 // failures give the defaults and write failures are ignored. Playback that cannot
@@ -143,10 +144,24 @@ int CKorvanelView::OnMciNotify()
     return 0;
 }
 
+void CKorvanelView::OnClickRecord()
+{
+    m_bClickRecord = !m_bClickRecord;
+    // Stored at once, as the dialogs' choices are; a take under way keeps its way.
+    korvanel::ProfileWriteInt(kSection, "bClickRecord", m_bClickRecord ? 1 : 0);
+    korvanel::ProfileFlush();
+}
+
+void CKorvanelView::OnUpdateClickRecord(wxUpdateUIEvent& event)
+{
+    event.Check(m_bClickRecord);
+}
+
 void CKorvanelView::LoadSettings()
 {
     using korvanel::ProfileReadString;
     m_bThrough = korvanel::ProfileReadInt(kSection, "THROUTH", 1) != 0;
+    m_bClickRecord = korvanel::ProfileReadInt(kSection, "bClickRecord", 0) != 0;
     m_strCh1 = ProfileReadString(kSection, "nCh1", "1");
     m_strCh2 = ProfileReadString(kSection, "nCh2", "1");
     m_strPitch1 = ProfileReadString(kSection, "nPitch1", "56");

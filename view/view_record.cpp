@@ -6,7 +6,7 @@
 // MidiInCall on the MIDI back end's thread, which only posts EVT_MIDIINDATA with a
 // block to this view; the view frees every block on every path.
 // Errors: the fixed message boxes and the system's error text; a chosen input that is
-// not there, a lost input and close failures through ShowError. Results of reset, start, stop and the through output are not examined.
+// not there, a lost input, a click that cannot sound and close failures through ShowError. Results of reset, start, stop and the through output are not examined.
 #include <array>
 #include <memory>
 #include <string>
@@ -22,6 +22,8 @@
 #include "interfaces/quilmo.h"
 #include "platform/device_choice.h"
 #include "platform/midi.h"
+#include "rhythm/rhythm_song.h"
+#include "rhythm/rhythm_text.h"
 #include "view/KorvanelView.h"
 #include "view/menu_commands.h"
 #include "view/record/recorder.h"
@@ -29,8 +31,10 @@
 
 RecordDeviceCalls SystemRecordDevices()
 {
-    return {midiInGetNumDevs, midiInGetDevName, midiInOpen,  midiGetErrorText,  midiInReset,      midiInStart,
-            midiInStop,       midiInClose,      MidiInCall,  MIDIOutDirectOpen, MIDIOutDirectData};
+    return {midiInGetNumDevs,  midiInGetDevName,        midiInOpen,           midiGetErrorText,
+            midiInReset,       midiInStart,             midiInStop,           midiInClose,
+            MidiInCall,        MIDIOutDirectOpen,       MIDIOutDirectData,    MIDIOutDirectClickStart,
+            MIDIOutDirectClickStop, MIDIOutDirectClockUs};
 }
 
 RecordDeviceCalls& RecordDevices()
@@ -76,6 +80,19 @@ void SetFrameTitle(wxFrame* frame, const std::string& title)
 std::string FormatFrameTitle(const wxString& docTitle, int state)
 {
     return docTitle.utf8_string() + " - Korvanel " + kRecStateText[size_t(state)];
+}
+
+// The click's values from the rhythm machine's texts, converted as its Start does.
+korvanel::RhythmParams ClickParams(const CKorvanelView& view)
+{
+    korvanel::RhythmParams params;
+    params.tempo = korvanel::CStringToInt(view.m_strTempo);
+    params.ch1 = korvanel::CStringToInt(view.m_strCh1);
+    params.pitch1 = korvanel::CStringToInt(view.m_strPitch1);
+    params.ch2 = korvanel::CStringToInt(view.m_strCh2);
+    params.pitch2 = korvanel::CStringToInt(view.m_strPitch2);
+    params.beatsPerBar = korvanel::BeatsPerBarFromEntry(view.m_strRhythm);
+    return params;
 }
 
 }  // namespace
@@ -184,17 +201,43 @@ void CKorvanelView::StartRecording()
         wxMessageBox(U8(korvanel::JapaneseMessage(text)), U8("midiInOpen ()エラー"), wxOK, Canvas());
     }
     if (m_bThrough) devices.outDirectOpen(this, 0);
+    // The click goes to the same output as the through; a take to it is kept in bars.
+    // When it cannot sound, the take goes on without it, in milliseconds.
+    QuilmoClickStart click;
+    bool clicking = false;
+    if (m_bClickRecord && g_hMidiIn) {
+        clicking = devices.clickStart(ClickParams(*this), &click) == MMSYSERR_NOERROR;
+        if (!clicking)
+            ShowError("クリックを鳴らせません: " + korvanel::JapaneseMessage(QuilmoLastError()) +
+                      " クリックなしで録音します。");
+    }
 
     CKorvanelDoc* doc = GetDocument();
-    korvanel::SetRecordedHeader(*doc);
+    if (clicking) korvanel::SetBarsHeader(*doc);
+    else korvanel::SetRecordedHeader(*doc);
     doc->m_arrTracks.clear();
 
     devices.inReset(g_hMidiIn);
+    // Read just before the input starts: its time stamps count from this clock time.
+    if (clicking)
+        m_takeBars = korvanel::MakeTakeBars(click.firstBeatUs, click.beatUs, click.beatsPerBar, devices.outClockUs());
     devices.inStart(g_hMidiIn);
     StartLivePath();
     m_pRecTrack = std::make_unique<CMIDITrack>();
-    for (const auto& fixed : korvanel::kRecordedFixedEvents) AppendFixedEvent(fixed.bytes, fixed.count);
+    if (m_takeBars) {
+        for (CMIDIEvent& fixed : korvanel::MakeBarsFixedEvents(*m_takeBars))
+            m_pRecTrack->m_arrEvents.push_back(std::move(fixed));
+    } else {
+        for (const auto& fixed : korvanel::kRecordedFixedEvents) AppendFixedEvent(fixed.bytes, fixed.count);
+    }
     m_dwPrevTime = 0;
+}
+
+void CKorvanelView::StopClick()
+{
+    if (!m_takeBars) return;
+    RecordDevices().clickStop();
+    m_takeBars.reset();
 }
 
 void CKorvanelView::AppendFixedEvent(const uint8_t* bytes, int count)
@@ -215,12 +258,18 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     }
     if (g_nCloseMarkersQueued > 0 || m_nRecState != 1 || !m_pRecTrack) return 0;
 
-    const korvanel::ReceivedMessage received =
-        korvanel::ConvertReceived(block->dwTime, block->dwMsg, m_dwPrevTime);
+    // In a take to the click the deltas count ticks of its bars.
+    const uint32_t time = m_takeBars ? m_takeBars->TickOf(block->dwTime) : block->dwTime;
+    const korvanel::ReceivedMessage received = korvanel::ConvertReceived(time, block->dwMsg, m_dwPrevTime);
     m_dwPrevTime = received.prevTime;
     SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
-    m_pRecTrack->m_arrEvents.push_back(received.event);
-    ShowLiveEvent();
+    if (m_takeBars && m_takeBars->InCountIn(block->dwTime) &&
+        korvanel::DropCountInNote(*m_pRecTrack, received.event)) {
+        if (wxWindow* canvas = Canvas()) canvas->Refresh();  // its note on's mark goes
+    } else {
+        m_pRecTrack->m_arrEvents.push_back(received.event);
+        ShowLiveEvent();
+    }
     if (m_bThrough) RecordDevices().outDirectData(received.status, received.data1, received.data2);
     return 0;
 }
@@ -246,6 +295,7 @@ void CKorvanelView::CloseInputDevice()
     devices.inReset(g_hMidiIn);
     const MMRESULT closed = devices.inClose(g_hMidiIn);
     g_hMidiIn = nullptr;
+    StopClick();
     // Behind every message the closed device posted (see g_nCloseMarkersQueued).
     wxQueueEvent(this, new MidiInDataEvent(EVT_MIDIINDATA, wxID_ANY, nullptr));
     ++g_nCloseMarkersQueued;
@@ -277,6 +327,7 @@ void CKorvanelView::CloseRecording()
         RecordDevices().inClose(g_hMidiIn);
         g_hMidiIn = nullptr;
     }
+    StopClick();
     m_pRecTrack.reset();  // an unfinished recording never reaches the song
     m_nRecState = 0;
     g_nCloseMarkersQueued = 0;

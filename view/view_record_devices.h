@@ -22,6 +22,10 @@ struct RecordDeviceCalls {
     MidiInProc inCallback;  // given to inOpen
     uint32_t (*outDirectOpen)(wxEvtHandler* window, uint32_t word);
     void (*outDirectData)(uint8_t status, uint8_t data1, uint8_t data2);
+    // The click of a take to the click, on the direct output, and that output's clock.
+    uint32_t (*clickStart)(const korvanel::RhythmParams& params, QuilmoClickStart* start);
+    void (*clickStop)();
+    int64_t (*outClockUs)();
 };
 
 // The calls in use; assign a copy with fakes, and the saved one back when done.

@@ -89,6 +89,8 @@ TEST_F(CommandLine, HelpVersionAndUsage)
         {"help csv", 0, "midicsv", ""},
         {"play --help", 0, "KORVANEL_SOUNDFONT", ""},
         {"record --help", 0, "--seconds S", ""},
+        {"record --help", 0, "--click", ""},
+        {"record --help", 0, "--tempo T", ""},
         {"frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
         {"help frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
         {"--frobnicate", 2, "<none>", "*", "korvanel-cli: unknown option --frobnicate\n"},

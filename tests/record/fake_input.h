@@ -6,6 +6,7 @@
 // UI thread only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ struct FakeDevice {
     MidiInProc callback = nullptr;
     uintptr_t instance = 0;
     std::vector<std::string> calls;
+    // The click: the output's clock as the view reads it, and the count-in's first beat
+    // on it that a click start reports.
+    int64_t clockUs = 50'000'000;
+    int64_t firstBeatUs = 50'020'000;
+    uint32_t clickResult = MMSYSERR_NOERROR;
 };
 inline FakeDevice g_fake;
 
@@ -79,6 +85,17 @@ inline RecordDeviceCalls FakeCalls()
         return 0u;
     };
     calls.outDirectData = [](uint8_t s, uint8_t d1, uint8_t d2) { g_fake.calls.push_back("out " + Hex3(s, d1, d2)); };
+    calls.clickStart = [](const korvanel::RhythmParams& p, QuilmoClickStart* start) {
+        g_fake.calls.push_back("click-start " + std::to_string(p.tempo) + " " + std::to_string(p.beatsPerBar) + " " +
+                               std::to_string(p.ch1) + "/" + std::to_string(p.pitch1) + " " + std::to_string(p.ch2) +
+                               "/" + std::to_string(p.pitch2));
+        if (g_fake.clickResult != MMSYSERR_NOERROR) return g_fake.clickResult;
+        const int64_t beatUs = 60'000'000 / std::max(p.tempo, 1);
+        *start = {g_fake.firstBeatUs, beatUs, std::max(p.beatsPerBar, 1)};
+        return uint32_t(MMSYSERR_NOERROR);
+    };
+    calls.clickStop = [] { g_fake.calls.push_back("click-stop"); };
+    calls.outClockUs = [] { return g_fake.clockUs; };
     return calls;
 }
 

@@ -52,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"InUnknown", {"a.mid", "--in", "one"}, "--in: no device is called \"one\""},
                     BadLine{"OutUnknown", {"a.mid", "--out", "-1"}, "--out: no device is called \"-1\""},
                     BadLine{"OutNumberTooHigh", {"a.mid", "--out", "9"}, "--out: there is no device 9"},
-                    BadLine{"UnknownOption", {"a.mid", "--loop"}, "unknown option --loop"}),
+                    BadLine{"UnknownOption", {"a.mid", "--loop"}, "unknown option --loop"},
+                    BadLine{"TempoWithoutClick", {"a.mid", "--tempo", "100"}, "--tempo sets the click: give --click"},
+                    BadLine{"ClickTempoZero", {"a.mid", "--click", "--tempo", "0"}, "--tempo needs a tempo from 1"},
+                    BadLine{"ClickPatternSix", {"a.mid", "--click", "--pattern", "6"}, "--pattern needs a pattern"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With no MIDI system the device list says why it holds only the built-in synthesizer.

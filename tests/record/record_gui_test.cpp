@@ -29,6 +29,7 @@
 #include "document/smf.h"
 #include "document/report.h"
 #include "platform/device_choice.h"
+#include "platform/profile.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
 #include "view/view_record_devices.h"
@@ -727,3 +728,114 @@ TEST_F(RecordGui, EachEventAppearsAsItArrivesAndTheViewFollowsTheLatest)
     ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
     EXPECT_EQ(Track().size(), 3u + 2u + 1u);
 }
+
+namespace {
+
+// The click's item sits in the options menu, after the MIDI settings.
+TEST_F(RecordGui, TheClickItemTogglesAndIsStored)
+{
+    wxMenuBar* bar = Frame()->GetMenuBar();
+    wxMenuItem* item = bar->FindItem(ID_CLICK_RECORD);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetItemLabel().utf8_string(), "クリック付き録音(&C)");
+    EXPECT_EQ(item->GetKind(), wxITEM_CHECK);
+    EXPECT_EQ(item->GetMenu(), bar->GetMenu(1));
+    View()->m_bClickRecord = false;
+    EXPECT_FALSE(korvanel::test::MenuChecked(ID_CLICK_RECORD));
+    SendCommand(ID_CLICK_RECORD);
+    EXPECT_TRUE(korvanel::test::MenuChecked(ID_CLICK_RECORD));
+    EXPECT_EQ(korvanel::ProfileReadInt("Korvanel", "bClickRecord", -1), 1);
+    // Read back as the next document's initial update reads it.
+    View()->m_bClickRecord = false;
+    korvanel::test::SendCommand(wxID_NEW);
+    ProcessEvents();
+    EXPECT_TRUE(View()->m_bClickRecord);
+    SendCommand(ID_CLICK_RECORD);
+    EXPECT_FALSE(korvanel::test::MenuChecked(ID_CLICK_RECORD));
+    EXPECT_EQ(korvanel::ProfileReadInt("Korvanel", "bClickRecord", -1), 0);
+}
+
+// With the click on, the rhythm machine's values start it on the output; the take is
+// in its bars, tick 0 on the beat after the count-in, and the click stops with the take.
+TEST_F(RecordGui, ATakeToTheClickIsInItsBars)
+{
+    View()->m_bClickRecord = true;
+    View()->m_strTempo = "100";
+    View()->m_strRhythm = "2:ワルツ";
+    View()->m_strCh1 = "10";
+    View()->m_strPitch1 = "76";
+    View()->m_strCh2 = "10";
+    View()->m_strPitch2 = "77";
+    // The output's clock reads 50 s as the input starts; the count-in's first beat is at
+    // 50.02 s, so the take's first beat comes 1.82 s after the input's 0.
+    Start();
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"open 0 callback", "out-open 0", "click-start 100 3 10/76 10/77",
+                                                      "reset", "start"}));
+    EXPECT_EQ(Doc()->m_wDivision, 480);
+    g_fake.calls.clear();
+    Receive(900, Pack(0x90, 0x3A, 0x64));          // a note over before the take: goes
+    Receive(950, Pack(0x80, 0x3A, 0x00));
+    Receive(1000, Pack(0x90, 0x3B, 0x64));         // during the count-in: tick 0
+    Receive(1820, Pack(0x90, 0x3C, 0x64));         // the take's first beat
+    Receive(1820 + 600, Pack(0x90, 0x3C, 0x00));   // beat 1: tick 480
+    Receive(1820 + 1500, Pack(0x90, 0x40, 0x50));  // beat 2 and a half: tick 1200
+    ProcessEvents();
+    EXPECT_EQ(Title(), U8("録音中 3320 ms - 90 40 50")) << "the title keeps the input's milliseconds";
+    Stop();
+    ProcessEvents();
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"out 90 3a 64", "out 80 3a 00", "out 90 3b 64", "out 90 3c 64",
+                                                      "out 80 3c 00", "out 90 40 50",
+                                                      "stop", "reset", "close", "click-stop"}));
+    const std::vector<std::vector<uint8_t>> expected = {
+        {0xFF, 0x58, 0x03, 0x02, 0x18, 0x08}, {0xFF, 0x59, 0x00, 0x00}, {0xFF, 0x51, 0x09, 0x27, 0xC0},
+        {0x90, 0x3B, 0x64}, {0x90, 0x3C, 0x64}, {0x80, 0x3C, 0x00}, {0x90, 0x40, 0x50}, {0xFF, 0x2F}};
+    const std::vector<int32_t> deltas = {0, 0, 0, 0, 0, 480, 720, 1};
+    ASSERT_EQ(Track().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(EventBytes(Track()[i]), expected[i]) << "event " << i;
+        EXPECT_EQ(Track()[i].m_lDelta, deltas[i]) << "event " << i;
+    }
+    // Saved and read back: the header and the bars as they were.
+    const std::vector<uint8_t> bytes = korvanel::WriteSong(*Doc());
+    CSong back;
+    ASSERT_EQ(korvanel::ReadSong(bytes, back).code, korvanel::kLoadHeaderOk);
+    EXPECT_EQ(back.m_wDivision, 480);
+    ASSERT_EQ(back.m_arrTracks.size(), 1u);
+    EXPECT_EQ(back.m_arrTracks[0]->m_arrEvents, Track());
+
+    // Click off again: the next take is exactly as without the click.
+    View()->m_bClickRecord = false;
+    Doc()->Modify(false);  // no save question for the take above
+    g_fake.calls.clear();
+    Start();
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"open 0 callback", "out-open 0", "reset", "start"}));
+    EXPECT_EQ(Doc()->m_wDivision, 1024);
+    Receive(1820, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    Stop();
+    ASSERT_EQ(Track().size(), 5u);
+    EXPECT_EQ(EventBytes(Track()[2]), (std::vector<uint8_t>{0xFF, 0x51, 0x0F, 0xA0, 0x00}));
+    EXPECT_EQ(Track()[3].m_lDelta, 1820);
+    EXPECT_EQ(std::count(g_fake.calls.begin(), g_fake.calls.end(), "click-stop"), 0);
+}
+
+// An output that cannot sound the click: said so, and the take goes on without it.
+TEST_F(RecordGui, AClickThatCannotSoundIsReportedAndTheTakeIsInMilliseconds)
+{
+    View()->m_bClickRecord = true;
+    g_fake.clickResult = MMSYSERR_NODRIVER;
+    Start();
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_EQ(m_errors[0].rfind("クリックを鳴らせません: ", 0), 0u) << m_errors[0];
+    EXPECT_NE(m_errors[0].find("クリックなしで録音します。"), std::string::npos) << m_errors[0];
+    EXPECT_EQ(Doc()->m_wDivision, 1024);
+    Receive(300, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    Stop();
+    ASSERT_EQ(Track().size(), 5u);
+    EXPECT_EQ(Track()[3].m_lDelta, 300);
+    EXPECT_EQ(std::count(g_fake.calls.begin(), g_fake.calls.end(), "click-stop"), 0);
+    View()->m_bClickRecord = false;
+}
+
+}  // namespace

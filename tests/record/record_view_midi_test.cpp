@@ -23,6 +23,8 @@
 #include "document/file_io.h"
 #include "interfaces/quilmo.h"
 #include "tests/gui/harness.h"
+#include "tests/record/click_take.h"
+#include "tests/record/frame_peer.h"
 #include "tests/record/recorded_phrase.h"
 #include "tests/support/jack_peer.h"
 #include "tests/support/midi_devices.h"
@@ -171,6 +173,62 @@ TEST(RecordView, AnOutputThatComesBackUnderItsNameIsPlayedAndPassedOnToAgain)
     ASSERT_NO_FATAL_FAILURE(take(0x3E));
     EXPECT_TRUE(heardNote(*synth, 0x3E)) << "and the next take is passed on to it";
     Doc()->Modify(false);
+}
+
+// Recording to the click in the window: the rhythm machine's values (tempo 100, the
+// waltz, channel 10) click on the output the through shares; a peer plays on the beats
+// of the click it hears, at their frames, and each note lies on its beat of the take.
+TEST(RecordView, ATakeToTheClickHasItsNotesOnTheBeatsOfItsBars)
+{
+    ASSERT_TRUE(korvanel::test::StartApp());
+    std::filesystem::current_path(korvanel::test::TempDir());
+    korvanel::test::FramePeer peer("rec-view-click-" + std::to_string(getpid()));
+    ASSERT_TRUE(peer.Ok()) << "no JACK server";
+    ASSERT_TRUE(korvanel::test::WaitForDevices(peer.OutPortName(), peer.InPortName(), 5s));
+    korvanel::test::App().Devices().ChooseInput({FindInput(peer.OutPortName()), peer.OutPortName()});
+    QuilmoSetOutputDevice(FindOutput(peer.InPortName()));
+    MIDIOutDirectClose(0x30000);  // the next open takes that output
+    const auto beatFrames = uint32_t(0.6 * peer.Rate() + 0.5);
+    CKorvanelView* view = View();
+    view->m_bThrough = true;
+    view->m_bClickRecord = true;
+    view->m_strTempo = "100";
+    view->m_strRhythm = "2:ワルツ";
+    view->m_strCh1 = view->m_strCh2 = "10";
+    view->m_strPitch1 = "76";
+    view->m_strPitch2 = "77";
+
+    wxTEST_DIALOG(SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
+    ASSERT_EQ(view->m_nRecState, 1);
+    for (int i = 0; i < 500 && peer.Heard().empty(); ++i) ProcessEvents(5ms);
+    ASSERT_FALSE(peer.Heard().empty()) << "no click arrived";
+    const korvanel::test::FrameEvent first = peer.Heard().front();
+    ASSERT_EQ(first.bytes[0], 0x99);
+    const int notes = 4;
+    const auto played = korvanel::test::NotesOnBeats(first.frame, beatFrames, 3, notes);
+    peer.PlayAt(played);
+    for (int i = 0; i < 2000 && peer.Played() < played.size(); ++i) ProcessEvents(5ms);
+    ASSERT_EQ(peer.Played(), played.size());
+    ASSERT_EQ(peer.Late(), 0u) << "the peer played after its frames: the machine is too busy for this test";
+    ProcessEvents(400ms);
+    const auto heard = peer.Heard();
+    SendCommand(ID_RECORD);
+    ASSERT_EQ(view->m_nRecState, 0);
+    view->m_bClickRecord = false;
+
+    std::vector<korvanel::test::FrameEvent> clicks;
+    for (const auto& e : heard)
+        if (e.bytes[0] == 0x99) clicks.push_back(e);
+    ASSERT_GE(clicks.size(), size_t(3 + notes));
+    korvanel::test::ExpectClicksOnBeats(clicks, beatFrames, 3, 76, 77, int32_t(peer.Rate() / 100));
+    EXPECT_EQ(heard.size() - clicks.size(), size_t(2 + notes)) << "the through's notes on the same output";
+    const korvanel::test::Take take = korvanel::test::TakeOf(*Doc());
+    EXPECT_EQ(take.division, 480);
+    EXPECT_EQ(take.tempo, 600'000u);
+    EXPECT_EQ(take.beatsPerBar, 3);
+    korvanel::test::ExpectNotesOnBeats(take, played.size(), notes, 600'000, 10'000);
+    QuilmoSetOutputDevice(-1);
+    MIDIOutDirectClose(0x30000);
 }
 
 }  // namespace

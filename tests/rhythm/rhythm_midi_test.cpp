@@ -180,3 +180,58 @@ TEST_F(RhythmOnJack, CommandLineRhythmRejectsADeviceThatIsNotThere)
     EXPECT_EQ(WEXITSTATUS(raw), 2);
     EXPECT_TRUE(NoteOns(receiver_->Take()).empty());
 }
+
+// The click of a take and the rhythm machine share the output: when the rhythm machine
+// starts and is closed under it (each arrow press closes), the click plays on without a
+// beat lost, and it stops when the take ends.
+TEST_F(RhythmOnJack, TheClickPlaysOnWholeWhileTheRhythmMachineStartsAndCloses)
+{
+    korvanel::RhythmParams march = params_;  // the rhythm machine's song, on channel 1
+    march.ch1 = march.ch2 = 1;
+    march.pitch1 = 60;
+    march.pitch2 = 61;
+    korvanel::RhythmSong song{};
+    korvanel::BuildRhythmSong(march, song);
+    for (size_t i = 0; i < song.size(); ++i) g_song[i] = {song[i].dwTime, song[i].dwMsg};
+    korvanel::RhythmParams click = params_;
+    click.tempo = 400;  // 150 ms a beat, fewer than the 300 ms the output takes ahead
+
+    QuilmoSetOutputDevice(midi_test::OutputDeviceOf(receiver_->PortName()));
+    QuilmoClickStart start;
+    ASSERT_EQ(MIDIOutDirectClickStart(click, &start), 0u) << QuilmoLastError();
+    EXPECT_EQ(start.beatUs, 150'000);
+    EXPECT_EQ(start.beatsPerBar, 3);
+    auto clicksOf = [](const std::vector<Received>& all) {
+        std::vector<Received> clicks;
+        for (const Received& r : NoteOns(all))
+            if (r.bytes[0] == 0x99) clicks.push_back(r);
+        return clicks;
+    };
+    std::vector<Received> all;
+    auto collect = [&](auto enough) {
+        for (auto until = steady_clock::now() + seconds(5); steady_clock::now() < until && !enough();) {
+            for (Received& r : receiver_->Take()) all.push_back(std::move(r));
+            std::this_thread::sleep_for(milliseconds(5));
+        }
+    };
+    collect([&] { return clicksOf(all).size() >= 3; });
+    MIDIOutDirectSong(g_song);
+    collect([&] { return NoteOns(all).size() - clicksOf(all).size() >= 3; });
+    MIDIOutDirectClose(0x30000);  // an arrow press in the rhythm machine
+    const size_t clicksAtClose = clicksOf(all).size();
+    collect([&] { return clicksOf(all).size() >= clicksAtClose + 9; });
+    MIDIOutDirectClickStop();
+    std::this_thread::sleep_for(milliseconds(50));
+    for (Received& r : receiver_->Take()) all.push_back(std::move(r));
+
+    const std::vector<Received> clicks = clicksOf(all);
+    ASSERT_GE(clicks.size(), clicksAtClose + 9);
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        const uint32_t msg = korvanel::RhythmBeatAt(click, int64_t(i)).on;
+        EXPECT_EQ(clicks[i].bytes, (std::vector<uint8_t>{uint8_t(msg), uint8_t(msg >> 8), uint8_t(msg >> 16)}))
+            << "beat " << i << ": every beat in its place, none lost";
+    }
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_TRUE(NoteOns(receiver_->Take()).empty()) << "notes after the take's end";
+    QuilmoSetOutputDevice(-1);
+}

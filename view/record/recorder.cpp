@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/record/recorder.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 namespace korvanel {
@@ -82,8 +86,74 @@ void SetRecordedHeader(CSong& song)
     song.m_wDivision = kRecordedDivision;
 }
 
+uint32_t TakeBars::TickOf(uint32_t inputMs) const
+{
+    const int64_t us = inputStartClockUs + int64_t{inputMs} * 1000 - tickZeroClockUs;
+    if (us <= 0 || usPerQuarter == 0) return 0;
+    const int64_t half = usPerQuarter / 2;
+    const int64_t tick = (us * kBarsDivision + half) / usPerQuarter;
+    return tick < int64_t{UINT32_MAX} ? uint32_t(tick) : UINT32_MAX;
+}
+
+TakeBars MakeTakeBars(int64_t firstBeatUs, int64_t beatUs, int beatsPerBar, int64_t inputStartClockUs)
+{
+    TakeBars bars;
+    bars.usPerQuarter = uint32_t(std::clamp<int64_t>(beatUs, 1, 0xFFFFFF));
+    bars.beatsPerBar = std::max(beatsPerBar, 1);
+    bars.inputStartClockUs = inputStartClockUs;
+    bars.tickZeroClockUs = firstBeatUs + int64_t{bars.usPerQuarter} * bars.beatsPerBar;
+    return bars;
+}
+
+bool TakeBars::InCountIn(uint32_t inputMs) const
+{
+    return inputStartClockUs + int64_t{inputMs} * 1000 < tickZeroClockUs;
+}
+
+bool DropCountInNote(CMIDITrack& track, const CMIDIEvent& noteOff)
+{
+    if ((noteOff.m_bStatus & 0xF0) != kNoteOff) return false;
+    const uint8_t noteOn = uint8_t(kNoteOn | (noteOff.m_bStatus & 0x0F));
+    auto& events = track.m_arrEvents;
+    // The latest note on of that key, after the fixed events: everything there came
+    // during the count-in too, at tick 0.
+    for (size_t i = events.size(); i-- > kRecordedFixedEvents.size();) {
+        if (events[i].m_bStatus == noteOn && events[i].m_bData1 == noteOff.m_bData1) {
+            events.erase(events.begin() + std::ptrdiff_t(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::array<CMIDIEvent, 3> MakeBarsFixedEvents(const TakeBars& bars)
+{
+    const uint8_t beats = uint8_t(std::clamp(bars.beatsPerBar, 1, 255));
+    const uint32_t tempo = std::min<uint32_t>(bars.usPerQuarter, 0xFFFFFF);
+    const uint8_t timeSignature[] = {0xFF, 0x58, beats, 0x02, 0x18, 0x08};
+    const uint8_t tempoBytes[] = {0xFF, 0x51, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)};
+    return {MakeFixedEvent(timeSignature, int(sizeof timeSignature)),
+            MakeFixedEvent(kKeySignature, int(sizeof kKeySignature)),
+            MakeFixedEvent(tempoBytes, int(sizeof tempoBytes))};
+}
+
+void SetBarsHeader(CSong& song)
+{
+    SetRecordedHeader(song);
+    song.m_wDivision = kBarsDivision;
+}
+
+void Recorder::Start(const TakeBars& bars)
+{
+    m_pRecTrack = std::make_unique<CMIDITrack>();
+    for (CMIDIEvent& fixed : MakeBarsFixedEvents(bars)) m_pRecTrack->m_arrEvents.push_back(std::move(fixed));
+    m_dwPrevTime = 0;
+    m_bars = bars;
+}
+
 void Recorder::Start()
 {
+    m_bars.reset();
     m_pRecTrack = std::make_unique<CMIDITrack>();
     for (const auto& fixed : kRecordedFixedEvents)
         m_pRecTrack->m_arrEvents.push_back(MakeFixedEvent(fixed.bytes, fixed.count));
@@ -92,9 +162,11 @@ void Recorder::Start()
 
 ReceivedMessage Recorder::Receive(uint32_t time, uint32_t message)
 {
-    ReceivedMessage received = ConvertReceived(time, message, m_dwPrevTime);
+    // In bars the deltas count ticks; the rules of ConvertReceived hold for them alike.
+    ReceivedMessage received = ConvertReceived(m_bars ? m_bars->TickOf(time) : time, message, m_dwPrevTime);
     if (!m_pRecTrack) return received;
     m_dwPrevTime = received.prevTime;
+    if (m_bars && m_bars->InCountIn(time) && DropCountInNote(*m_pRecTrack, received.event)) return received;
     m_pRecTrack->m_arrEvents.push_back(received.event);
     return received;
 }

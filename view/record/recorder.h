@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "document/song.h"
@@ -65,6 +66,43 @@ std::string RecordingTitle(uint32_t time, uint32_t message);
 // Sets the header values of a recorded song (format 0, one track, division 1024).
 void SetRecordedHeader(CSong& song);
 
+// A take recorded to the click is kept in bars: the click's tempo and time signature
+// and a musical division, tick 0 on the first beat after the count-in bar.
+constexpr uint16_t kBarsDivision = 480;
+
+// Where the take stands on the output's clock (microseconds, midiOutClockUs), which
+// the click is due on. Times are ticks of kBarsDivision a beat.
+struct TakeBars {
+    uint32_t usPerQuarter = 500'000;  // the click's beat
+    int beatsPerBar = 4;
+    int64_t inputStartClockUs = 0;  // the clock when the input's time stamps count 0
+    int64_t tickZeroClockUs = 0;    // the first beat after the count-in
+
+    // The tick of a message stamped inputMs (ms since the input started), rounded to
+    // the nearest. One that came during the count-in is kept at tick 0, so a first note
+    // played a little ahead of the beat, a pedal or a program chosen, is not lost.
+    uint32_t TickOf(uint32_t inputMs) const;
+    // Whether a message stamped inputMs came before the take's first beat.
+    bool InCountIn(uint32_t inputMs) const;
+};
+
+// A note that began and ended during the count-in would be kept as a note of no length
+// at tick 0: its note off (as ConvertReceived stores it) takes its note on out of the
+// track instead. True when it did, and the note off is not to be stored either.
+bool DropCountInNote(CMIDITrack& track, const CMIDIEvent& noteOff);
+
+// A take to a click whose count-in bar (beatsPerBar beats of beatUs) starts at
+// firstBeatUs, with the input started when the clock read inputStartClockUs.
+TakeBars MakeTakeBars(int64_t firstBeatUs, int64_t beatUs, int beatsPerBar, int64_t inputStartClockUs);
+
+// In track order, as the fixed events of a take in milliseconds: time signature
+// beatsPerBar/4 (24 clocks per click, 8 thirty-seconds per quarter), key signature C
+// major, tempo usPerQuarter.
+std::array<CMIDIEvent, 3> MakeBarsFixedEvents(const TakeBars& bars);
+
+// Sets the header values of a take in bars (format 0, one track, kBarsDivision).
+void SetBarsHeader(CSong& song);
+
 // One recording from its start to its finish, for callers that keep no state of their
 // own (korvanel-cli). The view keeps the same state in its own members and calls the
 // functions above in the same order.
@@ -72,6 +110,8 @@ class Recorder {
 public:
     // Starts a new track holding the fixed events; time stamps count from 0.
     void Start();
+    // The same for a take in bars: time stamps become ticks of bars.
+    void Start(const TakeBars& bars);
     bool IsRecording() const { return m_pRecTrack != nullptr; }
     // Stores one message and returns it; a call while not recording stores nothing.
     ReceivedMessage Receive(uint32_t time, uint32_t message);
@@ -83,6 +123,7 @@ public:
 private:
     std::unique_ptr<CMIDITrack> m_pRecTrack;
     uint32_t m_dwPrevTime = 0;
+    std::optional<TakeBars> m_bars;
 };
 
 }  // namespace korvanel
