@@ -26,6 +26,8 @@ void CKorvanelView::BindHandlers()
     command(ID_PAUSE, &CKorvanelView::OnPause);
     Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdatePause, this, ID_PAUSE);
     command(ID_START_HOME, &CKorvanelView::OnStartHome);
+    command(ID_RULER, &CKorvanelView::OnRuler);
+    Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateRuler, this, ID_RULER);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
     Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
         OnMciNotify();
