@@ -67,6 +67,12 @@ public:
         return MMSYSERR_NOERROR;
     }
 
+    uint32_t OpenCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_opens;
+    }
+
 private:
     struct SongRun {
         SongRun(korvanel::seq::Sequence song, HMIDIOUT out)
@@ -83,7 +89,9 @@ private:
     MMRESULT OpenLocked()
     {
         if (m_out) return MMSYSERR_NOERROR;
-        return OpenOutput(&m_out);
+        const MMRESULT result = OpenOutput(&m_out);
+        if (result == MMSYSERR_NOERROR) ++m_opens;
+        return result;
     }
 
     void StopSongLocked()
@@ -96,6 +104,7 @@ private:
     std::mutex m_mutex;
     HMIDIOUT m_out = nullptr;
     bool m_dataUser = false;  // opened with word 0 and not closed with it
+    uint32_t m_opens = 0;
     std::unique_ptr<SongRun> m_song;
 };
 
@@ -126,4 +135,9 @@ void MIDIOutDirectSong(const DirectSongEvent* song)
 uint32_t MIDIOutDirectClose(uint32_t word)
 {
     return quilmo::Output().Close(word);
+}
+
+uint32_t MIDIOutDirectOpenCount()
+{
+    return quilmo::Output().OpenCount();
 }
