@@ -193,4 +193,21 @@ TEST_F(KeyboardOnJack, ComputerKeysPlayOnTheChosenChannelAfterItsProgramChange)
     WaitFor([] { return false; }, milliseconds(200));
     for (Received& r : receiver->Take()) heard.push_back(std::move(r));
     EXPECT_EQ(heard.size(), 6u) << "nothing else was sent";
+
+    // The output closed under the keyboard (the MIDI settings chose another device, the
+    // rhythm machine ended): its next note opens it again, with the program first.
+    MIDIOutDirectClose(0x30000);
+    ASSERT_TRUE(sim.KeyDown('q'));
+    ASSERT_TRUE(sim.KeyUp('q'));
+    // The close's reset leaves controllers (notes and sounds off) on every channel first.
+    std::vector<Received> again;
+    WaitFor([&] {
+        for (Received& r : receiver->Take())
+            if (r.bytes.empty() || (r.bytes[0] & 0xF0) != 0xB0) again.push_back(std::move(r));
+        return again.size() >= 3;
+    });
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0].bytes, (std::vector<uint8_t>{0xC2, 19}));
+    EXPECT_EQ(again[1].bytes, (std::vector<uint8_t>{0x92, 72, 100})) << "Q an octave above middle C";
+    EXPECT_EQ(again[2].bytes, (std::vector<uint8_t>{0x82, 72, 0}));
 }
