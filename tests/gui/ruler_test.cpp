@@ -188,3 +188,29 @@ TEST_F(RulerTest, AClickOnItSetsTheStartPoint)
     EXPECT_EQ(View()->Marks().startX, -1);
     EXPECT_LT(DarkInColumn(WindowPixels(ruler), 32, 0, ruler->GetSize().y), dashes);
 }
+
+TEST_F(RulerTest, ItScrollsWithThePicture)
+{
+    std::vector<int> notes(300, 60);  // 300 quarter notes: 4800 pixels at 16 a quarter
+    ASSERT_TRUE(OpenFile(WriteTempFile("long.mid", MakeSong(480, {notes}))));
+    PaintNow();
+    Toggle();
+    CRulerStrip* ruler = Ruler();
+    ASSERT_TRUE(ruler && ruler->IsShown());
+    wxScrolledCanvas* canvas = View()->Canvas();
+    int unitX = 0, unitY = 0;
+    canvas->GetScrollPixelsPerUnit(&unitX, &unitY);
+    ASSERT_GT(unitX, 0);
+    canvas->Scroll(1000 / unitX, -1);
+    ProcessEvents();
+    int left = 0, top = 0;
+    canvas->CalcUnscrolledPosition(0, 0, &left, &top);
+    ASSERT_GT(left, 500) << "scrolled";
+    // The first bar line right of the left edge (bars every 64), where the canvas has it.
+    const int bar = (left / 64 + 1) * 64;
+    const int row = ruler->GetSize().y / 2;
+    CanvasPixels();  // the canvas shows its new part; the ruler follows it
+    const wxImage strip = WindowPixels(ruler);
+    EXPECT_GE(DarkInColumn(strip, bar - left, 0, row - 2), row - 4) << "bar at " << bar << ", left " << left;
+    EXPECT_EQ(DarkInColumn(strip, bar - left + 32, 0, row - 6), 0) << "half a bar on: no bar line";
+}
