@@ -99,6 +99,7 @@ void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
     UpdateMenuState();
     wxView::OnUpdate(sender, hint);
     m_rulerTimes.reset();
+    FollowRuler();
     if (m_canvas) m_canvas->Refresh();
 }
 

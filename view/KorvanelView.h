@@ -120,8 +120,8 @@ public:
     // What the ruler is laid out from for the song shown; none while nothing is shown
     // or a take is being recorded.
     const korvanel::RulerTimes* RulerTimesNow();
-    // After each paint of the canvas (fromPaint) and each move of a mark: the ruler
-    // follows the canvas's scroll, zoom and marks.
+    // After each paint of the canvas (fromPaint: the ruler follows its scroll and zoom),
+    // each move of a mark and each change of the document (the ruler is painted anew).
     void FollowRuler(bool fromPaint = false);
 
     // OnDraw on any device of the painter: the song, then the extent and the scroll

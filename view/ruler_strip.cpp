@@ -38,10 +38,7 @@ int CRulerStrip::PictureLeft() const
 void CRulerStrip::Follow()
 {
     if (!m_view || !IsShown()) return;
-    const korvanel::PlayMarks marks = m_view->Marks();
-    if (PictureLeft() == m_shownLeft && m_view->m_nZoomX == m_shownZoom && marks.cursorX == m_shownMarks.cursorX &&
-        marks.startX == m_shownMarks.startX)
-        return;
+    if (PictureLeft() == m_shownLeft && m_view->m_nZoomX == m_shownZoom) return;
     Refresh(false);
 }
 
@@ -62,12 +59,11 @@ void CRulerStrip::OnPaint(wxPaintEvent&)
     if (m_view) {
         m_shownLeft = left;
         m_shownZoom = m_view->m_nZoomX;
-        m_shownMarks = m_view->Marks();
         if (const korvanel::RulerTimes* times = m_view->RulerTimesNow()) {
             const int right = std::min(korvanel::kPaintMaxX, std::max(left + size.x, m_view->Canvas()->GetVirtualSize().x));
             const korvanel::RulerLayout layout = korvanel::LayoutRuler(
                 *times, m_view->m_nZoomX, right, [&raster](const std::string& text) { return raster.MeasureText(text).width; });
-            korvanel::PaintTimeRuler(raster, layout, 0, left + size.x, m_shownMarks);
+            korvanel::PaintTimeRuler(raster, layout, 0, left + size.x, m_view->Marks());
         }
     }
     wxImage image(raster.Width(), raster.Height(), const_cast<unsigned char*>(raster.Rgb().data()), true);

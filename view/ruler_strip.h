@@ -6,8 +6,6 @@
 // sets the start point of the next play. UI thread only.
 #include <wx/window.h>
 
-#include "view/play_marks.h"
-
 class CKorvanelView;
 
 class CRulerStrip : public wxWindow {
@@ -18,15 +16,15 @@ public:
     CRulerStrip(wxWindow* parent, CKorvanelView* view);
     // The view is going away: paint nothing from now on.
     void DetachView() { m_view = nullptr; }
-    // Repaints when the canvas has moved under it (scroll, zoom) or a mark has moved.
-    void Follow();
-    // The same, asked for from inside the canvas's paint: after it, since a request made
-    // inside another window's drawing can go with that frame unpainted.
+    // Repaints when the canvas has moved under it (scroll, zoom). Called after the
+    // canvas's paint: a request made inside another window's drawing can go with that
+    // frame unpainted.
     void FollowLater() { CallAfter([this] { Follow(); }); }
-    // Everything it shows may have changed (another song, a new paint of the canvas).
+    // Everything it shows may have changed (a mark moved, another song).
     void Renew() { Refresh(false); }
 
 private:
+    void Follow();
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -36,5 +34,4 @@ private:
     CKorvanelView* m_view;
     int m_shownLeft = -1;
     unsigned m_shownZoom = 0;
-    korvanel::PlayMarks m_shownMarks;
 };

@@ -223,9 +223,8 @@ void PaintTimeRuler(PaintDC& dc, const RulerLayout& layout, int top, int right, 
             dc.Text(second.x + kRulerLabelOffset, middle + 1, second.label);
         }
     }
-    if (marks.startX >= 0)
-        for (int y = top; y < bottom; y += 6) dc.Line(marks.startX, y, marks.startX, std::min(y + 3, bottom));
-    if (marks.cursorX >= 0) dc.Line(marks.cursorX, top, marks.cursorX, bottom);
+    // The marks as the lanes have them, across the strip.
+    PaintPlayMarks(dc, marks, LaneSpan{top, bottom});
 }
 
 }  // namespace korvanel

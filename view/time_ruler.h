@@ -71,8 +71,8 @@ std::string RulerSecondsLabel(int seconds);
 // The strip's height on a device: two rows of its text (bars, then seconds).
 int RulerHeight(PaintDC& dc);
 // Paints the strip with its top at y = top, across [0, right): its frame, the bars and
-// beats in the upper row, the seconds in the lower, and the play marks over them (the
-// cursor solid, the start point dashed).
+// beats in the upper row, the seconds in the lower, and the play marks over them, drawn
+// as across the lanes (PaintPlayMarks).
 void PaintTimeRuler(PaintDC& dc, const RulerLayout& layout, int top, int right, const PlayMarks& marks);
 
 // Passes every primitive on shifted by (dx, dy): the song picture drawn below the ruler.
