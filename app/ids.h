@@ -66,3 +66,5 @@ constexpr int ID_INDICATOR_KANA = 59142;
 constexpr int ID_INDICATOR_CAPS = 59137;
 constexpr int ID_INDICATOR_NUM = 59138;
 constexpr int ID_INDICATOR_SCRL = 59139;
+// Beyond the original commands: the time ruler above the picture, shown or hidden.
+constexpr int ID_RULER = 32805 - kOwnIdOffset;

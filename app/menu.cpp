@@ -57,6 +57,7 @@ void InstallMainMenu(wxFrame* frame)
     view->AppendSeparator();
     Item(view, ID_VIEW_TOOLBAR, "ツールバー(&T)", wxITEM_CHECK);
     Item(view, ID_VIEW_STATUS_BAR, "ステータスバー(&S)", wxITEM_CHECK);
+    Item(view, ID_RULER, "ルーラー(&L)", wxITEM_CHECK);
 
     auto* help = new wxMenu;
     Item(help, wxID_ABOUT, "バージョン情報(Korvanel) (&A)...");

@@ -29,6 +29,7 @@ constexpr Entry kStrings[] = {
     {ID_PAUSE, "演奏の一時停止/再開"},
     {ID_START_HOME, "演奏の開始位置を曲の先頭に戻す"},
     {ID_CLICK_RECORD, "録音中にﾘｽﾞﾑﾏｼﾝのｸﾘｯｸを鳴らし, 1小節のｶｳﾝﾄの後に録音"},
+    {ID_RULER, "小節と秒のルーラーの表示/非表示を切り替え"},
     {wxID_NEW, "新規にﾌｧｲﾙを作成\n新規ﾌｧｲﾙ"},
     {wxID_OPEN, "既存のﾌｧｲﾙを開く\n開く"},
     {wxID_SAVE, "作業中のﾌｧｲﾙを保存\n保存"},

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvanel-cli render FILE OUT [--zoom-x N] [--zoom-y N]: the song view's picture of
+// korvanel-cli render FILE OUT [--zoom-x N] [--zoom-y N] [--ruler]: the song view's picture of
 // FILE as the window paints it, into OUT (.ops, .png, .svg or .pdf), with no display.
 // Exit 0 when the whole file loaded and the picture was written, 1 on a structural
 // error (the song read so far is still drawn, as the window shows it), 2 on a usage
@@ -16,12 +16,13 @@
 #include "document/shown_name.h"
 #include "view/picture_export.h"
 #include "view/picture_text.h"
+#include "view/time_ruler.h"
 
 namespace korvanel::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "render FILE OUT [--zoom-x N] [--zoom-y N] [--format F]   (OUT: .ops .png .svg .pdf, or - with --format)";
+    "render FILE OUT [--zoom-x N] [--zoom-y N] [--ruler] [--format F]   (OUT: .ops .png .svg .pdf, or - with --format)";
 
 bool FormatFromName(const std::string& name, PictureFormat& format)
 {
@@ -78,6 +79,11 @@ int Render(const ParsedArgs& args)
     in.fileSize = long(loaded->fileSize);
     in.zoomX = zoomX;
     in.zoomY = zoomY;
+    std::optional<RulerTimes> ruler;
+    if (args.Has("ruler")) {
+        ruler = MakeRulerTimes(loaded->song, MakeSongTime(loaded->song));
+        in.ruler = &*ruler;
+    }
     std::string error;
     std::vector<uint8_t> bytes;
     const bool text = format == PictureFormat::kOps || format == PictureFormat::kSvg;
@@ -101,6 +107,7 @@ KORVANEL_CLI_COMMAND({
                "standard output (with --format; a PNG or PDF not to a terminal).\n",
     .options = {{"zoom-x", "N", "the horizontal zoom factor, 1 to 20 (default 1)"},
                 {"zoom-y", "N", "the vertical zoom factor, 1 to 20 (default 1)"},
+                {"ruler", nullptr, "a time ruler along the top: bars and beats, and seconds"},
                 {"format", "F", "png, svg, pdf or ops, whatever OUT ends in (needed for OUT -)"}},
     .run = Render,
 });

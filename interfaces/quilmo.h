@@ -112,6 +112,11 @@ QUILMO_API void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2);
 QUILMO_API void MIDIOutDirectSong(const DirectSongEvent* song);
 // Stops any song and closes the output; harmless when nothing is open.
 QUILMO_API uint32_t MIDIOutDirectClose(uint32_t word);
+// Beyond the original interface: how many times the direct output has been opened on a
+// device so far. A sender that sets the device up (the on-screen keyboard's program
+// change) does so again when the count has moved: the output was closed and opened anew,
+// perhaps on another device.
+QUILMO_API uint32_t MIDIOutDirectOpenCount();
 
 // Beyond the original interface: the click while recording, on the direct output (so a
 // recording's through and the click share the one output device).

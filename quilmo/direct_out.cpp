@@ -101,6 +101,12 @@ public:
         return MMSYSERR_NOERROR;
     }
 
+    uint32_t OpenCount()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_opens;
+    }
+
 private:
     struct SongRun {
         SongRun(korvanel::seq::Sequence song, HMIDIOUT out)
@@ -154,7 +160,9 @@ private:
     MMRESULT OpenLocked()
     {
         if (m_out) return MMSYSERR_NOERROR;
-        return OpenOutput(&m_out);
+        const MMRESULT result = OpenOutput(&m_out);
+        if (result == MMSYSERR_NOERROR) ++m_opens;
+        return result;
     }
 
     void StopSongLocked()
@@ -168,6 +176,7 @@ private:
     std::mutex m_mutex;
     HMIDIOUT m_out = nullptr;
     bool m_dataUser = false;  // opened with word 0 and not closed with it
+    uint32_t m_opens = 0;
     std::unique_ptr<SongRun> m_song;
     std::unique_ptr<ClickRun> m_click;
     bool m_closeAfterClick = false;
@@ -215,4 +224,7 @@ void MIDIOutDirectClickStop()
 int64_t MIDIOutDirectClockUs()
 {
     return quilmo::Output().ClockUs();
+uint32_t MIDIOutDirectOpenCount()
+{
+    return quilmo::Output().OpenCount();
 }

@@ -2,12 +2,17 @@
 #pragma once
 // The on-screen keyboard's tool window. It belongs to the song view's top-level frame
 // (and is destroyed with it), opens beside that frame, and its close box only hides it.
-// UI thread only.
+// Above the keys: the channel (1-16) and the program (1-128, as synthesizers number them;
+// sent as 0-127) the keys play, stored in the profile's group "Tomvalek" when changed,
+// and the octave the computer keys play. UI thread only.
 #include <wx/frame.h>
 
 class KeyboardHandler;
 class KeyboardPanel;
+class wxChoice;
 class wxCloseEvent;
+class wxSpinCtrl;
+class wxStaticText;
 
 class KeyboardFrame : public wxFrame {
 public:
@@ -27,12 +32,26 @@ public:
     bool ShouldPreventAppExit() const override { return GetParent() != nullptr; }
 
     KeyboardPanel* Panel() const { return m_pPanel; }
+    // Names of the channel and program controls, so that tests can find them.
+    static constexpr const char* kChannelName = "tomvalek-channel";
+    static constexpr const char* kProgramName = "tomvalek-program";
+    // As shown: channel 1-16, program 1-128.
+    int Channel() const;
+    int Program() const;
 
 private:
     void OnClose(wxCloseEvent& event);
+    // The user chose another channel or program: held notes stop, the choice is stored
+    // and sent.
+    void OnSoundChosen();
+    void ShowOctave(int base);
     void PlaceBesideParent();
     bool OthersKeepAppAlive() const;
 
-    KeyboardPanel* m_pPanel;  // child window, owned by this frame
+    KeyboardPanel* m_pPanel;  // child windows, owned by this frame
+    wxChoice* m_pChannel;
+    wxSpinCtrl* m_pProgram;
+    wxStaticText* m_pOctave;
+    KeyboardHandler* m_pHandler;
     bool m_bPlaced = false;
 };

@@ -9,4 +9,8 @@ public:
     // note 0-127; velocity 1-127.
     virtual void NoteOn(int note, int velocity) = 0;
     virtual void NoteOff(int note) = 0;
+    // The channel (0-15) the notes go on from now and the program (0-127) chosen for it.
+    // now: the user has just chosen them, so they are sent at once; otherwise they go out
+    // with the first note.
+    virtual void ChooseSound(int /*channel*/, int /*program*/, bool /*now*/) {}
 };

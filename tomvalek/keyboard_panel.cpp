@@ -74,8 +74,8 @@ void DrawBlackKeys(wxDC& dc, const KeyboardGeometry& g, const KeyboardState& sta
 }  // namespace
 
 KeyboardPanel::KeyboardPanel(wxWindow* parent, KeyboardHandler* handler)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE,
-               kName),
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS, kName),
       m_state(handler) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     const KeyboardGeometry range(KeyboardGeometry::kDefaultLowest,
@@ -91,6 +91,9 @@ KeyboardPanel::KeyboardPanel(wxWindow* parent, KeyboardHandler* handler)
     Bind(wxEVT_MOTION, &KeyboardPanel::OnMotion, this);
     Bind(wxEVT_LEAVE_WINDOW, &KeyboardPanel::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &KeyboardPanel::OnCaptureLost, this);
+    Bind(wxEVT_KEY_DOWN, &KeyboardPanel::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &KeyboardPanel::OnKeyUp, this);
+    Bind(wxEVT_KILL_FOCUS, &KeyboardPanel::OnKillFocus, this);
 }
 
 KeyboardPanel::~KeyboardPanel() {
@@ -106,8 +109,15 @@ void KeyboardPanel::SetHandler(KeyboardHandler* handler) {
 
 void KeyboardPanel::ReleaseAll() {
     EndGesture();
+    m_keys.ReleaseAll();
     m_state.AllNotesOff();
     Refresh();
+}
+
+void KeyboardPanel::ReleaseKeys() {
+    bool changed = false;
+    for (int note : m_keys.ReleaseAll()) changed |= m_state.NoteOff(note);
+    if (changed) Refresh();
 }
 
 KeyboardGeometry KeyboardPanel::Geometry() const {
@@ -127,6 +137,7 @@ void KeyboardPanel::OnPaint(wxPaintEvent&) {
 }
 
 void KeyboardPanel::OnLeftDown(wxMouseEvent& event) {
+    SetFocus();  // the computer keys play here from now
     // The capture keeps the drag (and its release) ours when the pointer leaves the keys.
     if (!HasCapture()) CaptureMouse();
     m_gesture.Press(Geometry(), event.GetX(), event.GetY());
@@ -156,6 +167,40 @@ void KeyboardPanel::OnCaptureLost(wxMouseCaptureLostEvent&) {
     // The capture is already gone: only the note is left to stop.
     m_gesture.Release();
     Refresh();
+}
+
+// A key with Ctrl or Alt belongs to the window (its shortcuts), not to the notes.
+void KeyboardPanel::OnKeyDown(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (event.HasModifiers()) {
+        event.Skip();
+        return;
+    }
+    if (key == WXK_LEFT || key == WXK_RIGHT) {
+        if ((key == WXK_LEFT ? m_keys.OctaveDown() : m_keys.OctaveUp()) && m_baseTold) m_baseTold(m_keys.Base());
+        return;
+    }
+    if (!ComputerKeys::Offset(key)) {
+        event.Skip();
+        return;
+    }
+    // A key held down comes again and again (the auto-repeat): Press plays it once.
+    if (const auto note = m_keys.Press(key); note && m_state.NoteOn(*note, ComputerKeys::kVelocity)) Refresh();
+}
+
+void KeyboardPanel::OnKeyUp(wxKeyEvent& event) {
+    const auto note = m_keys.Release(event.GetKeyCode());
+    if (!note) {
+        event.Skip();
+        return;
+    }
+    if (m_state.NoteOff(*note)) Refresh();
+}
+
+// Releases would go to another window from now: the keys' notes stop here.
+void KeyboardPanel::OnKillFocus(wxFocusEvent& event) {
+    ReleaseKeys();
+    event.Skip();
 }
 
 void KeyboardPanel::EndGesture() {

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The keys of the on-screen keyboard: draws them from KeyboardGeometry and KeyboardState
-// and feeds the mouse to KeyboardGesture. UI thread only.
+// The keys of the on-screen keyboard: draws them from KeyboardGeometry and KeyboardState,
+// feeds the mouse to KeyboardGesture and, while it has the focus, the computer keyboard to
+// ComputerKeys (the Left and Right arrows move its octave). UI thread only.
+#include <functional>
+
 #include <wx/window.h>
 
+#include "tomvalek/key_map.h"
 #include "tomvalek/keyboard_geometry.h"
 #include "tomvalek/keyboard_gesture.h"
 #include "tomvalek/keyboard_state.h"
 
+class wxFocusEvent;
+class wxKeyEvent;
 class wxMouseCaptureLostEvent;
 class wxMouseEvent;
 class wxPaintEvent;
@@ -32,6 +38,9 @@ public:
     // The layout for the current client size: KeyboardGeometry::Fit over the whole of it.
     KeyboardGeometry Geometry() const;
     const KeyboardState& State() const { return m_state; }
+    // The lower row's C of the computer keys; told is called at each change.
+    int KeysBase() const { return m_keys.Base(); }
+    void OnKeysBase(std::function<void(int)> told) { m_baseTold = std::move(told); }
 
 private:
     void OnPaint(wxPaintEvent& event);
@@ -40,8 +49,14 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnLeave(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
     void EndGesture();
+    void ReleaseKeys();
 
     KeyboardState m_state;
     KeyboardGesture m_gesture{m_state};
+    ComputerKeys m_keys;
+    std::function<void(int)> m_baseTold;
 };

@@ -45,6 +45,7 @@ bool CKorvanelView::OnCreate(wxDocument* doc, long)
     SetFrame(frame);
     if (auto* song = wxDynamicCast(doc, CKorvanelDoc)) ShareTakeWith(*song);
     m_canvas = new CSongCanvas(frame, this);
+    CreateRuler(frame);
     frame->SendSizeEvent();
     return true;
 }
@@ -77,6 +78,7 @@ void CKorvanelView::DestroyWindow()
     SaveSettings();
     if (m_bKeyboard) DispKeyBoard(false, m_canvas);
     CloseRecording();
+    DestroyRuler();
     static_cast<CSongCanvas*>(m_canvas)->DetachView();
     m_canvas->Destroy();
     m_canvas = nullptr;
@@ -96,6 +98,8 @@ void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
     }
     UpdateMenuState();
     wxView::OnUpdate(sender, hint);
+    m_rulerTimes.reset();
+    FollowRuler();
     if (m_canvas) m_canvas->Refresh();
 }
 

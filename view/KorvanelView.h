@@ -24,8 +24,10 @@
 #include "view/play_marks.h"
 #include "view/record/recorder.h"
 #include "view/song_painter.h"
+#include "view/time_ruler.h"
 
 class CKorvanelDoc;
+class CRulerStrip;
 class MidiInDataEvent;
 class wxUpdateUIEvent;
 
@@ -113,6 +115,20 @@ public:
 
     wxScrolledCanvas* Canvas() const { return m_canvas; }
 
+    // The time ruler above the canvas (view_ruler.cpp): shown or hidden by its menu item
+    // (a stored setting, off unless chosen); a click on it sets the start point as a click
+    // on a lane does, at the x clicked.
+    void OnRuler();
+    void OnUpdateRuler(wxUpdateUIEvent& event);
+    void OnRulerClick(int x);
+    bool RulerShown() const { return m_bRuler; }
+    // What the ruler is laid out from for the song shown; none while nothing is shown
+    // or a take is being recorded.
+    const korvanel::RulerTimes* RulerTimesNow();
+    // After each paint of the canvas (fromPaint: the ruler follows its scroll and zoom),
+    // each move of a mark and each change of the document (the ruler is painted anew).
+    void FollowRuler(bool fromPaint = false);
+
     // OnDraw on any device of the painter: the song, then the extent and the scroll
     // sizes. False when nothing was drawn (a song without a path).
     bool DrawSong(korvanel::PaintDC& device);
@@ -198,7 +214,14 @@ private:
     // Window destruction: settings written, keyboard hidden, canvas gone.
     void DestroyWindow();
 
+    // The ruler's window and its setting; made with the canvas.
+    void CreateRuler(wxFrame* frame);
+    void DestroyRuler();
+
     wxScrolledCanvas* m_canvas = nullptr;  // owned by the frame
+    CRulerStrip* m_ruler = nullptr;        // owned by the frame
+    bool m_bRuler = false;
+    std::optional<korvanel::RulerTimes> m_rulerTimes;  // made on the ruler's first need
     std::optional<korvanel::PaintRect> m_paintClip;
     // Where the document's events fall on the time axis; reset with each new or opened
     // document, brought up to date by every paint.

@@ -94,4 +94,5 @@ void CSongCanvas::OnPaint(wxPaintEvent&)
     korvanel::PaintPlayMarks(raster, m_view->Marks(), m_view->Lanes());
     wxImage image(raster.Width(), raster.Height(), const_cast<unsigned char*>(raster.Rgb().data()), true);
     dc.DrawBitmap(wxBitmap(image), left, top);
+    m_view->FollowRuler(true);
 }

@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "view/time_ruler.h"
+
 namespace korvanel {
 namespace {
 
@@ -220,7 +222,24 @@ private:
 bool PaintSong(PaintDC& dc, const SongPaintInput& in, SongPaintState& state)
 {
     if (in.path.empty() || !in.song) return false;
-    Painter(dc, in, state).Paint();
+    if (!in.ruler) {
+        Painter(dc, in, state).Paint();
+        return true;
+    }
+    // The ruler along the top, as wide as the picture; the picture as ever below it.
+    const int height = RulerHeight(dc);
+    SongPaintInput below = in;
+    below.ruler = nullptr;
+    if (in.clip) below.clip = PaintRect{in.clip->left, in.clip->top - height, in.clip->right, in.clip->bottom - height};
+    OffsetPaintDC shifted(dc, 0, height);
+    Painter(shifted, below, state).Paint();
+    const int right = std::min(kPaintMaxX, int(ExtentFromMaxima(state.nMaxX, 0).cx));
+    if (!in.clip || (in.clip->top < height && in.clip->bottom > 0)) {
+        const RulerLayout layout =
+            LayoutRuler(*in.ruler, in.zoomX, right, [&dc](const std::string& text) { return dc.MeasureText(text).width; });
+        PaintTimeRuler(dc, layout, 0, right, PlayMarks{});
+    }
+    state.nMaxY += height;
     return true;
 }
 

@@ -14,6 +14,8 @@
 
 namespace korvanel {
 
+struct RulerTimes;
+
 // Nothing is drawn right of this x or (for lane lines and notes) below this y.
 constexpr int kPaintMaxX = 5500;
 constexpr int kPaintMaxY = 1800;
@@ -41,6 +43,10 @@ struct SongPaintInput {
     // the picture) and takes the extents measured for this zoom; the primitives and the
     // state it leaves are the same as without. Brought up to date with the song here.
     SongPaintIndex* index = nullptr;
+    // When set (korvanel-cli render --ruler), the time ruler (view/time_ruler.h) is drawn
+    // along the top and the picture below it, the extent grown by the ruler's height.
+    // Unset, nothing of it is drawn and the picture is as ever.
+    const RulerTimes* ruler = nullptr;
 };
 
 // The view's working values of a paint. maxX and maxY carry over between paints:

@@ -28,6 +28,8 @@ void CKorvanelView::BindHandlers()
     command(ID_START_HOME, &CKorvanelView::OnStartHome);
     command(ID_CLICK_RECORD, &CKorvanelView::OnClickRecord);
     Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateClickRecord, this, ID_CLICK_RECORD);
+    command(ID_RULER, &CKorvanelView::OnRuler);
+    Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateRuler, this, ID_RULER);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
     Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
         OnMciNotify();

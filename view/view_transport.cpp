@@ -89,6 +89,7 @@ void CKorvanelView::MoveMark(int& markX, int x)
     const korvanel::LaneSpan lanes = Lanes();
     const int old = markX;
     markX = x;
+    FollowRuler();
     if (!canvas) return;
     if (old >= 0) canvas->RefreshMarkStrip(korvanel::MarkStrip(old, lanes));
     if (x >= 0) canvas->RefreshMarkStrip(korvanel::MarkStrip(x, lanes));

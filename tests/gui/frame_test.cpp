@@ -56,7 +56,8 @@ TEST_F(FrameTest, MenuTextsMnemonicsAndAcceleratorsAreMenu128s)
     for (size_t i = 0; i < options.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(1), i), options[i]);
     const std::vector<std::string> view = {"キーボード(&K)", "詳細情報(&I)", "-", "横に拡大(&U)", "横に縮小(&D)",
                                            "縦に拡大(&Z)", "縦に縮小(&M)", "-", "一時停止/再開(&A)\tSpace",
-                                           "開始位置を先頭に(&B)\tHome", "-", "ツールバー(&T)", "ステータスバー(&S)"};
+                                           "開始位置を先頭に(&B)\tHome", "-", "ツールバー(&T)", "ステータスバー(&S)",
+                                           "ルーラー(&L)"};
     ASSERT_EQ(bar->GetMenu(2)->GetMenuItemCount(), view.size());
     for (size_t i = 0; i < view.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(2), i), view[i]);
     EXPECT_EQ(Label(bar->GetMenu(3), 0), "バージョン情報(Korvanel) (&A)...");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/gui/harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -157,6 +158,31 @@ wxImage CanvasPixels()
     gdk_display_sync(gdk_window_get_display(window));
     GdkPixbuf* pixels = window ? gdk_pixbuf_get_from_window(window, 0, 0, size.x, size.y) : nullptr;
     wxImage image(size.x, size.y);
+    if (!pixels) return image;
+    const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x) {
+            const guchar* p = data + y * stride + x * channels;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    g_object_unref(pixels);
+    return image;
+}
+
+wxImage WindowPixels(wxWindow* window)
+{
+    // What is pending may ask for a repaint (a call after another window's paint).
+    ProcessEvents();
+    window->Update();
+    ProcessEvents();
+    // From the screen as the X server has it, at the window's place.
+    const wxSize size = window->GetClientSize();
+    const wxPoint at = window->ClientToScreen(wxPoint(0, 0));
+    wxImage image(std::max(size.x, 1), std::max(size.y, 1));
+    GdkWindow* root = gdk_get_default_root_window();
+    gdk_display_sync(gdk_window_get_display(root));
+    GdkPixbuf* pixels = size.x > 0 && size.y > 0 ? gdk_pixbuf_get_from_window(root, at.x, at.y, size.x, size.y) : nullptr;
     if (!pixels) return image;
     const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
     const guchar* data = gdk_pixbuf_get_pixels(pixels);

@@ -56,6 +56,8 @@ void PaintNow();
 // What the view's window shows now, read back from the screen (the canvas's client
 // area), after handling what is pending.
 wxImage CanvasPixels();
+// The same for any window of the program (its client area).
+wxImage WindowPixels(wxWindow* window);
 // Opens path as File Open does, with no dialog. Returns whether the open succeeded.
 // A message box it shows must be answered by the caller's wxTEST_DIALOG.
 bool OpenFile(const std::string& path);

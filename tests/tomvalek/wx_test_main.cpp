@@ -2,7 +2,11 @@
 // main() for GUI tests: GoogleTest inside a wx application that has no main loop running
 // (tests pump events themselves). Test discovery at build time runs without a display, so
 // listing the tests never starts GTK.
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -21,6 +25,14 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    // A profile of this process's own: the keyboard keeps its channel and program there,
+    // and no other test may find what one of these left.
+    std::string config = (std::filesystem::temp_directory_path() / "tomvalek-test.XXXXXX").string();
+    if (!mkdtemp(config.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
     wxApp::SetInstance(new wxApp);  // owned by wx from here on
     if (!wxEntryStart(argc, argv)) {
@@ -32,5 +44,7 @@ int main(int argc, char** argv) {
     int rc = 1;
     if (wxTheApp->CallOnInit()) rc = RUN_ALL_TESTS();
     wxEntryCleanup();
+    std::error_code ignored;
+    std::filesystem::remove_all(config, ignored);
     return rc;
 }

@@ -3,6 +3,7 @@
 // the exact .ops text of a small song, and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,6 +77,47 @@ TEST_F(RenderCliTest, OpsTextIsThePaintersPrimitivesInOrder)
                                  "rect 16 145 21 140\n"       // the end of track in the same quarter
                                  "extent " + std::to_string(int(width * 1.1)) + " " + std::to_string(int(130 * 1.1)) + "\n";
     EXPECT_EQ(Get("out.ops"), expected);
+}
+
+// --ruler: the ruler's strip (two rows of 17, and 2) along the top, the picture as ever
+// below it, moved down by the strip's height.
+TEST_F(RenderCliTest, RulerOptionDrawsTheStripAboveTheSamePicture)
+{
+    Put("song.mid", kSong);
+    ASSERT_EQ(Render("'" + Path("song.mid") + "' '" + Path("plain.ops") + "' --zoom-x 16"), 0);
+    ASSERT_EQ(Render("'" + Path("song.mid") + "' '" + Path("ruler.ops") + "' --zoom-x 16 --ruler"), 0);
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            out.push_back(text.substr(at, end - at));
+        return out;
+    };
+    const std::vector<std::string> plain = lines(Get("plain.ops")), ruler = lines(Get("ruler.ops"));
+    ASSERT_GT(plain.size(), 3u);
+    ASSERT_GT(ruler.size(), plain.size());
+    EXPECT_EQ(ruler.front(), plain.front()) << "the same metrics";
+    constexpr int kStrip = 36;
+    const auto shifted = [](const std::string& op) {
+        char kind[16] = {};
+        int a = 0, b = 0, c = 0, d = 0, used = 0;
+        if (std::sscanf(op.c_str(), "%15s %d %d%n", kind, &a, &b, &used) < 3) return op;
+        if (std::string(kind) == "text") return "text " + std::to_string(a) + " " + std::to_string(b + kStrip) + op.substr(size_t(used));
+        std::sscanf(op.c_str(), "%15s %d %d %d %d", kind, &a, &b, &c, &d);
+        return std::string(kind) + " " + std::to_string(a) + " " + std::to_string(b + kStrip) + " " + std::to_string(c) + " " +
+               std::to_string(d + kStrip);
+    };
+    // Every primitive of the picture, in order, moved down.
+    for (size_t i = 1; i + 1 < plain.size(); ++i) EXPECT_EQ(ruler[i], shifted(plain[i])) << i;
+    // Then the strip, as wide as the picture: its rows' lines, bar 1 and its number.
+    const int width = std::stoi(plain.back().substr(std::string("extent ").size()));
+    const size_t strip = plain.size() - 1;
+    EXPECT_EQ(ruler[strip], "line 0 17 " + std::to_string(width) + " 17");
+    EXPECT_EQ(ruler[strip + 1], "line 0 35 " + std::to_string(width) + " 35");
+    EXPECT_EQ(ruler[strip + 2], "line 0 0 0 17");
+    EXPECT_EQ(ruler[strip + 3], "text 2 0 1");
+    EXPECT_NE(std::find(ruler.begin(), ruler.end(), "text 2 18 0:00"), ruler.end()) << "the seconds' row";
+    // The extent grows by the strip: (130 + 36) x 1.1.
+    EXPECT_EQ(ruler.back(), "extent " + std::to_string(width) + " " + std::to_string(int(166 * 1.1)));
 }
 
 TEST_F(RenderCliTest, PicturesAreWrittenWithoutADisplay)
