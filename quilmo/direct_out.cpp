@@ -224,6 +224,8 @@ void MIDIOutDirectClickStop()
 int64_t MIDIOutDirectClockUs()
 {
     return quilmo::Output().ClockUs();
+}
+
 uint32_t MIDIOutDirectOpenCount()
 {
     return quilmo::Output().OpenCount();
