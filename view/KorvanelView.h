@@ -181,6 +181,9 @@ private:
     // The cursor's x for a tick of the song's clock (-1: none).
     int SongTickX(uint64_t tick) const;
 
+    // m_lFileSize: the size of the file the song is named after, 0 when there is none
+    // (at initial update, after a save, at the end of a recording).
+    void MeasureFileSize();
     // Total scroll size = the document's m_sizeDoc, steps a tenth of it (view_draw.cpp).
     void SetScrollSizes();
     // Invalidate, erase and repaint at once (view_zoom.cpp).
