@@ -24,6 +24,7 @@
 #include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
 #include "app/signal_watch.h"
+#include "app/single_instance.h"
 #include "app/strings.h"
 #include "app/take_note.h"
 #include "document/KorvanelDoc.h"
@@ -95,6 +96,7 @@ void CKorvanelApp::EndOnSignal(int signal)
     // would carry on once it closed: the program ends here. The recent files and the
     // settings were stored when they changed; the profile is written out now.
     korvanel::CloseProfile();
+    m_instance.reset();  // its lock and socket: the next start finds no window to wait for
     std::fflush(stderr);
     ::_exit(128 + signal);
 }

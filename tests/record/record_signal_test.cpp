@@ -200,7 +200,7 @@ TEST_P(RecordSignalEach, SavesTheTakeBesideRecordedMidEndsAndTellsTheNextStart)
 
     const std::string saved = SavedAs(program->Stderr());
     ASSERT_FALSE(saved.empty()) << program->Stderr();
-    EXPECT_EQ(std::filesystem::path(saved).parent_path(), takes);
+    EXPECT_EQ(std::filesystem::path(saved).parent_path(), std::filesystem::path(takes));
     EXPECT_TRUE(std::regex_match(std::filesystem::path(saved).filename().string(),
                                  std::regex(R"(recorded-\d{8}-\d{6}\.mid)")))
         << saved;
@@ -229,9 +229,28 @@ TEST_F(RecordSignal, ATakeWhoseFolderHasGoneIsSavedInTheDataFolder)
     ASSERT_EQ(program->Wait(10s), 128 + SIGTERM) << program->Stderr();
     const std::string saved = SavedAs(program->Stderr());
     ASSERT_FALSE(saved.empty()) << program->Stderr();
-    EXPECT_EQ(std::filesystem::path(saved).parent_path(), scratch / "data/korvanel");
+    EXPECT_EQ(std::filesystem::path(saved).parent_path(), std::filesystem::path(scratch / "data/korvanel"));
     ASSERT_NO_FATAL_FAILURE(ExpectTakeOfPhrase(saved, program->Stderr()));
     std::filesystem::create_directories(takes);
+    ExpectNextStartSays(saved);
+}
+
+// The signal comes while a box is up (新規作成's question about the take): nobody answers
+// it, and the take is saved all the same.
+TEST_F(RecordSignal, ATakeIsSavedWhileABoxWaitsForAnAnswer)
+{
+    auto program = StartProgram();
+    ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
+    korvanel::test::PlayPhrase(peer, kPhrase);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(TypeInto("録音中 .*", "ctrl+n", scratch.Path()));
+    ASSERT_TRUE(WindowShows("Korvanel", scratch.Path(), 10s)) << "no question about the take";
+    program->Signal(SIGINT);
+    ASSERT_EQ(program->Wait(10s), 128 + SIGINT) << program->Stderr();
+    const std::string saved = SavedAs(program->Stderr());
+    ASSERT_FALSE(saved.empty()) << program->Stderr();
+    EXPECT_EQ(std::filesystem::path(saved).parent_path(), std::filesystem::path(takes));
+    ASSERT_NO_FATAL_FAILURE(ExpectTakeOfPhrase(saved, program->Stderr()));
     ExpectNextStartSays(saved);
 }
 
