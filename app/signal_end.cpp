@@ -34,6 +34,7 @@
 #include "document/smf.h"
 #include "platform/profile.h"
 #include "view/KorvanelView.h"
+#include "view/record/recorder.h"
 
 int CKorvanelApp::s_endingSignal = 0;
 
@@ -106,19 +107,23 @@ void CKorvanelApp::SaveTakeOnSignal(const char* name)
     CKorvanelView* view = View();
     CKorvanelDoc* doc = Document();
     if (!view || !doc || view->m_nRecState != 1) return;
-    const bool take = view->m_pRecTrack != nullptr;
-    view->OnRecord();  // the stop: the take becomes the song, named recorded.mid
-    if (!take) return;  // a start that found no input device: nothing was recorded
-
-    const std::vector<uint8_t> bytes = korvanel::WriteSong(*doc);
+    if (!view->m_pRecTrack) {  // a start that found no input device: nothing was recorded
+        view->OnRecord();
+        return;
+    }
+    // The take as its stop will make it, written before anything is asked of the
+    // display, which may be going away with the session.
+    CSong take;
+    korvanel::SetRecordedHeader(take);
+    take.m_arrTracks.push_back(std::make_unique<CMIDITrack>(*view->m_pRecTrack));
+    take.m_arrTracks.back()->m_arrEvents.push_back(korvanel::MakeRecordedEndOfTrack());
+    const std::vector<uint8_t> bytes = korvanel::WriteSong(take);
     std::string where;
     std::string error;
     korvanel::app::TakeNote note{name, false, {}};
-    if (korvanel::SaveElsewhere(doc->PathName(), bytes, where, error)) {
+    if (korvanel::SaveElsewhere(view->TakePath(), bytes, where, error)) {
         note.saved = true;
         note.detail = korvanel::ShownName(where);
-        doc->Modify(false);
-        if (m_docManager) m_docManager->AddFileToHistory(wxString::FromUTF8(where));
         std::fprintf(stderr, "korvanel: %s: the take being recorded is saved as \"%s\".\n", name, note.detail.c_str());
     } else {
         note.detail = error;
@@ -127,6 +132,11 @@ void CKorvanelApp::SaveTakeOnSignal(const char* name)
     std::string noteError;
     if (!korvanel::app::AddTakeNote(note, noteError))
         std::fprintf(stderr, "korvanel: the next start cannot say where the take went: %s\n", noteError.c_str());
+
+    view->OnRecord();  // the stop of 録音停止: the input device closed, the take the song
+    if (!note.saved) return;
+    doc->Modify(false);
+    if (m_docManager) m_docManager->AddFileToHistory(wxString::FromUTF8(where));
 }
 
 void CKorvanelApp::ShowTakeNotes()

@@ -83,6 +83,8 @@ public:
     void OnInputLost();
     void AppendFixedEvent(const uint8_t* bytes, int count);
     int OnMidiInData(MidiInDataEvent& event);
+    // The full path of recorded.mid as the take under way will be named at its stop.
+    const std::string& TakePath() const { return m_strLivePath; }
 
     // Where the song is (view_transport.cpp): the playback cursor, moved by a timer
     // while a song plays; pause and resume; the start point of the next play, set by a
