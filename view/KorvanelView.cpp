@@ -115,14 +115,17 @@ void CKorvanelView::OnChangeFilename()
 
 void CKorvanelView::MeasureFileSize()
 {
-    m_lFileSize = 0;
-    const std::string path = GetDocument()->PathName();
+    m_lFileSize = FileSizeOf(GetDocument()->PathName());
+}
+
+long CKorvanelView::FileSizeOf(const std::string& path)
+{
     // From the file's status: nothing is opened, so a name that has become a named pipe
     // meanwhile cannot block the UI thread.
-    if (!path.empty()) {
-        const long long size = korvanel::RegularFileSize(path);
-        if (size > 0) m_lFileSize = size > LONG_MAX ? LONG_MAX : long(size);
-    }
+    if (path.empty()) return 0;
+    const long long size = korvanel::RegularFileSize(path);
+    if (size <= 0) return 0;
+    return size > LONG_MAX ? LONG_MAX : long(size);
 }
 
 void CKorvanelView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)

@@ -186,6 +186,7 @@ private:
     // m_lFileSize: the size of the file the song is named after, 0 when there is none
     // (at initial update, after a save, at the end of a recording).
     void MeasureFileSize();
+    static long FileSizeOf(const std::string& path);
     // Total scroll size = the document's m_sizeDoc, steps a tenth of it (view_draw.cpp).
     void SetScrollSizes();
     // Invalidate, erase and repaint at once (view_zoom.cpp).

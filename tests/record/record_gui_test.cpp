@@ -172,6 +172,7 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_FALSE(korvanel::test::MenuEnabled(ID_PLAY)) << "no play while recording";
+    EXPECT_EQ(View()->m_lFileSize, 0) << "サイズ= of the song shown before";
     g_fake.calls.clear();
 
     Receive(400, Pack(0x90, 0x3C, 0x64));
