@@ -10,12 +10,12 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -100,9 +100,21 @@ void ExpectTakeOfPhrase(const std::string& path, const std::string& context)
 // The file named in the program's words `... saved as "PATH".`; empty when none is.
 std::string SavedAs(const std::string& err)
 {
-    std::smatch match;
-    static const std::regex saved("is saved as \"([^\"]+)\"\\.");
-    return std::regex_search(err, match, saved) ? match[1].str() : std::string();
+    const std::string before = "is saved as \"";
+    const size_t start = err.find(before);
+    if (start == std::string::npos) return {};
+    const size_t end = err.find("\".", start + before.size());
+    return end == std::string::npos ? std::string() : err.substr(start + before.size(), end - start - before.size());
+}
+
+// "recorded-YYYYMMDD-HHMMSS.mid"
+bool IsStampedTakeName(const std::string& name)
+{
+    const std::string pattern = "recorded-00000000-000000.mid";
+    if (name.size() != pattern.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (pattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != pattern[i]) return false;
+    return true;
 }
 
 std::string FileText(const std::string& path)
@@ -201,9 +213,7 @@ TEST_P(RecordSignalEach, SavesTheTakeBesideRecordedMidEndsAndTellsTheNextStart)
     const std::string saved = SavedAs(program->Stderr());
     ASSERT_FALSE(saved.empty()) << program->Stderr();
     EXPECT_EQ(std::filesystem::path(saved).parent_path(), std::filesystem::path(takes));
-    EXPECT_TRUE(std::regex_match(std::filesystem::path(saved).filename().string(),
-                                 std::regex(R"(recorded-\d{8}-\d{6}\.mid)")))
-        << saved;
+    EXPECT_TRUE(IsStampedTakeName(std::filesystem::path(saved).filename().string())) << saved;
     EXPECT_NE(program->Stderr().find(GetParam().name), std::string::npos) << program->Stderr();
     ASSERT_NO_FATAL_FAILURE(ExpectTakeOfPhrase(saved, program->Stderr()));
     EXPECT_FALSE(std::filesystem::exists(takes + "/recorded.mid")) << "nothing replaces recorded.mid";
