@@ -23,6 +23,7 @@
 #include "app/ids.h"
 #include "app/message_box_icons.h"
 #include "app/message_box_labels.h"
+#include "app/signal_watch.h"
 #include "app/single_instance.h"
 #include "app/startup_env.h"
 #include "app/strings.h"
@@ -172,6 +173,10 @@ bool CKorvanelApp::OnInit()
         m_instance.reset();  // no OnExit follows: later starts must not wait on this one
         return false;
     }
+    // From now on TERM, INT, HUP and QUIT save a take under way before the end.
+    WatchSignals();
+    // A take that a signal ended last time: where it went, once the window shows.
+    CallAfter([this] { ShowTakeNotes(); });
     // Started from the desktop, nobody reads standard error: the window says it too,
     // once it shows.
     if (!notice.empty() && !isatty(STDERR_FILENO)) {
@@ -319,6 +324,8 @@ CKorvanelView* CKorvanelApp::View() const
 
 int CKorvanelApp::OnExit()
 {
+    // The window has gone, and no take with it: a signal ends the rest as it used to.
+    m_signalWatch.reset();
     if (m_docManager) {
         if (wxConfigBase* config = wxConfigBase::Get(false)) {
             config->SetPath(kRecentFilesGroup);

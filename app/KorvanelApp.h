@@ -12,6 +12,7 @@
 #include "platform/chosen_devices.h"
 
 namespace korvanel::app {
+class SignalWatch;
 class SingleInstance;
 }
 
@@ -51,6 +52,14 @@ public:
 
     // True when this start handed its file to the program already running.
     static bool HandedOver() { return s_handedOver; }
+    // The signal that ended the program (TERM, INT, HUP or QUIT); 0 when none did.
+    static int EndingSignal() { return s_endingSignal; }
+
+    // The end on a signal (app/signal_end.cpp): a take under way saved without a
+    // question, a note for the next start, then the end of a close.
+    void EndOnSignal(int signal);
+    // Where an earlier run's take went, if a signal ended it: told once, in a box.
+    void ShowTakeNotes();
 
     void OnAppAbout();
 
@@ -69,14 +78,18 @@ public:
 private:
     class ModalCounter;
     void ModalClosed();
+    void WatchSignals();
+    void SaveTakeOnSignal(const char* name);
 
     korvanel::ChosenDevices m_devices;
     std::unique_ptr<CKorvanelDocManager> m_docManager;
     std::unique_ptr<korvanel::app::SingleInstance> m_instance;
     std::unique_ptr<ModalCounter> m_modalCounter;
+    std::unique_ptr<korvanel::app::SignalWatch> m_signalWatch;
     std::string m_waitingPath;
     bool m_pathWaiting = false;
     static bool s_handedOver;
+    static int s_endingSignal;
 };
 
 wxDECLARE_APP(CKorvanelApp);

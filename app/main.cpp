@@ -33,7 +33,10 @@ int PrintAndExit(const char* word)
             "open. Only --help or --version, alone, print this text or the version and exit.\n\n"
             "Exit status:\n"
             "  0  the program ended normally\n"
-            "  1  the main window could not be made (no display, for example)\n\n"
+            "  1  the main window could not be made (no display, for example)\n"
+            "  128+N  ended by signal N (TERM, INT, HUP or QUIT): a take being recorded is\n"
+            "         saved first, as recorded-YYYYMMDD-HHMMSS.mid beside recorded.mid (or in\n"
+            "         $XDG_DATA_HOME/korvanel/), and the next start says where\n\n"
             "Environment:\n"
             "  DISPLAY, WAYLAND_DISPLAY  the display to open (GTK 3)\n"
             "  XDG_CONFIG_HOME     the settings are in $XDG_CONFIG_HOME/korvanel.conf\n"
@@ -65,5 +68,8 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new CKorvanelApp);
     const int status = wxEntry(argc, argv);
     if (CKorvanelApp::HandedOver()) return 0;
+    // Ended by a signal (a take under way saved first): 128 + its number, as a shell
+    // reports a program that the signal ended.
+    if (const int signal = CKorvanelApp::EndingSignal()) return 128 + signal;
     return status == 0 ? 0 : 1;
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli record OUT [--through] [--click ...] [--seconds S] [--in N] [--out N]:
 // records the input device into a one-track song, as the program's record command does,
-// and saves it to OUT. Ctrl-C (or the end of --seconds) stops and saves. With --click
-// the metronome plays on the output (a bar of count-in first) and the take is stored in
-// its bars.
+// and saves it to OUT. Ctrl-C, SIGTERM, SIGHUP, SIGQUIT or the end of --seconds stops and
+// saves. With --click the metronome plays on the output (a bar of count-in first) and the
+// take is stored in its bars.
 //
 // Threads: the input callback queues blocks and, with through on, passes each message on
 // (record_queue.h); storing and saving run on the main thread.
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -84,6 +85,34 @@ bool ParseClickOptions(const ParsedArgs& args, RecordOptions& options, std::stri
 std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop.store(true); }
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The four caught for the take (a signal ignored by whoever started the recorder, as
+// nohup ignores HUP, stays ignored), and what each did before, put back at the end.
+class StopSignals {
+public:
+    StopSignals()
+    {
+        for (size_t i = 0; i < std::size(kStopSignals); ++i) {
+            m_previous[i] = std::signal(kStopSignals[i], OnSignal);
+            if (m_previous[i] == SIG_IGN) std::signal(kStopSignals[i], SIG_IGN);
+        }
+    }
+    ~StopSignals()
+    {
+        for (size_t i = 0; i < std::size(kStopSignals); ++i)
+            if (m_previous[i] != SIG_ERR) std::signal(kStopSignals[i], m_previous[i]);
+        std::signal(SIGPIPE, SIG_DFL);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    std::array<void (*)(int), std::size(kStopSignals)> m_previous{};
+};
+
+int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost);
 
 bool ParseSeconds(const std::string& text, double& value)
 {
@@ -233,8 +262,9 @@ int Record(const ParsedArgs& args)
     }
     CSong song;
     Recorder recorder;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    // Ctrl-C, a kill, a closed terminal or ssh session (HUP) and Ctrl-\ (QUIT) all stop
+    // and save; they stay caught until the save is done, so a second one cannot cut it.
+    const StopSignals stopSignals;
     midiInReset(input);
     if (options.click) {
         const TakeBars bars = MakeTakeBars(click.firstBeatUs, click.beatUs, click.beatsPerBar, MIDIOutDirectClockUs());
@@ -280,9 +310,15 @@ int Record(const ParsedArgs& args)
     // Whatever the device delivered before it closed belongs to the recording.
     queue.TakeAll(blocks, std::chrono::milliseconds(0));
     Store(recorder, blocks);
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    // A reader of standard output or error that has gone (with the terminal) makes a
+    // write fail instead of ending the process before the take is safe.
+    std::signal(SIGPIPE, SIG_IGN);
+    return Save(options, recorder, song, lost);
+}
 
+int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost)
+{
+    std::string error;
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
     song.m_arrTracks.push_back(recorder.Finish());
     const std::vector<uint8_t> bytes = WriteSong(song);
@@ -323,8 +359,9 @@ KORVANEL_CLI_COMMAND({
     .usage = korvanel::cli::kUsage,
     .summary = "record a MIDI input into a file",
     .purpose = "Records the MIDI input device into a one-track song, as the window's record\n"
-               "command does, until Ctrl-C or the time limit, then saves it to OUT (replaced only\n"
-               "when the new file is complete). OUT \"-\" is standard output (not a terminal).\n"
+               "command does, until Ctrl-C (or SIGTERM, SIGHUP, SIGQUIT) or the time limit, then\n"
+               "saves it to OUT (replaced only when the new file is complete). OUT \"-\" is\n"
+               "standard output (not a terminal).\n"
                "With --click the metronome (the options of rhythm) plays on the output for as long\n"
                "as the take lasts; after one bar of count-in the take starts, on its first beat,\n"
                "and it is stored with the click's tempo and time signature at 480 ticks a beat\n"

@@ -2,9 +2,10 @@
 // Save and Save As of the program's document, and what the file dialogs share.
 //
 // Save writes to the document's path without a dialog, as the framework does, also
-// when the song is unchanged. A path the song was never loaded from or written to (a
-// recording's "recorded.mid") that names an existing file is not replaced without the
-// overwrite question; No goes on to Save As. Save As adds ".mid" to a name without an
+// when the song is unchanged, and lists the file among the recent ones as Save As
+// does. A path the song was never loaded from or written to (a recording's
+// "recorded.mid") that names an existing file is not replaced without the overwrite
+// question; No goes on to Save As. Save As adds ".mid" to a name without an
 // extension and asks the same question for an existing file.
 #include "document/doc_save.h"
 
@@ -45,7 +46,12 @@ bool CKorvanelDoc::Save()
     if (path.empty() || !GetDocumentSaved()) return SaveAs();
     if (path != m_confirmedPath && wxFileExists(path) && !korvanel::AskOverwrite(GetDocumentWindow(), path))
         return SaveAs();
-    return OnSaveDocument(path);
+    if (!OnSaveDocument(path)) return false;
+    // The views hear of the file written (its size), and the recent files list it: a
+    // recording's file enters the list here, when it exists.
+    SetFilename(path, true);
+    if (wxDocManager* manager = GetDocumentManager()) manager->AddFileToHistory(path);
+    return true;
 }
 
 bool CKorvanelDoc::SaveAs()

@@ -42,20 +42,6 @@ std::string Stamp()
     return text;
 }
 
-// Makes folder and its missing parents (mode 0777 less the umask).
-bool MakeFolders(const std::string& folder, int& err)
-{
-    for (size_t slash = 1; slash != std::string::npos;) {
-        slash = folder.find('/', slash + 1);
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-            err = errno;
-            return false;
-        }
-    }
-    return true;
-}
-
 // A new file in folder; false with error when none could be made there.
 bool SaveIn(const std::string& folder, const std::string& stem, std::span<const uint8_t> bytes, std::string& where,
             std::string& error)
@@ -71,6 +57,19 @@ bool SaveIn(const std::string& folder, const std::string& stem, std::span<const 
 }
 
 }  // namespace
+
+bool MakeFolders(const std::string& folder, int& err)
+{
+    for (size_t slash = 1; slash != std::string::npos;) {
+        slash = folder.find('/', slash + 1);
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            err = errno;
+            return false;
+        }
+    }
+    return true;
+}
 
 std::string DataFolder()
 {

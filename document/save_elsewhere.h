@@ -15,6 +15,10 @@ namespace korvanel {
 // path, else $HOME/.local/share/korvanel. Empty when neither can be told.
 std::string DataFolder();
 
+// Makes folder and its missing parents (mode 0777 less the umask); false with err set
+// to the errno of the step that failed.
+bool MakeFolders(const std::string& folder, int& err);
+
 // Writes bytes to a new file named after wanted, "NAME-YYYYMMDD-HHMMSS.mid" (with "-2",
 // "-3" ... when that is taken), first in wanted's folder, then in DataFolder() (made
 // when missing). Returns true with where set to the file written.

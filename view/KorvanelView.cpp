@@ -105,10 +105,31 @@ void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
 
 void CKorvanelView::OnChangeFilename()
 {
+    // A save, or the end of a recording, names the song's file: the header pane shows
+    // that file's size from now on.
+    if (m_canvas) {
+        MeasureFileSize();
+        m_canvas->Refresh();
+    }
     wxWindow* frame = GetFrame();
     wxDocument* doc = wxView::GetDocument();
     if (!frame || !doc || !doc->GetDocumentManager()) return;
     frame->SetLabel(doc->GetDocumentManager()->MakeFrameTitle(doc));
+}
+
+void CKorvanelView::MeasureFileSize()
+{
+    m_lFileSize = FileSizeOf(GetDocument()->PathName());
+}
+
+long CKorvanelView::FileSizeOf(const std::string& path)
+{
+    // From the file's status: nothing is opened, so a name that has become a named pipe
+    // meanwhile cannot block the UI thread.
+    if (path.empty()) return 0;
+    const long long size = korvanel::RegularFileSize(path);
+    if (size <= 0) return 0;
+    return size > LONG_MAX ? LONG_MAX : long(size);
 }
 
 void CKorvanelView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
@@ -121,15 +142,8 @@ void CKorvanelView::OnInitialUpdate()
 {
     // 1. Scroll sizes from the document's extent.
     SetScrollSizes();
-    // 2. The file's size, measured now and nowhere else.
-    m_lFileSize = 0;
-    const std::string path = GetDocument()->PathName();
-    // From the file's status: nothing is opened, so a name that has become a named pipe
-    // meanwhile cannot block the UI thread.
-    if (!path.empty()) {
-        const long long size = korvanel::RegularFileSize(path);
-        if (size > 0) m_lFileSize = size > LONG_MAX ? LONG_MAX : long(size);
-    }
+    // 2. The file's size.
+    MeasureFileSize();
     // 3-6. The settings (the devices are the application's, found at each open).
     LoadSettings();
     // The new song's clock and length; its start point is its beginning.

@@ -90,6 +90,8 @@ public:
     // machine's pattern plays while recording, and the take is kept in its bars.
     void OnClickRecord();
     void OnUpdateClickRecord(wxUpdateUIEvent& event);
+    // The full path of recorded.mid as the take under way will be named at its stop.
+    const std::string& TakePath() const { return m_strLivePath; }
 
     // Where the song is (view_transport.cpp): the playback cursor, moved by a timer
     // while a song plays; pause and resume; the start point of the next play, set by a
@@ -207,6 +209,10 @@ private:
     // The cursor's x for a tick of the song's clock (-1: none).
     int SongTickX(uint64_t tick) const;
 
+    // m_lFileSize: the size of the file the song is named after, 0 when there is none
+    // (at initial update, after a save, at the end of a recording).
+    void MeasureFileSize();
+    static long FileSizeOf(const std::string& path);
     // Total scroll size = the document's m_sizeDoc, steps a tenth of it (view_draw.cpp).
     void SetScrollSizes();
     // Invalidate, erase and repaint at once (view_zoom.cpp).

@@ -56,4 +56,6 @@ void CKorvanelView::StartLivePath()
     wxFileName path("recorded.mid");
     path.MakeAbsolute();
     m_strLivePath = path.GetFullPath().utf8_string();
+    // サイズ= as it will read after the stop, not that of the song shown before.
+    m_lFileSize = FileSizeOf(m_strLivePath);
 }

@@ -317,7 +317,7 @@ void CKorvanelView::StopRecording()
     doc->SetTitle(path.GetFullName());
     doc->SetFilename(path.GetFullPath(), true);
     doc->SetDocumentSaved(true);  // Save writes to that path, no file dialog
-    if (wxDocManager* manager = doc->GetDocumentManager()) manager->AddFileToHistory(path.GetFullPath());
+    // The recent files list it once it has been saved (doc_save.cpp): not a file yet.
 }
 
 void CKorvanelView::CloseRecording()

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -121,6 +122,37 @@ TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
         std::chrono::duration<double, std::milli>(played[kPhrase.size() - 1].at - played[0].at).count();
     const double phraseMs = kPhrase.back().atMs - kPhrase.front().atMs;
     std::printf("phrase %.0f ms, recorded %.0f ms, played back %.1f ms\n", phraseMs, recordedMs, playedMs);
+}
+
+// Every signal that ends a session stops and saves as Ctrl-C does: a kill (TERM), a closed
+// terminal or dropped ssh session (HUP), Ctrl-\ (QUIT); a second one during the end
+// changes nothing.
+TEST_F(RecordCli, EverySignalThatEndsASessionStopsAndSaves)
+{
+    const std::vector<Note> phrase = {kPhrase[1], kPhrase[2], kPhrase[3], kPhrase[4]};
+    for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string file = dir / ("take-" + std::to_string(signal) + ".mid");
+        auto cli = StartRecorder({"record", file}, false);
+        ASSERT_TRUE(cli) << "the recorder never got the test client's port";
+        std::this_thread::sleep_for(100ms);
+        korvanel::test::PlayPhrase(peer, phrase);
+        std::this_thread::sleep_for(300ms);
+        cli->Signal(signal);
+        cli->Signal(signal);
+        ASSERT_EQ(cli->Wait(10s), 0) << cli->Stderr();
+        EXPECT_NE(cli->Stderr().find("4 messages saved to"), std::string::npos) << cli->Stderr();
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
+        CSong song;
+        ASSERT_EQ(korvanel::ReadSong(bytes, song).code, korvanel::kLoadHeaderOk);
+        ASSERT_EQ(song.m_arrTracks.size(), 1u);
+        const auto& events = song.m_arrTracks[0]->m_arrEvents;
+        ASSERT_EQ(events.size(), 3 + phrase.size() + 1);
+        for (size_t i = 0; i < phrase.size(); ++i)
+            EXPECT_EQ(korvanel::test::EventBytes(events[3 + i]), phrase[i].stored) << "message " << i;
+    }
 }
 
 TEST_F(RecordCli, NothingPlayedGivesTheFixedEventsAndTheEndOfTrackAfterTheTimeLimit)

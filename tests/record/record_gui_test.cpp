@@ -159,6 +159,7 @@ protected:
 
 TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
 {
+    std::filesystem::remove("recorded.mid");
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
     Start();
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音停止(&S)"));
@@ -172,6 +173,7 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_TRUE(Doc()->m_arrTracks.empty());
     EXPECT_FALSE(Doc()->IsModified());
     EXPECT_FALSE(korvanel::test::MenuEnabled(ID_PLAY)) << "no play while recording";
+    EXPECT_EQ(View()->m_lFileSize, 0) << "サイズ= of the song shown before";
     g_fake.calls.clear();
 
     Receive(400, Pack(0x90, 0x3C, 0x64));
@@ -214,9 +216,20 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     // The recording has a path now: play and detail information may be chosen.
     EXPECT_TRUE(korvanel::test::MenuEnabled(ID_PLAY));
     EXPECT_TRUE(korvanel::test::MenuEnabled(ID_DETAIL_INFO));
+    // No file of that name yet: サイズ= shows none (not the size of the song shown before),
+    // and the recent files do not list it.
+    ASSERT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(View()->m_lFileSize, 0);
     wxFileHistory* history = Doc()->GetDocumentManager()->GetFileHistory();
+    for (size_t i = 0; i < history->GetCount(); ++i)
+        EXPECT_NE(history->GetHistoryFile(i).utf8_string(), path) << "a file not written yet is a recent one";
+    // Saved, it is the most recent file, and サイズ= shows what was written.
+    SendCommand(wxID_SAVE);
+    EXPECT_FALSE(Doc()->IsModified());
     ASSERT_GT(history->GetCount(), 0u);
     EXPECT_EQ(history->GetHistoryFile(0).utf8_string(), path);
+    EXPECT_EQ(View()->m_lFileSize, long(std::filesystem::file_size(path)));
+    std::filesystem::remove(path);
 }
 
 TEST_F(RecordGui, WithThroughOffNothingIsSentOn)
@@ -671,6 +684,7 @@ TEST_F(RecordGui, SaveAsksBeforeReplacingAnEarlierTake)
     Stop();
     wxTEST_DIALOG(SendCommand(wxID_SAVE), ExpectOverwrite(wxID_YES));
     EXPECT_NE(fileBytes("recorded.mid"), earlier);
+    EXPECT_EQ(View()->m_lFileSize, long(fileBytes("recorded.mid").size())) << "サイズ= of the file replaced";
     Doc()->Modify(true);
     SendCommand(wxID_SAVE);
     EXPECT_FALSE(Doc()->IsModified());
