@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "document/memory_hint.h"
+#include "document/shown_name.h"
 #include "sarbelin/cp932.h"
 #include "sarbelin/event_line.h"
 #include "sarbelin/line_format.h"
@@ -46,7 +47,9 @@ public:
         size_t events = 0;
         for (const auto& track : song.m_arrTracks)
             if (track) events += track->m_arrEvents.size();
-        const std::string cp932Path = Utf8ToCp932(path);
+        // The name as messages show it: a line feed in it would make a line of its own
+        // in the log, which a careless reader might take for one of ours.
+        const std::string cp932Path = Utf8ToCp932(ShownName(path));
         if (m_sink)
             Reserve(kChunkLines, kChunkBytes);
         else
