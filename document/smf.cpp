@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/memory_hint.h"
+#include "document/memory_room.h"
 #include "document/passed_bytes.h"
 #include "document/report.h"
 #include "document/smf_reader.h"
@@ -51,7 +52,8 @@ struct TrackRead {
 // few threads. An allocation failure is passed on to the caller, as a sequential read
 // would. passed (if any) is told each track's progress and end.
 std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
-                                           const std::vector<CSmfReader::TrackChunk>& chunks, PassedBytes* passed)
+                                           const std::vector<CSmfReader::TrackChunk>& chunks, PassedBytes* passed,
+                                           MemoryBudget& budget)
 {
     std::vector<TrackRead> reads(chunks.size());
     std::atomic<size_t> next{0};
@@ -64,6 +66,7 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
                 CSong one;
                 CSmfReader reader(bytes, one);
                 reader.SetPageAhead(false);
+                reader.SetMemoryBudget(&budget);
                 reader.SetPassedBytes(passed, i);
                 reader.SeekTo(chunks[i].start);
                 reads[i].code = reader.ReadTrackChunk();
@@ -98,6 +101,8 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
 std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed)
 {
     CSmfReader reader(bytes, song);
+    MemoryBudget budget;  // the song's event arrays, all tracks together
+    reader.SetMemoryBudget(&budget);
     LoadOutcome outcome;
     outcome.code = reader.ReadHeaderChunk();  // stores nothing unless it accepts
     if (outcome.code != kLoadHeaderOk) return outcome;
@@ -124,7 +129,7 @@ std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& s
                 }
                 passed->ExpectTracks(starts, ends);
             }
-            std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks, passed);
+            std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks, passed, budget);
             while (i < int(reads.size())) {
                 TrackRead& read = reads[size_t(i)];
                 const bool clean = read.code == kLoadTrackOk && read.end == chunks[size_t(i)].end;
