@@ -53,6 +53,7 @@ size_t SystemRoom()
 
 struct Mount {
     std::string point;
+    std::string root;  // the part of the hierarchy mounted there (a container's own group)
     bool v2 = false;
 };
 
@@ -69,9 +70,9 @@ std::vector<Mount> MemoryMounts()
         std::string id, parent, device, root, point, type, source, options;
         before >> id >> parent >> device >> root >> point;
         after >> type >> source >> options;
-        if (type == "cgroup2") mounts.push_back({point, true});
+        if (type == "cgroup2") mounts.push_back({point, root, true});
         if (type == "cgroup" && ("," + options + ",").find(",memory,") != std::string::npos)
-            mounts.push_back({point, false});
+            mounts.push_back({point, root, false});
     }
     return mounts;
 }
@@ -92,6 +93,8 @@ uint64_t CachedBytes(const std::string& stat, const char* key)
 // The group's room and every parent's, up to the mount's root.
 size_t GroupRoom(const Mount& mount, std::string group)
 {
+    if (mount.root != "/" && group.rfind(mount.root, 0) == 0) group = group.substr(mount.root.size());
+    if (group.empty()) group = "/";
     size_t room = SIZE_MAX;
     for (;;) {
         const std::string folder = mount.point + (group == "/" ? "" : group);
