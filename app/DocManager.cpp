@@ -9,6 +9,7 @@
 #include <wx/filename.h>
 
 #include "app/background_open.h"
+#include "app/close_request.h"
 #include "app/strings.h"
 #include "document/KorvanelDoc.h"
 #include "document/doc_save.h"
@@ -113,6 +114,7 @@ wxDocument* CKorvanelDocManager::OpenInBackground(wxDocument* doc, const wxStrin
     if (wxWindow* frame = wxTheApp->GetTopWindow(); frame && frame->IsEnabled()) {
         frame->Enable(false);
         m_closedToInput = frame;
+        m_closeWatch = std::make_unique<CloseRequestWatch>(frame, [this] { m_closeAsked = true; });
     }
     return doc;
 }
@@ -124,6 +126,7 @@ void CKorvanelDocManager::FinishBeforeSongReplaced(wxDocument* doc)
 
 void CKorvanelDocManager::EndBusy()
 {
+    m_closeWatch.reset();
     if (m_closedToInput) m_closedToInput->Enable(true);
     m_closedToInput = nullptr;
     if (m_busyCursor) wxEndBusyCursor();
@@ -133,6 +136,18 @@ void CKorvanelDocManager::EndBusy()
 void CKorvanelDocManager::FinishOpening()
 {
     if (!m_opening) return;
+    ShowOpened();
+    if (!m_closeAsked) return;
+    // After the song (or its error box), as if the close had come then. Not from here:
+    // a request that waited for the open (File Open, say) is still under way.
+    m_closeAsked = false;
+    CallAfter([] {
+        if (wxWindow* frame = wxTheApp->GetTopWindow()) frame->Close();
+    });
+}
+
+void CKorvanelDocManager::ShowOpened()
+{
     const std::unique_ptr<BackgroundOpen> job = std::move(m_opening);
     korvanel::PreparedSong prepared = job->Take();
     EndBusy();

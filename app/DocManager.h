@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 
 class BackgroundOpen;
+class CloseRequestWatch;
 class CMIDITrack;
 
 class CKorvanelDocManager : public wxDocManager {
@@ -41,7 +42,8 @@ public:
     bool IsOpening() const { return m_opening != nullptr; }
     // Ends an open under way now: waits for its file, then shows the song (or the
     // error) as when it ends by itself. Every new, open and close goes through this
-    // first, so requests keep their order.
+    // first, so requests keep their order. A close the window manager asked for
+    // meanwhile (the frame's close button) closes the frame then.
     void FinishOpening();
     // Files of at least this many bytes open in the background (tests set it).
     void SetBackgroundOpenBytes(long long bytes) { m_backgroundBytes = bytes; }
@@ -52,6 +54,7 @@ private:
     // Playback and a recording stop before the song is replaced (the view's part).
     static void FinishBeforeSongReplaced(wxDocument* doc);
     void EndBusy();
+    void ShowOpened();
     // Frees a replaced song's tracks on a thread of their own (27 M events take about
     // 90 ms to free).
     void DropLater(std::vector<std::unique_ptr<CMIDITrack>> tracks);
@@ -60,6 +63,8 @@ private:
     std::function<void()> m_historyChanged;
     std::unique_ptr<BackgroundOpen> m_opening;
     wxWeakRef<wxWindow> m_closedToInput;  // the frame, while an open is under way
+    std::unique_ptr<CloseRequestWatch> m_closeWatch;  // meanwhile
+    bool m_closeAsked = false;
     bool m_busyCursor = false;
     std::thread m_dropping;
     // From here a file takes tens of milliseconds to read: up to 4 MiB it opens at once.

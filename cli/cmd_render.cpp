@@ -6,7 +6,6 @@
 // or I/O error.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,11 +70,9 @@ int Render(const ParsedArgs& args)
     if (!loaded) return kExitUsage;
     if (!loaded->outcome.headerAccepted) return kExitStructure;  // nothing of the file to draw
 
-    std::error_code ignored;
     SongPaintInput in;
     in.song = &loaded->song;
-    // The window shows the full path.
-    in.path = paths[0] == "-" ? DisplayName(paths[0]) : std::filesystem::absolute(paths[0], ignored).string();
+    in.path = WindowName(paths[0]);  // the window shows the full path
     in.fileSize = long(loaded->fileSize);
     in.zoomX = zoomX;
     in.zoomY = zoomY;

@@ -13,6 +13,7 @@
 #include "cli/file_batch.h"
 #include "document/file_io.h"
 #include "document/load_song_file.h"
+#include "document/full_path.h"
 #include "document/shown_name.h"
 
 namespace korvanel::cli {
@@ -29,6 +30,11 @@ public:
 std::string DisplayName(const std::string& path)
 {
     return path == "-" ? "(standard input)" : path;
+}
+
+std::string WindowName(const std::string& path)
+{
+    return path == "-" ? DisplayName(path) : WindowFullPath(path);
 }
 
 std::string MessageName(const std::string& path)

@@ -26,6 +26,9 @@ struct LoadedSong {
 
 // The name of path in listings: "(standard input)" for "-".
 std::string DisplayName(const std::string& path);
+// The name of path in the log and the picture: the full path the window gives the file
+// (document/full_path.h), "(standard input)" for "-".
+std::string WindowName(const std::string& path);
 // DisplayName for messages on standard error: control characters escaped (shown_name.h).
 std::string MessageName(const std::string& path);
 

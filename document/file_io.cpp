@@ -22,6 +22,7 @@
 #include <random>
 
 #include "document/file_io_common.h"
+#include "document/write_target.h"
 
 namespace korvanel {
 namespace {
@@ -29,29 +30,9 @@ namespace {
 using fileio::Fd;
 using fileio::Quoted;
 using fileio::Reason;
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a symbolic link finally points to; path itself when it is no link.
-std::string FollowLinks(const std::string& path)
-{
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;  // a dangling link: replace the link
-}
+using fileio::ResolveWriteTarget;
+using fileio::TargetFailure;
+using fileio::WriteTarget;
 
 // The system's reason, with what it means here for the two a user can meet on a save.
 std::string WriteReason(int err)
@@ -76,13 +57,13 @@ bool WriteAll(int fd, std::span<const uint8_t> bytes, int& err)
     return true;
 }
 
-// A fresh hidden name beside target: ".NAME.0123456789ab.tmp".
-std::string TemporaryName(const std::string& target)
+// A fresh hidden name beside the target's: ".NAME.0123456789ab.tmp".
+std::string TemporaryName(const std::string& name)
 {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%012llx.tmp", static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFULL));
-    return FolderOf(target) + "/." + NameOf(target) + "." + suffix;
+    return "." + name + "." + suffix;
 }
 
 // Unnamed files are linked through /proc, which needs no privilege (AT_EMPTY_PATH does).
@@ -94,22 +75,27 @@ bool CanLinkUnnamed()
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The file being written: an unnamed one, or one at a temporary name.
+// The file being written, in the target's folder: an unnamed one, or one at a
+// temporary name. The folder outlives it.
 struct Staged {
+    explicit Staged(const WriteTarget& target) : folder(target.folder.fd) {}
+    Staged(const Staged&) = delete;
+    Staged& operator=(const Staged&) = delete;
+    int folder;
     Fd fd;
-    std::string tempPath;  // empty while unnamed
+    std::string tempPath;  // in folder; empty while unnamed
     ~Staged()
     {
-        if (!tempPath.empty()) ::unlink(tempPath.c_str());
+        if (!tempPath.empty()) ::unlinkat(folder, tempPath.c_str(), 0);
     }
     void Keep() { tempPath.clear(); }
 };
 
 // Creates the file to write beside target; mode 0666 less the umask. False with err.
-bool CreateStaged(const std::string& target, bool allowUnnamed, Staged& staged, int& err)
+bool CreateStaged(const WriteTarget& target, bool allowUnnamed, Staged& staged, int& err)
 {
     if (allowUnnamed && CanLinkUnnamed()) {
-        staged.fd.fd = ::open(FolderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        staged.fd.fd = ::openat(target.folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (staged.fd.fd >= 0) return true;
         // Only a file system (or kernel) without unnamed files falls back to a name.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -118,8 +104,8 @@ bool CreateStaged(const std::string& target, bool allowUnnamed, Staged& staged, 
         }
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = TemporaryName(target);
-        staged.fd.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const std::string name = TemporaryName(target.name);
+        staged.fd.fd = ::openat(target.folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (staged.fd.fd >= 0) {
             staged.tempPath = name;
             return true;
@@ -131,11 +117,11 @@ bool CreateStaged(const std::string& target, bool allowUnnamed, Staged& staged, 
 }
 
 // Gives the unnamed file a hidden temporary name, for a rename over the target.
-bool NameStaged(const std::string& target, Staged& staged, int& err)
+bool NameStaged(const WriteTarget& target, Staged& staged, int& err)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = TemporaryName(target);
-        if (::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const std::string name = TemporaryName(target.name);
+        if (::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), target.folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             staged.tempPath = name;
             return true;
         }
@@ -146,10 +132,16 @@ bool NameStaged(const std::string& target, Staged& staged, int& err)
 }
 
 // The checks made before anything is written: false with error (prefixed by failed).
-bool CheckTarget(const std::string& target, const std::string& failed, bool& exists, struct stat& old,
+// A link there now (the dangling one the target names, or one put there since) counts as
+// no file: the name is replaced, never written through.
+bool CheckTarget(const WriteTarget& target, const std::string& failed, bool& exists, struct stat& old,
                  std::string& error)
 {
-    exists = ::stat(target.c_str(), &old) == 0;
+    exists = ::fstatat(target.folder.fd, target.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(old.st_mode)) {
+        exists = false;
+        return true;
+    }
     if (exists) {
         if (!S_ISREG(old.st_mode)) {
             error = failed + (S_ISDIR(old.st_mode) ? "it is a folder." : "it is not a regular file.");
@@ -158,7 +150,7 @@ bool CheckTarget(const std::string& target, const std::string& failed, bool& exi
         // rename() would replace a file the user may not write as long as the folder is
         // writable; refuse as writing it in place would. Root may write anything, so a
         // file without any write bit counts as deliberately read-only for root too.
-        if (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0) {
+        if (::faccessat(target.folder.fd, target.name.c_str(), W_OK, 0) != 0 || (old.st_mode & 0222) == 0) {
             error = failed + "the existing file is read-only (" + Reason(EACCES) + ").";
             return false;
         }
@@ -171,11 +163,27 @@ bool CheckTarget(const std::string& target, const std::string& failed, bool& exi
     return true;
 }
 
-std::string CannotCreate(const std::string& failed, const std::string& target, int err)
+std::string CannotCreate(const std::string& failed, const std::string& folderPath, int err)
 {
-    const std::string folder = Quoted(FolderOf(target));
+    const std::string folder = Quoted(folderPath);
     if (err == ENOENT) return failed + "the folder " + folder + " does not exist (" + Reason(err) + ").";
     return failed + "cannot create a file in the folder " + folder + " (" + WriteReason(err) + ").";
+}
+
+// Where path's bytes go, or false with error (prefixed by failed).
+bool Target(const std::string& path, const std::string& failed, WriteTarget& target, std::string& error)
+{
+    TargetFailure failure;
+    if (ResolveWriteTarget(path, target, failure)) return true;
+    if (failure.error == 0) {
+        error = failed + "refusing to write through a symbolic link owned by another user in a shared folder (" +
+                Quoted(failure.refusedLink) + "). Nothing was written.";
+    } else if (failure.inFolder) {
+        error = CannotCreate(failed, failure.folderPath, failure.error);
+    } else {
+        error = failed + Reason(failure.error) + ".";
+    }
+    return false;
 }
 
 enum class Publish { kReplace, kNewOnly };
@@ -183,8 +191,9 @@ enum class Publish { kReplace, kNewOnly };
 bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error, bool allowUnnamed,
            Publish publish, bool* taken)
 {
-    const std::string target = FollowLinks(path);
     const std::string failed = "Could not save " + Quoted(path) + ": ";
+    WriteTarget target;
+    if (!Target(path, failed, target, error)) return false;
 
     struct stat old {};
     bool exists = false;
@@ -196,9 +205,9 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string&
     }
 
     int err = 0;
-    Staged staged;
+    Staged staged(target);
     if (!CreateStaged(target, allowUnnamed, staged, err)) {
-        error = CannotCreate(failed, target, err);
+        error = CannotCreate(failed, target.folderPath, err);
         return false;
     }
     const std::string unchanged = exists ? " The previous file is unchanged." : "";
@@ -226,7 +235,8 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string&
         bool direct = false;
         int linkErr = 0;
         if (!exists) {
-            direct = ::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            direct = ::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), target.folder.fd, target.name.c_str(),
+                              AT_SYMLINK_FOLLOW) == 0;
             if (!direct) linkErr = errno;
         }
         if (!direct) {
@@ -240,27 +250,28 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string&
         }
         if (::close(staged.fd.release()) != 0) {
             const int closeErr = errno;
-            if (direct) ::unlink(target.c_str());
+            if (direct) ::unlinkat(target.folder.fd, target.name.c_str(), 0);
             return fail(closeErr);
         }
-        if (!direct && ::rename(staged.tempPath.c_str(), target.c_str()) != 0) return fail(errno);
+        if (!direct && ::renameat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str()) != 0)
+            return fail(errno);
     } else {
         if (::close(staged.fd.release()) != 0) return fail(errno);
         if (publish == Publish::kNewOnly) {
             // link() never replaces: a name taken meanwhile is reported, not overwritten.
-            if (::link(staged.tempPath.c_str(), target.c_str()) != 0) {
+            if (::linkat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str(), 0) != 0) {
                 if (errno == EEXIST && taken) *taken = true;
                 return fail(errno);
             }
-            ::unlink(staged.tempPath.c_str());
-        } else if (::rename(staged.tempPath.c_str(), target.c_str()) != 0) {
+            ::unlinkat(target.folder.fd, staged.tempPath.c_str(), 0);
+        } else if (::renameat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str()) != 0) {
             return fail(errno);
         }
     }
     staged.Keep();
 
     // Make the new name itself durable; a failure here loses nothing already written.
-    Fd folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd folder(::openat(target.folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0) ::fsync(folder.fd);
     return true;
 }
@@ -286,17 +297,18 @@ bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes, bool&
 
 bool CheckWritable(const std::string& path, std::string& error)
 {
-    const std::string target = FollowLinks(path);
     const std::string failed = "Cannot save to " + Quoted(path) + ": ";
+    WriteTarget target;
+    if (!Target(path, failed, target, error)) return false;
     struct stat old {};
     bool exists = false;
     if (!CheckTarget(target, failed, exists, old, error)) return false;
     // A file made in the folder and dropped at once: the folder exists, may be written
     // and its file system takes new files. An unnamed one vanishes with its descriptor.
     int err = 0;
-    Staged staged;
+    Staged staged(target);
     if (!CreateStaged(target, true, staged, err)) {
-        error = CannotCreate(failed, target, err);
+        error = CannotCreate(failed, target.folderPath, err);
         return false;
     }
     return true;

@@ -46,8 +46,10 @@ bool CheckWritable(const std::string& path, std::string& error);
 // flushed to disk and then given the target's name, so a writer killed on the way
 // leaves no file behind. An existing target keeps its permission bits; a new one gets
 // the usual ones (0666 less the umask). A target the user may not write is not
-// replaced (even by root, when no write bit is set at all). A symbolic link is followed:
-// the file it points to is replaced.
+// replaced (even by root, when no write bit is set at all). A symbolic link is followed
+// (the file it points to is replaced; a dangling one is itself replaced), but only where
+// the kernel's rule for shared sticky folders allows it (write_target.h): a link that
+// another user put in /tmp, say, is refused with a message and nothing is written.
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 // Writes bytes as a new file at path, never replacing anything: false with taken set

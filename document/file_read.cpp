@@ -14,6 +14,7 @@
 #include "document/file_io.h"
 #include "document/file_io_common.h"
 #include "document/memory_hint.h"
+#include "document/memory_room.h"
 
 namespace korvanel {
 namespace {
@@ -79,6 +80,9 @@ bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std:
     // Read straight into the buffer, sized by the file's length; a file that grows or
     // shrinks meanwhile (or one whose length is unknown, like a pipe) still reads whole.
     if (request.expected > done) {
+        // resize touches every byte: a file larger than the memory left would bring the
+        // out-of-memory killer instead of a message.
+        if (request.expected >= MemoryBudget::kAskFrom && request.expected > MemoryRoom().Least()) throw std::bad_alloc();
         // The hint before the first touch (resize writes every byte), or it comes too late.
         out.reserve(std::min(request.expected, request.limit));
         AdviseHugePages(out.data(), out.capacity());

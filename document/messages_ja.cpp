@@ -40,6 +40,13 @@ constexpr Rule kRules[] = {
      "\"{0}\" に保存できませんでした: フォルダ \"{1}\" がありません ({2})。"},
     {"Could not save \"{}\": cannot create a file in the folder \"{}\" ({r}).",
      "\"{0}\" に保存できませんでした: フォルダ \"{1}\" にファイルを作れません ({2})。"},
+    {"Could not save \"{}\": refusing to write through a symbolic link owned by another user in a shared folder "
+     "(\"{}\"). Nothing was written.",
+     "\"{0}\" に保存しませんでした: 共有フォルダにある、ほかのユーザのシンボリックリンク (\"{1}\") の先には書き込みません。"
+     "何も書き込んでいません。"},
+    {"Cannot save to \"{}\": refusing to write through a symbolic link owned by another user in a shared folder "
+     "(\"{}\"). Nothing was written.",
+     "\"{0}\" に保存できません: 共有フォルダにある、ほかのユーザのシンボリックリンク (\"{1}\") の先には書き込みません。"},
     {"Could not save \"{}\": a file of that name exists already.",
      "\"{0}\" に保存できませんでした: その名前のファイルが既にあります。"},
     {"Could not save \"{}\": cannot set the permissions: {r}. The previous file is unchanged.",

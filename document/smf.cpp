@@ -10,6 +10,7 @@
 #include "document/each_on_threads.h"
 #include "document/event_arrays.h"
 #include "document/memory_hint.h"
+#include "document/memory_room.h"
 #include "document/passed_bytes.h"
 #include "document/report.h"
 #include "document/smf_reader.h"
@@ -38,7 +39,8 @@ struct TrackRead {
 // few threads. An allocation failure is passed on to the caller, as a sequential read
 // would. passed (if any) is told each track's progress and end.
 std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
-                                           const std::vector<CSmfReader::TrackChunk>& chunks, PassedBytes* passed)
+                                           const std::vector<CSmfReader::TrackChunk>& chunks, PassedBytes* passed,
+                                           MemoryBudget& budget)
 {
     std::vector<TrackRead> reads(chunks.size());
     EachOnThreads(
@@ -47,6 +49,7 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
             CSong one;
             LargeFileEventArrays arrays(false);
             CSmfReader reader(bytes, one, arrays);
+            reader.SetMemoryBudget(&budget);
             reader.SetPassedBytes(passed, i);
             reader.SeekTo(chunks[i].start);
             reads[i].code = reader.ReadTrackChunk();
@@ -64,6 +67,8 @@ std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& s
 {
     LargeFileEventArrays arrays(true);
     CSmfReader reader(bytes, song, arrays);
+    MemoryBudget budget;  // the song's event arrays, all tracks together
+    reader.SetMemoryBudget(&budget);
     LoadOutcome outcome;
     outcome.code = reader.ReadHeaderChunk();  // stores nothing unless it accepts
     if (outcome.code != kLoadHeaderOk) return outcome;
@@ -90,7 +95,7 @@ std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& s
                 }
                 passed->ExpectTracks(starts, ends);
             }
-            std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks, passed);
+            std::vector<TrackRead> reads = ReadTracksOnThreads(bytes, chunks, passed, budget);
             while (i < int(reads.size())) {
                 TrackRead& read = reads[size_t(i)];
                 const bool clean = read.code == kLoadTrackOk && read.end == chunks[size_t(i)].end;

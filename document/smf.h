@@ -23,7 +23,9 @@ struct LoadOutcome {
 };
 
 // Reads bytes into song. A failure in the header leaves song unchanged; a failure in
-// the tracks leaves the header values and the tracks read completely before it.
+// the tracks leaves the header values and the tracks read completely before it. A song
+// whose events would not fit in the memory the process may still take (memory_room.h)
+// ends the read with std::bad_alloc, unless a structural error comes first.
 // Reports nothing itself: the caller shows LoadCodeMessage(code) through ShowError.
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
 

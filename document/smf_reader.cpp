@@ -53,13 +53,19 @@ inline bool NextVarLen(Cursor& c, uint32_t& v) noexcept
     return true;
 }
 
-// A count, then that many bytes into out. Nothing is allocated unless the bytes are there.
+// Events' own bytes from this many on are claimed from the load's memory budget.
+constexpr uint32_t kLargeData = uint32_t(1) << 20;
+
+// A count, then that many bytes into out. Nothing is allocated unless the bytes are there
+// (and, for a large event, the memory: std::bad_alloc otherwise).
 template <class Cursor>
-inline bool NextCounted(Cursor& c, CByteArray& out)
+inline bool NextCounted(Cursor& c, CByteArray& out, MemoryBudget* budget)
 {
     uint32_t count;
     if (!NextVarLen(c, count)) return false;
     if (static_cast<size_t>(c.end - c.p) < count) return false;
+    if (count >= kLargeData && budget) [[unlikely]]
+        budget->Claim(count, count);
     out.assign(c.p, count);
     c.p += count;
     return true;
@@ -136,12 +142,36 @@ void CSmfReader::ReserveEvents(CMIDITrack& track) const
 {
     // An event takes at least 3 bytes unless it is a one-data-byte message under running
     // status (2 bytes), so length / 3 covers ordinary files. Bounded by the bytes really
-    // there, so a length that lies costs nothing. Untouched capacity stays virtual.
+    // there, so a length that lies costs nothing, and by the memory budget, so a huge
+    // file is read as far as memory goes (a structural error on the way is told as
+    // itself); the array grows from there. Untouched capacity stays virtual.
     const int64_t remain = Remain();
     if (remain <= 0) return;
     const auto bytes = std::min<uint64_t>(static_cast<uint64_t>(remain), Available());
-    track.m_arrEvents.reserve(static_cast<size_t>(bytes / 3 + 1));
+    size_t count = static_cast<size_t>(bytes / 3 + 1);
+    if (m_budget) count = m_budget->Claim(count * sizeof(CMIDIEvent), 0, true) / sizeof(CMIDIEvent);
+    track.m_arrEvents.reserve(count);
     m_arrays.Reserved(track.m_arrEvents);
+}
+
+void CSmfReader::GrowEvents(std::vector<CMIDIEvent>& events)
+{
+    // More events than the estimate: at most one per two bytes can still come.
+    m_arrays.Leaving(events);
+    const size_t old = events.capacity();
+    size_t count = events.size() + std::min<size_t>(events.size(), Available() / 2) + 16;
+    if (m_budget) {
+        // The new array whole: while the events move, the old one is there too.
+        const size_t granted = m_budget->Claim(count * sizeof(CMIDIEvent), (events.size() + 1) * sizeof(CMIDIEvent));
+        count = granted / sizeof(CMIDIEvent);
+    }
+    events.reserve(count);
+    ReturnToBudget(old);
+}
+
+void CSmfReader::ReturnToBudget(size_t elements) const noexcept
+{
+    if (m_budget && elements > 0) m_budget->Return(elements * sizeof(CMIDIEvent));
 }
 
 std::vector<CSmfReader::TrackChunk> CSmfReader::ScanTrackChunks(size_t count) const
@@ -210,11 +240,13 @@ int CSmfReader::ReadTrackChunk()
     while (Remain() > 0) {
         if (ReadEvent(*track) != 0) {
             m_arrays.Leaving(events);
+            ReturnToBudget(events.capacity());
             return kLoadUnexpectedEnd;  // the track and its events go
         }
         if ((events.size() & 0x3FFF) == 0) Progress(events);
     }
     m_arrays.Finished(events);
+    ReturnToBudget(events.capacity() - events.size());
     m_song.m_arrTracks.push_back(std::move(track));
     TellPassed();
     return kLoadTrackOk;
@@ -276,11 +308,8 @@ int CSmfReader::SkipTrackEvents(std::vector<Mark>* marks, size_t every)
 int CSmfReader::ReadEvent(CMIDITrack& track)
 {
     auto& events = track.m_arrEvents;
-    if (events.size() == events.capacity()) {
-        // More events than the estimate: at most one per two bytes can still come.
-        m_arrays.Leaving(events);
-        events.reserve(events.size() + std::min<size_t>(events.size(), Available() / 2) + 16);
-    }
+    if (events.size() == events.capacity()) [[unlikely]]
+        GrowEvents(events);
     CMIDIEvent& event = events.emplace_back();
     Cursor c = Here();
     uint32_t delta = 0;
@@ -312,13 +341,13 @@ int CSmfReader::ReadEvent(CMIDITrack& track)
         // System exclusive: the count follows the status directly. The first byte is
         // copied into m_bData1 as the event's kind (manufacturer or universal id).
         event.m_bStatus = status;
-        ok = NextCounted(c, event.m_arrData);
+        ok = NextCounted(c, event.m_arrData, m_budget);
         if (ok) event.m_bData1 = event.m_arrData.empty() ? 0 : event.m_arrData[0];
     } else {
         // Meta (FF: the type), other system statuses (a kind byte) and, with no running
         // status in effect, a data byte where a status belongs: second byte, count, bytes.
         event.m_bStatus = status;
-        ok = NextByte(c, event.m_bData1) && NextCounted(c, event.m_arrData);
+        ok = NextByte(c, event.m_bData1) && NextCounted(c, event.m_arrData, m_budget);
     }
 
     MoveTo(c);

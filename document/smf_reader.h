@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "document/event_arrays.h"
+#include "document/memory_room.h"
 #include "document/passed_bytes.h"
 #include "document/song.h"
 
@@ -84,6 +85,9 @@ public:
     // read has come: as track (its index among the tracks read side by side), or with
     // kSequential as a read that goes on to the end. Null: nothing told.
     static constexpr size_t kSequential = SIZE_MAX;
+    // Event arrays are reserved and grown within budget (shared by the readers of one
+    // load); past it the read fails with std::bad_alloc. Null: no bound but the system's.
+    void SetMemoryBudget(MemoryBudget* budget) noexcept { m_budget = budget; }
     void SetPassedBytes(PassedBytes* passed, size_t track = kSequential) noexcept
     {
         m_passed = passed;
@@ -116,6 +120,11 @@ private:
     // The counted bytes of a meta, system or unrecognised event, through ReadByte.
     bool SkipChunkBody(uint32_t length) noexcept;
     void ReserveEvents(CMIDITrack& track) const;
+    // Room for more events in a full array (out of the hot loop).
+    void GrowEvents(std::vector<CMIDIEvent>& events);
+    // Gives the budget back what an array no longer holds: its spare capacity at the
+    // track's end, or all of it when the track goes.
+    void ReturnToBudget(size_t elements) const noexcept;
     // Every 16384 events of a track: the arrays' policy and passed are told.
     void Progress(std::vector<CMIDIEvent>& events);
     void TellPassed();
@@ -131,6 +140,7 @@ private:
     int64_t m_trackEnd = 0;
     // The channel status in effect for running status (0: none), per track.
     uint8_t m_bRunning = 0;
+    MemoryBudget* m_budget = nullptr;
     PassedBytes* m_passed = nullptr;
     size_t m_passedTrack = kSequential;
     // Where the track being read starts its events.

@@ -48,8 +48,9 @@ private:
     size_t m_longest = 0;
 };
 
-// The listing of song, whose file is path (UTF-8; listed unchanged, an empty one as
-// empty; characters CP932 lacks become "?").
+// The listing of song, whose file is path (UTF-8; listed with its control characters
+// escaped as messages escape them, shown_name.h, an empty one as empty; characters CP932
+// lacks become "?"). The events' own texts are listed as they are.
 Listing BuildListing(const std::string& path, const CSong& song);
 
 // The same listing built a chunk at a time, for output that need not hold it whole

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document/memory_hint.h"
+#include "document/shown_name.h"
 #include "text/cp932.h"
 #include "sarbelin/event_line.h"
 #include "sarbelin/line_format.h"
@@ -65,7 +66,9 @@ public:
     // streamed one a chunk. path is the file's name (UTF-8).
     void Start(const std::string& path, size_t tracks, size_t events)
     {
-        m_cp932Path = Utf8ToCp932(path);
+        // The name as messages show it: a line feed in it would make a line of its own
+        // in the log, which a careless reader might take for one of ours.
+        m_cp932Path = Utf8ToCp932(ShownName(path));
         if (m_sink)
             Reserve(kChunkLines, kChunkBytes);
         else

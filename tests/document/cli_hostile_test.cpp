@@ -119,6 +119,61 @@ TEST_F(CliHostile, ABrokenSettingsFileIsNamedOnceBesideTheInputsLine)
     }
 }
 
+// The attack of a shared folder: another user leaves "SMF.log" (or the OUT a script is
+// known to use) as a link to a file of the victim's, and a song whose name carries a
+// shell line. Nothing is written through the link: one plain line, exit 2. The user's
+// own link in the same folder is followed.
+TEST_F(CliHostile, ALinkAnotherUserLeftInASharedFolderIsNeverWrittenThrough)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    const std::string shared = m_tmp / "shared";
+    const std::string victim = m_tmp / "bashrc";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::vector<uint8_t> secret = {'o', 'w', 'n', '\n'};
+    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
+                                       'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(victim, secret, error)) << error;
+    ASSERT_TRUE(WriteFileAtomic(shared + "/a\ncd;touch PWNED #\n.mid", song, error)) << error;
+    ASSERT_TRUE(WriteFileAtomic(shared + "/song.mid", song, error)) << error;
+    for (const char* name : {"SMF.log", "out.mid", "out.ops"}) {
+        const std::string link = shared + "/" + name;
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    }
+    auto inShared = [&](const std::string& args) {
+        return RunCommand("cd " + Sh(shared) + " && " + Guard() + Sh(KORVANEL_CLI) + " " + args, m_tmp.Path());
+    };
+    for (const char* args : {"log a*.mid", "resave song.mid out.mid", "render song.mid out.ops"}) {
+        SCOPED_TRACE(args);
+        const CommandResult r = inShared(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_NE(r.err.find("refusing to write through a symbolic link owned by another user in a shared folder"),
+                  std::string::npos)
+            << r.err;
+        std::vector<uint8_t> now;
+        ASSERT_TRUE(ReadFileBytes(victim, now, error)) << error;
+        EXPECT_EQ(now, secret);
+    }
+    struct stat st {};
+    for (const char* name : {"SMF.log", "out.mid", "out.ops"}) {
+        ASSERT_EQ(::lstat((shared + "/" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    }
+    EXPECT_NE(::stat((shared + "/PWNED").c_str(), &st), 0);
+
+    ASSERT_EQ(::lchown((shared + "/SMF.log").c_str(), 0, 0), 0);  // now the user's own
+    const CommandResult own = inShared("log song.mid");
+    EXPECT_EQ(own.status, 0) << own.err;
+    std::vector<uint8_t> now;
+    ASSERT_TRUE(ReadFileBytes(victim, now, error)) << error;
+    EXPECT_NE(now, secret) << "the user's own link is followed";
+    ASSERT_EQ(::lstat((shared + "/SMF.log").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 TEST_F(CliHostile, StandardInputIsReadMarkFirstAndNoFurtherThanItsLimit)
 {
     // Endless bytes that are no song: four are read, and the header is refused.

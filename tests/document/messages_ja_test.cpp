@@ -41,6 +41,10 @@ TEST(JapaneseMessage, EachLayersWordingHasItsJapanese)
              " (the file size limit of this process, ulimit -f, was reached).",
          "\"/x.mid\" に保存できませんでした: ファイルが大きすぎます (このプロセスのファイルサイズの上限 ulimit -f "
          "に達しました)。"},
+        {"Could not save \"SMF.log\": refusing to write through a symbolic link owned by another user in a shared "
+         "folder (\"/tmp/SMF.log\"). Nothing was written.",
+         "\"SMF.log\" に保存しませんでした: 共有フォルダにある、ほかのユーザのシンボリックリンク (\"/tmp/SMF.log\") "
+         "の先には書き込みません。何も書き込んでいません。"},
         {"Cannot read \"/p\\n.mid\": it is a named pipe (FIFO), not a regular file.",
          "\"/p\\n.mid\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
         {"Cannot read \"/dev/zero\": it is a device, not a regular file.",

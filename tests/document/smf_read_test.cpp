@@ -236,3 +236,56 @@ TEST(Song, FreshRecordsAndFileNew)
 
 }  // namespace
 }  // namespace korvanel::test
+
+namespace korvanel::test {
+namespace {
+
+// The event arrays within a memory budget: a song that fits loads whole, its array grown
+// past a short first reservation; one that does not fit ends with std::bad_alloc (which
+// callers tell as "not enough memory"); a structural error met before the budget runs
+// out is told as itself. The budget here is made up, so no limit of the machine counts.
+TEST(MemoryBudget, EventsAreReadAsFarAsTheBudgetGoes)
+{
+    // 20000 note-ons of 4 bytes: 480 000 bytes of events; a 512 KiB room gives a first
+    // reservation of a quarter of it.
+    Bytes body;
+    for (int i = 0; i < 20000; ++i) body.insert(body.end(), {0x00, 0x90, 0x3C, 0x40});
+    const Bytes song = Header(0, 1, 96) + Track(body + kEndOfTrack);
+    const Bytes cutFirst = Header(0, 1, 96) + TrackWithLength(0x7FFFFFF0, {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F});
+    const Bytes bigText = Header(0, 1, 96) + Track(Bytes{0x00, 0xFF, 0x01, 0x81, 0x80, 0x80, 0x00} + Bytes(1 << 21, 'x'));
+    const size_t eventBytes = 20001 * sizeof(CMIDIEvent);
+    const struct {
+        const char* what;
+        const Bytes& file;
+        size_t room;
+        int code;  // -1: std::bad_alloc
+        size_t events;
+    } cases[] = {
+        {"fits: grown past the first reservation", song, eventBytes * 3, kLoadTrackOk, 20001},
+        {"does not fit", song, eventBytes / 2, -1, 0},
+        {"a structural error at the first event of a track of 2 GB, with 4 KiB of room", cutFirst, 4096,
+         kLoadUnexpectedEnd, 0},
+        {"an event's own bytes that do not fit", bigText, size_t(1) << 20, -1, 0},
+        {"an event's own bytes that fit", bigText, size_t(8) << 20, kLoadTrackOk, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSong read;
+        CSmfReader reader(c.file, read);
+        MemoryBudget budget(Room{c.room, c.room});
+        reader.SetMemoryBudget(&budget);
+        ASSERT_EQ(reader.ReadHeaderChunk(), kLoadHeaderOk);
+        if (c.code < 0) {
+            EXPECT_THROW(reader.ReadTrackChunk(), std::bad_alloc);
+            continue;
+        }
+        EXPECT_EQ(reader.ReadTrackChunk(), c.code);
+        ASSERT_EQ(read.m_arrTracks.size(), c.events ? 1u : 0u);
+        if (c.events) {
+            EXPECT_EQ(read.m_arrTracks[0]->m_arrEvents.size(), c.events);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvanel::test

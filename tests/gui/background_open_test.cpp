@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <wx/statusbr.h>
 
 #include "app/DocManager.h"
@@ -36,6 +37,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(StartApp()); }
     void TearDown() override
     {
+        if (!Frame()) return;  // the test ended the program
         Manager()->FinishOpening();
         Manager()->SetBackgroundOpenBytes(kUsual);
     }
@@ -201,6 +203,27 @@ TEST_F(BackgroundOpenTest, RequestsMadeMeanwhileComeAfterIt)
     EXPECT_EQ(Doc()->m_arrTracks.size(), 0u);
     EXPECT_EQ(Manager()->GetHistoryFile(0), wxString::FromUTF8(first)) << "the open had ended before the new song";
     EXPECT_TRUE(Frame()->IsEnabled());
+}
+
+// The window manager's close button while a file is read (the frame closed to input):
+// the request is kept, and the program ends once the song is in.
+TEST_F(BackgroundOpenTest, ACloseRequestMeanwhileEndsTheProgramOnceTheSongIsRead)
+{
+    const std::string path = WriteTempFile("closing.mid", MakeSong(480, {{60}, {62}}));
+    Manager()->SetBackgroundOpenBytes(kEveryFile);
+    App().OpenFile(path);
+    ASSERT_TRUE(Manager()->IsOpening());
+    ASSERT_FALSE(Frame()->IsEnabled());
+    // What the toolkit makes of the window manager's WM_DELETE_WINDOW.
+    GdkEvent* request = gdk_event_new(GDK_DELETE);
+    request->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(Frame()->GetHandle())));
+    request->any.send_event = TRUE;
+    gtk_main_do_event(request);
+    gdk_event_free(request);
+    ASSERT_NE(Frame(), nullptr) << "the open is still under way";
+    WaitForOpen();
+    ProcessEvents(std::chrono::milliseconds(50));
+    EXPECT_EQ(Frame(), nullptr) << "the window stayed";
 }
 
 }  // namespace

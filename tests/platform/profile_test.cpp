@@ -137,6 +137,26 @@ TEST(ProfileFile, WriteMakesFoldersAndKeepsModeAndLinks)
         << "no temporary file is left";
 }
 
+// The settings live in the user's own folder: a link there is followed whoever owns it
+// and whatever folder holds it (the song and log writer refuse such a link in a shared
+// sticky folder; the settings' writer is not that writer).
+TEST(ProfileFile, ALinkOfAnotherUserIsStillWrittenThrough)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    test::ScratchDir dir;
+    const fs::path shared = fs::path(dir.Path()) / "shared";
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const fs::path conf = fs::path(dir.Path()) / "korvanel.conf";
+    const fs::path link = shared / "korvanel.conf";
+    ASSERT_EQ(WriteProfileFile(conf, "x=1\n").error, 0);
+    fs::create_symlink(conf, link);
+    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(WriteProfileFile(link, "x=4\n").error, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Slurp(conf), "x=4\n");
+}
+
 TEST(ProfileFile, WriteFailuresNameTheReasonAndWhere)
 {
     test::ScratchDir dir;

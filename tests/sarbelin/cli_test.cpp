@@ -13,6 +13,7 @@
 
 #include "document/file_io.h"
 #include "document/smf.h"
+#include "sarbelin/cp932.h"
 #include "sarbelin/listing.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -87,6 +88,46 @@ TEST_F(ListCli, AStructuralErrorIsToldAndWhatLoadedIsStillListed)
     const CliResult log = Cli(m_tmp.Path(), "log '" + kFixtures + "/odd-header.mid'");
     EXPECT_EQ(log.status, 1);
     EXPECT_EQ(Slurp(m_tmp / "SMF.log"), LogBytesOf(kFixtures + "/odd-header.mid"));
+}
+
+// The name line of the log names the file as the window does: its full path, however it
+// was typed, with a line feed or an escape in it written as messages write them, so a
+// name cannot add a line of its own to the log. The events' texts stay byte for byte.
+TEST_F(ListCli, LogNamesTheFileByItsFullPathWithControlCharactersEscaped)
+{
+    // A text event holding an escape sequence and a line feed of its own.
+    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
+                                       0, 0xFF, 0x01, 4, 0x1B, '[', 'm', '\n', 0, 0xFF, 0x2F, 0};
+    std::string error;
+    ASSERT_EQ(::mkdir((m_tmp / "dir").c_str(), 0700), 0);
+    const std::string hostile = "a\ncd;touch PWNED #\n\033[2J.mid";
+    for (const std::string& name : {std::string("a.mid"), hostile})
+        ASSERT_TRUE(korvanel::WriteFileAtomic(m_tmp / name, song, error)) << error;
+
+    const struct {
+        std::string typed;
+        std::string listed;  // after m_tmp and '/'
+    } cases[] = {
+        {"a.mid", "a.mid"},
+        {"./a.mid", "a.mid"},
+        {"dir/../a.mid", "a.mid"},
+        {"'" + m_tmp.Path() + "/dir/.//../a.mid'", "a.mid"},
+        {"a?c*", "a\\ncd;touch PWNED #\\n\\033[2J.mid"},  // the shell's glob hands the name over
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ::unlink((m_tmp / "SMF.log").c_str());
+        const CliResult log = Cli(m_tmp.Path(), "log " + c.typed);
+        EXPECT_EQ(log.status, 0) << log.err;
+        const std::string bytes = Slurp(m_tmp / "SMF.log");
+        const std::string first = bytes.substr(0, bytes.find("\r\n"));
+        EXPECT_EQ(first, korvanel::Utf8ToCp932("ファイル名=") + m_tmp.Path() + "/" + c.listed);
+        EXPECT_EQ(first.find('\n'), std::string::npos);
+        EXPECT_EQ(first.find('\033'), std::string::npos);
+        EXPECT_NE(bytes.find("\x1B[m\n"), std::string::npos) << "the event's text as it is";
+    }
+    struct stat st;
+    EXPECT_NE(::stat((m_tmp / "PWNED").c_str(), &st), 0);
 }
 
 TEST_F(ListCli, UsageAndIoErrors)

@@ -228,6 +228,28 @@ TEST_F(DetailDialogTest, AReadOnlyLogIsToldKeptAndTheDialogStaysUsable)
     });
 }
 
+// Another user's link as "SMF.log" in a shared sticky folder (/tmp, say) is refused in
+// the window's words; the file it points to stays as it was.
+TEST_F(DetailDialogTest, AnotherUsersLinkInASharedFolderIsRefusedAndTold)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user (lchown) needs root";
+    const std::string victim = m_dir + "-victim";
+    Write(victim, "own");
+    ASSERT_EQ(::chmod(m_dir.c_str(), 01777), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), Log().c_str()), 0);
+    ASSERT_EQ(::lchown(Log().c_str(), 65534, 65534), 0);
+    OpenDetail([&](wxDialog* dlg) -> int {
+        wxTEST_DIALOG(Click(dlg, kLogId), LogPrompt(wxID_YES),
+                      AnswerBox(U("SMF.log に出力できませんでした。\n\"SMF.log\" に保存しませんでした: "
+                                  "共有フォルダにある、ほかのユーザのシンボリックリンク (\"SMF.log\") の先には書き込みません。"),
+                                wxICON_ERROR, wxID_OK));
+        EXPECT_EQ(Read(victim), "own");
+        EXPECT_TRUE(std::filesystem::is_symlink(Log()));
+        Click(dlg, wxID_OK);
+        return dlg->GetReturnCode();
+    });
+}
+
 TEST_F(DetailDialogTest, EscAndCloseEndItAndChangeNothing)
 {
     for (const bool esc : {true, false}) {

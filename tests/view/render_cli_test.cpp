@@ -120,6 +120,21 @@ TEST_F(RenderCliTest, RulerOptionDrawsTheStripAboveTheSamePicture)
     EXPECT_EQ(ruler.back(), "extent " + std::to_string(width) + " " + std::to_string(int(166 * 1.1)));
 }
 
+// The picture names the file by the full path the window gives it, however it was typed.
+TEST_F(RenderCliTest, TheFileIsNamedByTheWindowsFullPath)
+{
+    Put("song.mid", kSong);
+    std::filesystem::create_directory(Path("dir"));
+    for (const std::string typed : {"song.mid", "./song.mid", "dir/../song.mid", "dir/.//../song.mid"}) {
+        SCOPED_TRACE(typed);
+        const auto result = korvanel::test::RunCommand(
+            "cd '" + m_tmp.Path() + "' && env -u DISPLAY '" KORVANEL_CLI "' render " + typed + " out.ops", m_tmp.Path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string ops = Get("out.ops");
+        EXPECT_NE(ops.find("\ntext 0 0 ファイル名=" + Path("song.mid") + "\n"), std::string::npos) << ops;
+    }
+}
+
 TEST_F(RenderCliTest, PicturesAreWrittenWithoutADisplay)
 {
     Put("song.mid", kSong);

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A song file of 2 GB (sparse: a header, a track's start, then zeros or nothing) read by
+// korvanel-cli check under an address-space limit: a file whose events cannot fit says
+// so in plain words (exit 2) and one with a structural error says that (exit 1), never a
+// kill. AddressSanitizer cannot start under such a limit: the test is left out there.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/run_command.h"
+#include "tests/support/sanitizer.h"
+#include "tests/support/temp_dir.h"
+
+namespace korvanel::test {
+namespace {
+
+constexpr off_t kSize = off_t(2) << 30;
+
+// A file of kSize bytes: a format-0 header, one track that runs to the end, and start
+// at the beginning of its body; the rest is a hole that reads as zeros.
+bool MakeSparseSong(const std::string& path, const std::vector<uint8_t>& start)
+{
+    const uint32_t length = uint32_t(kSize - 22);
+    std::vector<uint8_t> head = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k',
+                                 uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    head.insert(head.end(), start.begin(), start.end());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, head.data(), head.size()) == ssize_t(head.size()) && ::ftruncate(fd, kSize) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+TEST(CliMemory, AHugeFileSaysNotEnoughMemoryOrItsStructuralErrorNeverAKill)
+{
+#ifdef KORVANEL_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
+#endif
+    ScratchDir dir;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> start;
+        int status;
+        std::string err;
+    } cases[] = {
+        // Zeros read as events of four bytes: 500 million of them, 12 GB.
+        {"zeros to the end", {}, 2, "korvanel-cli: there is not enough memory for this song.\n"},
+        // A text event whose count runs past the end: the file ends inside it.
+        {"the first event cut", {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}, 1,
+         "song.mid: 予期しないところでファイルエンドに達しました.\n"},
+        // One system exclusive event of 2 GB: the file and its copy do not fit in 3 GB.
+        {"one event as large as the file", {0x00, 0xF0, 0x87, 0xFF, 0xFF, 0xFF, 0x63}, 2,
+         "korvanel-cli: there is not enough memory for this song.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeSparseSong(dir / "song.mid", c.start));
+        const CommandResult r =
+            RunCommand("cd '" + dir.Path() + "' && ulimit -v 3000000 && '" KORVANEL_CLI "' check song.mid", dir.Path());
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+}  // namespace
+}  // namespace korvanel::test
