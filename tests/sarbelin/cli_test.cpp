@@ -13,7 +13,7 @@
 
 #include "document/file_io.h"
 #include "document/smf.h"
-#include "sarbelin/cp932.h"
+#include "text/cp932.h"
 #include "sarbelin/listing.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
