@@ -64,3 +64,11 @@ constexpr int ID_INDICATOR_KANA = 59142;
 constexpr int ID_INDICATOR_CAPS = 59137;
 constexpr int ID_INDICATOR_NUM = 59138;
 constexpr int ID_INDICATOR_SCRL = 59139;
+// Beyond the original commands, for practice (表示 menu): loop between the start and
+// end points, the playback tempo (a choice of six, and a step up or down), panic.
+constexpr int ID_LOOP = 32805 - kOwnIdOffset;
+constexpr int ID_TEMPO_FASTER = 32806 - kOwnIdOffset;
+constexpr int ID_TEMPO_SLOWER = 32807 - kOwnIdOffset;
+constexpr int ID_PANIC = 32808 - kOwnIdOffset;
+constexpr int ID_TEMPO_FIRST = 32810 - kOwnIdOffset;  // one id a tempo of kPracticeTempos, in order
+constexpr unsigned kPracticeTempos[] = {50, 75, 100, 125, 150, 200};
