@@ -711,3 +711,36 @@ TEST_F(ViewOnJack, AHeadingClickMutesItsTrackAndAShiftClickEndsTheLoop)
     EXPECT_FALSE(View()->TrackMuted(1));
     EXPECT_TRUE(SameRows(before, CanvasPixels(), heading.top, heading.bottom, 34));
 }
+
+TEST_F(ViewOnJack, TempoStepsThroughItsChoicesAndPanicStopsAndSilencesEveryChannel)
+{
+    ASSERT_TRUE(OpenFile(ThreeNotes("tempo.mid")));
+    PostCommand(ID_TEMPO_FIRST);  // 50 %
+    EXPECT_EQ(View()->TempoPercent(), 50u);
+    PostCommand(ID_TEMPO_SLOWER);
+    EXPECT_EQ(View()->TempoPercent(), 50u) << "the slowest stays";
+    PostCommand(ID_TEMPO_FASTER);
+    EXPECT_EQ(View()->TempoPercent(), 75u);
+    for (int i = 0; i < 6; ++i) PostCommand(ID_TEMPO_FASTER);
+    EXPECT_EQ(View()->TempoPercent(), 200u);
+    PostCommand(ID_TEMPO_FIRST + 2);
+    EXPECT_EQ(View()->TempoPercent(), 100u);
+
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    std::vector<Received> heard;
+    ASSERT_TRUE(HearFirstNote(heard));
+    PostCommand(ID_PANIC);
+    EXPECT_FALSE(View()->m_bPlaying) << "panic stops the song";
+    EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+    ProcessUntil(
+        [&] {
+            for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+            return false;
+        },
+        milliseconds(300));
+    std::vector<bool> allOff(16);
+    for (const Received& r : heard)
+        if (r.bytes.size() == 3 && (r.bytes[0] & 0xF0) == 0xB0 && r.bytes[1] == 123) allOff[r.bytes[0] & 15] = true;
+    for (unsigned ch = 0; ch < 16; ++ch) EXPECT_TRUE(allOff[ch]) << "all notes off on channel " << ch + 1;
+}
