@@ -62,6 +62,10 @@ bool ReadPracticeOptions(const ParsedArgs& args, MCIPractice& practice, std::str
             error = "--loop " + *loop + " ends where it begins or before";
             return false;
         }
+        if (b - a < 10) {
+            error = "--loop " + *loop + " is shorter than 0.01 seconds";
+            return false;
+        }
         practice.loopInMs = true;
         practice.loopStart = a;
         practice.loopEnd = b;

@@ -96,7 +96,8 @@ QUILMO_API uint32_t MCISetMIDIFileSpeed(uint32_t percent);
 // doubled note) and for every later play, until it is set again.
 struct MCIPractice {
     // A loop from loopStart to loopEnd (exclusive): ticks of the song's clock, or with
-    // loopInMs milliseconds. loopEnd <= loopStart: no loop. It plays loopCount times,
+    // loopInMs milliseconds. loopEnd <= loopStart, or a loop shorter than 10 ms of the
+    // song: no loop. It plays loopCount times,
     // then the song ends at loopEnd (0: until stopped); a play or seek from at or past
     // loopEnd plays on without it.
     bool loopInMs = false;

@@ -9,6 +9,9 @@ namespace {
 // A message handed ahead that is this far past its time has certainly been played: it
 // leaves the record of what may still be taken back.
 constexpr int64_t kSettleUs = 2'000'000;
+// A loop is at least this long in song time: each seam hands the neutral end and the
+// chase, and a shorter loop would hand a flood of them within one look-ahead.
+constexpr int64_t kMinLoopUs = 10'000;
 
 size_t FirstAtOrAfter(const Sequence& s, int64_t songUs)
 {
@@ -153,7 +156,7 @@ void Scheduler::SetLoop(std::optional<LoopSpan> loop, int64_t nowUs)
     if (loop) {
         loop->startUs = std::clamp<int64_t>(loop->startUs, 0, m_sequence.endUs);
         loop->endUs = std::clamp<int64_t>(loop->endUs, 0, m_sequence.endUs);
-        if (loop->endUs <= loop->startUs) loop.reset();
+        if (loop->endUs - loop->startUs < kMinLoopUs) loop.reset();
     }
     if (loop == m_loop) return;
     const auto apply = [&](int64_t songUs) {

@@ -80,7 +80,7 @@ public:
     // Takes back what went ahead and leaves the device neutral; nothing more is played.
     void Stop();
     // Loops (nullopt: no more) from the position now, when it lies before the loop's
-    // end; a span that is empty once clamped to the song is no loop.
+    // end; a span shorter than 10 ms once clamped to the song is no loop.
     void SetLoop(std::optional<LoopSpan> loop, int64_t nowUs);
     // Which tracks are heard, from the position now: what went ahead is handed again
     // without the silent tracks' notes, and the notes of tracks falling silent end at once.

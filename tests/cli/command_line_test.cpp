@@ -124,6 +124,7 @@ TEST_F(CommandLine, OptionsInEveryForm)
          "korvanel-cli play: The SoundFont /nonexistent.sf2 (from --soundfont) does not exist.\n"},
         // The practice options are checked before anything plays.
         {"play good.mid --loop 2:1", 2, "<none>", "*", "korvanel-cli play: --loop 2:1 ends where it begins or before\n"},
+        {"play good.mid --loop 1:1.005", 2, "<none>", "*", "--loop 1:1.005 is shorter than 0.01 seconds"},
         {"play good.mid --loop 1", 2, "<none>", "*", "--loop needs A:B, two numbers of seconds from 0 on"},
         {"play good.mid --loop-count 2", 2, "<none>", "*", "--loop-count needs --loop"},
         {"play good.mid --loop 0:1 --loop-count 0", 2, "<none>", "*", "--loop-count needs a whole number"},

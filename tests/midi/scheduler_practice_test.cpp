@@ -268,3 +268,24 @@ TEST(SchedulerPractice, PanicListCoversEveryChannel)
         EXPECT_EQ(std::vector(list.begin() + ch * 6, list.begin() + ch * 6 + 6), want) << "channel " << ch + 1;
     }
 }
+
+TEST(SchedulerPractice, ALoopTooShortOrPastThePositionIsNoLoop)
+{
+    struct Case {
+        const char* what;
+        LoopSpan loop;
+        int64_t startMs;
+    } cases[] = {
+        {"shorter than 10 ms", {500 * kMs, 509 * kMs, 0}, 500},
+        {"ends before the start point", {500 * kMs, 1000 * kMs, 0}, 1200},
+        {"past the song's end", {3000 * kMs, 4000 * kMs, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        Playing run(LoopSong());
+        run.scheduler.SetLoop(c.loop, run.Now());
+        run.scheduler.Start(c.startMs * kMs, run.Now());
+        run.To(10'000 * kMs);
+        EXPECT_TRUE(run.scheduler.Ended()) << c.what;
+        EXPECT_EQ(run.scheduler.PositionUs(run.Now()), 3000 * kMs) << c.what << ": played to the song's end";
+    }
+}
