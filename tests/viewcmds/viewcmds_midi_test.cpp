@@ -688,8 +688,11 @@ TEST_F(ViewOnJack, AHeadingClickMutesItsTrackAndAShiftClickEndsTheLoop)
     const wxImage looped = CanvasPixels();
     EXPECT_GT(DarkInColumn(looped, 32, lanes.top, lanes.bottom), (lanes.bottom - lanes.top) / 3) << "the end point";
     EXPECT_TRUE(Dark(looped, 16, lanes.top)) << "the loop's bar";
-    if (const char* dir = std::getenv("KORVANEL_SCREENSHOT_DIR"))
+    // For a person to look at: the canvas, and the whole screen (the frame and its menus).
+    if (const char* dir = std::getenv("KORVANEL_SCREENSHOT_DIR")) {
         looped.SaveFile(std::string(dir) + "/practice-loop-muted.png", wxBITMAP_TYPE_PNG);
+        EXPECT_EQ(std::system(("import -window root '" + std::string(dir) + "/practice-window.png'").c_str()), 0);
+    }
 
     // Played: the first two quarters of the first track only, again and again.
     receiver_->Take();
