@@ -166,8 +166,14 @@ void Scheduler::SetLoop(std::optional<LoopSpan> loop, int64_t nowUs)
         if (m_loop) {
             m_loopFirst = FirstAtOrAfter(m_sequence, m_loop->startUs);
             MidiState state;
-            for (size_t i = 0; i < m_loopFirst; ++i)
-                if (!m_sequence.events[i].sysexLength) state.Apply(m_sequence.events[i].shortMsg);
+            m_loopPedalHolder = {};
+            for (size_t i = 0; i < m_loopFirst; ++i) {
+                const TimedEvent& e = m_sequence.events[i];
+                if (e.sysexLength) continue;
+                state.Apply(e.shortMsg);
+                if ((e.shortMsg & 0xF0) == 0xB0)
+                    m_loopPedalHolder[e.shortMsg & 15][(e.shortMsg >> 8) & 127] = int32_t(e.track) + 1;
+            }
             state.AppendChase(m_loopChase);
         }
         UpdateLooping(songUs);
@@ -210,9 +216,11 @@ void Scheduler::Seam()
     projected.AppendNeutral(msgs);
     msgs.insert(msgs.end(), m_loopChase.begin(), m_loopChase.end());
     // Handed as the end of the pass that stops here: taken back, it comes again.
-    for (uint32_t msg : msgs) {
-        Handed h{seamUs, m_next, msg, 0, 0};
+    const size_t chaseFrom = msgs.size() - m_loopChase.size();
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        Handed h{seamUs, m_next, msgs[i], 0, 0};
         h.seam = true;
+        if (i >= chaseFrom && (msgs[i] & 0xF0) == 0xB0) h.holder = m_loopPedalHolder[msgs[i] & 15][(msgs[i] >> 8) & 127] - 1;
         Hand(h);
     }
     m_timeline.beforeClockUs = m_timeline.anchorClockUs;
@@ -314,6 +322,7 @@ void Scheduler::Played(const Handed& h)
     if (h.sysexLength) return;
     m_device.Apply(h.shortMsg);
     if (h.index != kNotSong && !h.seam) m_holds.Apply(m_sequence.events[h.index].track, h.shortMsg);
+    else if (h.holder >= 0) m_holds.Apply(size_t(h.holder), h.shortMsg);
     else m_holds.ApplyOwn(h.shortMsg);
 }
 

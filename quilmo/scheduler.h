@@ -25,6 +25,7 @@
 // tracks falling silent hold.
 //
 // Plain C++, no toolkit.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -107,6 +108,7 @@ private:
         // taken back.
         uint32_t pass = 0;
         int64_t anchorClockUs = 0, anchorSongUs = 0;
+        int32_t holder = -1;  // a chased pedal-down: the track that pressed it
     };
 
     void Hand(const Handed& h);
@@ -145,6 +147,7 @@ private:
     uint32_t m_pass = 0;
     std::vector<uint32_t> m_loopChase;  // the state in force at the loop's start
     size_t m_loopFirst = 0;        // its first message
+    std::array<std::array<int32_t, 128>, 16> m_loopPedalHolder{};  // who pressed each pedal chased there (track + 1)
     TrackMix m_mix;
     TrackHolds m_holds;            // which track holds what, as the device plays
 };

@@ -289,3 +289,15 @@ TEST(SchedulerPractice, ALoopTooShortOrPastThePositionIsNoLoop)
         EXPECT_EQ(run.scheduler.PositionUs(run.Now()), 3000 * kMs) << c.what << ": played to the song's end";
     }
 }
+
+TEST(SchedulerPractice, APedalChasedAtTheSeamIsStillItsTracksToLift)
+{
+    // Track 2 presses the sustain pedal before the loop; its note sounds in each pass.
+    Playing run(Song({{0, 0x7F40B0, 2}, {600, 0x643C90, 2}, {900, 0x003C80, 2}, {600, 0x644390, 1}, {900, 0x004380, 1}},
+                     2000));
+    run.scheduler.SetLoop(LoopSpan{500 * kMs, 1000 * kMs, 0}, run.Now());
+    run.scheduler.Start(500 * kMs, run.Now());
+    run.To(650 * kMs);  // the second pass (the seam at 500 ms), its notes sounding
+    run.scheduler.SetMix(Mix({false, false, true}, {}), run.Now());
+    EXPECT_EQ(run.At(650), (std::vector<uint32_t>{0x003C80, 0x0040B0}));
+}
