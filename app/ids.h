@@ -67,4 +67,12 @@ constexpr int ID_INDICATOR_CAPS = 59137;
 constexpr int ID_INDICATOR_NUM = 59138;
 constexpr int ID_INDICATOR_SCRL = 59139;
 // Beyond the original commands: the time ruler above the picture, shown or hidden.
-constexpr int ID_RULER = 32805 - kOwnIdOffset;
+constexpr int ID_RULER = 32806 - kOwnIdOffset;
+// Beyond the original commands, for practice (表示 menu): loop between the start and
+// end points, the playback tempo (a choice of six, and a step up or down), panic.
+constexpr int ID_LOOP = 32807 - kOwnIdOffset;
+constexpr int ID_TEMPO_FASTER = 32808 - kOwnIdOffset;
+constexpr int ID_TEMPO_SLOWER = 32809 - kOwnIdOffset;
+constexpr int ID_PANIC = 32810 - kOwnIdOffset;
+constexpr int ID_TEMPO_FIRST = 32811 - kOwnIdOffset;  // one id a tempo of kPracticeTempos, in order
+constexpr unsigned kPracticeTempos[] = {50, 75, 100, 125, 150, 200};

@@ -57,7 +57,19 @@ void InstallMainMenu(wxFrame* frame)
     view->AppendSeparator();
     Item(view, ID_VIEW_TOOLBAR, "ツールバー(&T)", wxITEM_CHECK);
     Item(view, ID_VIEW_STATUS_BAR, "ステータスバー(&S)", wxITEM_CHECK);
-    Item(view, ID_RULER, "ルーラー(&L)", wxITEM_CHECK);
+    Item(view, ID_RULER, "ルーラー(&R)", wxITEM_CHECK);
+    view->AppendSeparator();
+    Item(view, ID_LOOP, "ループ再生(&L)\tCtrl+L", wxITEM_CHECK);
+    auto* tempo = new wxMenu;
+    for (size_t i = 0; i < std::size(kPracticeTempos); ++i)
+        tempo->AppendRadioItem(ID_TEMPO_FIRST + int(i), wxString::Format("%u%%", kPracticeTempos[i]),
+                               wxString::FromUTF8(CommandPrompt(ID_TEMPO_FIRST)));
+    tempo->Check(ID_TEMPO_FIRST + 2, true);
+    tempo->AppendSeparator();
+    Item(tempo, ID_TEMPO_FASTER, "テンポを上げる(&F)\tCtrl+Up");
+    Item(tempo, ID_TEMPO_SLOWER, "テンポを下げる(&S)\tCtrl+Down");
+    view->AppendSubMenu(tempo, U("再生テンポ(&E)"));
+    Item(view, ID_PANIC, "パニック(&N)\tF12");
 
     auto* help = new wxMenu;
     Item(help, wxID_ABOUT, "バージョン情報(Korvanel) (&A)...");
@@ -93,6 +105,10 @@ wxAcceleratorTable MainAccelerators()
         {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE},
         {wxACCEL_NORMAL, WXK_SPACE, ID_PAUSE},
         {wxACCEL_NORMAL, WXK_HOME, ID_START_HOME},
+        {wxACCEL_CTRL, 'L', ID_LOOP},
+        {wxACCEL_CTRL, WXK_UP, ID_TEMPO_FASTER},
+        {wxACCEL_CTRL, WXK_DOWN, ID_TEMPO_SLOWER},
+        {wxACCEL_NORMAL, WXK_F12, ID_PANIC},
     };
     return wxAcceleratorTable(int(std::size(entries)), entries);
 }

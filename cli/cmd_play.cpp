@@ -2,7 +2,8 @@
 // korvanel-cli play FILE [--start SECONDS] [--out DEVICE]: plays a file on the output
 // device (the one of the MIDI settings, or DEVICE: a number, a port name or the start of
 // one) from its start or SECONDS into it, and waits for its end; Ctrl-C stops it and
-// silences every note. When the device goes away (its port, or the JACK server)
+// silences every note. For practice it loops a span, plays slower or faster, and mutes
+// or solos tracks (cli/play_practice.h). When the device goes away (its port, or the JACK server)
 // playback stops with a message and exit status 2. On a terminal a progress line (elapsed
 // and total time) is rewritten in place; nothing is added when standard output is not
 // a terminal.
@@ -29,6 +30,7 @@
 #include "cli/command.h"
 #include "cli/device_option.h"
 #include "cli/help_text.h"
+#include "cli/play_practice.h"
 #include "cli/song_file.h"
 #include "cli/soundfont_option.h"
 #include "interfaces/quilmo.h"
@@ -36,7 +38,9 @@
 namespace korvanel::cli {
 namespace {
 
-constexpr const char* kUsage = "play FILE [--start SECONDS] [--out DEVICE] [--soundfont FILE]";
+constexpr const char* kUsage =
+    "play FILE [--start SECONDS] [--loop A:B [--loop-count K]] [--tempo-scale P] [--mute N,...] [--solo N,...] "
+    "[--out DEVICE] [--soundfont FILE]";
 // Start points are milliseconds in 32 bits.
 constexpr double kMaxStartSeconds = 4'000'000.0;
 
@@ -131,6 +135,13 @@ int Play(const ParsedArgs& args)
         std::fprintf(stderr, "korvanel-cli play: --start needs a number of seconds from 0 on\n");
         return UsageError(kUsage);
     }
+    MCIPractice practice;
+    if (std::string error; !ReadPracticeOptions(args, practice, error)) {
+        std::fprintf(stderr, "korvanel-cli play: %s\n", error.c_str());
+        return UsageError(kUsage);
+    }
+    // A loop plays from its start unless --start says otherwise.
+    if (practice.loopEnd > practice.loopStart && !args.Has("start")) startMs = practice.loopStart;
     if (args.operands.size() != 1 || args.operands[0].empty()) {
         if (args.operands.empty())
             std::fprintf(stderr, "korvanel-cli play: play needs a FILE\n");
@@ -171,6 +182,7 @@ int Play(const ParsedArgs& args)
     }
 
     EndWatcher window;
+    MCISetMIDIPractice(practice);  // checked above
 
     const uint32_t result = startMs ? MCIPlayMIDIFileFrom(path.c_str(), &window, startMs) : MCIPlayMIDIFile(path.c_str(), &window);
     if (result != 0) {
@@ -225,8 +237,19 @@ KORVANEL_CLI_COMMAND({
                "silences every note. FILE \"-\" is standard input. With --start it begins\n"
                "SECONDS into the song, after the controllers, programs and pitch bends in force\n"
                "there. On a terminal it shows the time played and the song's length on one\n"
-               "line, rewritten in place.\n",
-    .options = {{"start", "SECONDS", "start this far into the song (default: 0)"},
+               "line, rewritten in place.\n"
+               "For practice: --loop plays from A to B seconds again and again (from A, unless\n"
+               "--start is given), until Ctrl-C or K passes, after which the song ends at B;\n"
+               "--tempo-scale plays at P percent of the song's tempo (the time shown is the\n"
+               "song's); --mute leaves out the notes of tracks N (numbered from 1, as info\n"
+               "numbers them), --solo plays only the notes of tracks N (a muted one stays\n"
+               "silent). Their controllers, programs and bends still go.\n",
+    .options = {{"start", "SECONDS", "start this far into the song (default: 0, or A with --loop)"},
+                {"loop", "A:B", "play from A to B seconds again and again"},
+                {"loop-count", "K", "with --loop: K passes, then end at B (default: until Ctrl-C)"},
+                {"tempo-scale", "P", "play at P percent of the song's tempo, 50 to 200 (default: 100)"},
+                {"mute", "N,...", "leave out the notes of these tracks (numbered from 1)"},
+                {"solo", "N,...", "play the notes of these tracks only"},
                 {"out", "DEVICE",
                  "the output device: a number, a port name or the start of one (see devices); default: the one "
                  "of MIDI settings"},

@@ -19,7 +19,7 @@ struct ModuleCommands {
 const std::vector<ModuleCommands>& Modules()
 {
     static const std::vector<ModuleCommands> modules = {
-        {"korvanel-cli-midi.so", {"devices", "play", "record", "rhythm", "rhythm-song"}},
+        {"korvanel-cli-midi.so", {"devices", "panic", "play", "record", "rhythm", "rhythm-song"}},
         {"korvanel-cli-render.so", {"render"}},
     };
     return modules;

@@ -5,6 +5,7 @@
 // receives the library's notifications (posted with wxQueueEvent, so thread-safe).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <wx/event.h>
 
@@ -90,6 +91,29 @@ QUILMO_API uint32_t MCISeekMIDIFileTick(uint32_t tick);
 QUILMO_API uint32_t MCIPlayMIDISong(const CSong& song, wxEvtHandler* window, uint32_t startTick);
 // Plays on at percent (1 to 1000) of the song's own speed, from where it is now.
 QUILMO_API uint32_t MCISetMIDIFileSpeed(uint32_t percent);
+
+// Beyond the original interface: practice playback, none of it kept in the song. Each
+// setting holds for the song playing (taking effect at once, without a gap or a
+// doubled note) and for every later play, until it is set again.
+struct MCIPractice {
+    // A loop from loopStart to loopEnd (exclusive): ticks of the song's clock, or with
+    // loopInMs milliseconds. loopEnd <= loopStart, or a loop shorter than 10 ms of the
+    // song: no loop. It plays loopCount times,
+    // then the song ends at loopEnd (0: until stopped); a play or seek from at or past
+    // loopEnd plays on without it.
+    bool loopInMs = false;
+    uint32_t loopStart = 0, loopEnd = 0, loopCount = 0;
+    uint32_t tempoPercent = 100;  // of the song's own tempo, 50 to 200
+    // By track number, from 0. A silent track (muted, or another track soloed and it
+    // not) plays no notes; its controllers, programs and bends still go. Muting a
+    // track playing ends the notes it started at once, and lifts a holding pedal (64,
+    // 66) of the channel only when the track that pressed it is silent too.
+    std::vector<bool> muted, soloed;
+};
+QUILMO_API uint32_t MCISetMIDIPractice(const MCIPractice& practice);
+// All notes off (123), pedals up (64, 66, 67), controllers reset (121) and pitch bend
+// centred on all 16 channels of the output device chosen; a song playing stops first.
+QUILMO_API uint32_t MIDIOutPanic();
 
 struct MCIFilePosition {
     uint32_t ms = 0;        // song time now sounding

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,23 @@ void Finish(Playback& p, PlayThread::Outcome outcome)
     p.window->Post(event);
 }
 
+std::optional<korvanel::seq::LoopSpan> LoopOf(const MCIPractice& practice, const Sequence& sequence)
+{
+    if (practice.loopEnd <= practice.loopStart) return std::nullopt;
+    const auto at = [&](uint32_t point) {
+        return practice.loopInMs ? int64_t{point} * 1000 : sequence.tempo.TimeUs(point);
+    };
+    return korvanel::seq::LoopSpan{at(practice.loopStart), at(practice.loopEnd), practice.loopCount};
+}
+
+// The practice settings on a scheduler (under its lock, or before its thread runs).
+void ApplyPractice(Scheduler& s, const MCIPractice& practice, const Sequence& sequence, int64_t nowUs)
+{
+    s.SetSpeed(practice.tempoPercent, nowUs);
+    s.SetLoop(LoopOf(practice, sequence), nowUs);
+    s.SetMix({practice.muted, practice.soloed}, nowUs);
+}
+
 uint32_t ToMs(int64_t us) { return static_cast<uint32_t>(std::clamp<int64_t>(us / 1000, 0, UINT32_MAX)); }
 
 class FilePlayer {
@@ -78,6 +96,7 @@ public:
         auto p = std::make_shared<Playback>(out, std::move(sequence));
         p->window = std::make_unique<WindowRef>(window);
         const int64_t startUs = atTick ? p->sequence.tempo.TimeUs(start) : int64_t{start} * 1000;
+        ApplyPractice(p->scheduler, m_practice, p->sequence, 0);
         p->scheduler.Start(startUs, p->clock.NowUs() + StartAheadUs(p->sink));
         Playback& raw = *p;
         p->thread.Run([&raw](PlayThread::Outcome outcome) { Finish(raw, outcome); }, true);
@@ -90,6 +109,14 @@ public:
     {
         std::lock_guard lock(m_mutex);
         StopLocked();
+    }
+
+    void SetPractice(const MCIPractice& practice)
+    {
+        std::lock_guard lock(m_mutex);
+        m_practice = practice;
+        if (const std::shared_ptr<Playback> p = Current())
+            p->thread.Control([&](Scheduler& s, int64_t now) { ApplyPractice(s, practice, p->sequence, now); });
     }
 
     // Runs action on the scheduler of the song playing, under its lock.
@@ -133,7 +160,8 @@ private:
         if (p) p->thread.Stop();
     }
 
-    std::mutex m_mutex;  // start and stop
+    std::mutex m_mutex;  // start, stop and the practice settings
+    MCIPractice m_practice;
     std::mutex m_currentMutex;
     std::shared_ptr<Playback> m_playback;
 };
@@ -227,6 +255,31 @@ uint32_t MCISetMIDIFileSpeed(uint32_t percent)
     if (percent < 1 || percent > 1000)
         return quilmo::SetLastError(MMSYSERR_INVALPARAM, "The speed must be from 1 to 1000 percent.");
     return quilmo::Player().Control([percent](Scheduler& s, int64_t now, const Sequence&) { s.SetSpeed(percent, now); });
+}
+
+uint32_t MCISetMIDIPractice(const MCIPractice& practice)
+{
+    if (practice.tempoPercent < 50 || practice.tempoPercent > 200)
+        return quilmo::SetLastError(MMSYSERR_INVALPARAM, "The tempo must be from 50 to 200 percent.");
+    quilmo::Player().SetPractice(practice);
+    return MMSYSERR_NOERROR;
+}
+
+uint32_t MIDIOutPanic()
+{
+    quilmo::Player().Stop();
+    HMIDIOUT out = nullptr;
+    if (MMRESULT r = quilmo::OpenOutput(&out)) return r;
+    MMRESULT result = MMSYSERR_NOERROR;
+    for (uint32_t msg : korvanel::seq::PanicMessages())
+        if (MMRESULT r = midiOutShortMsg(out, msg); r && !result) result = r;
+    midiOutClose(out);
+    if (result) {
+        std::string why = midiLastErrorDetail();
+        if (why.empty()) midiGetErrorText(result, why);
+        return quilmo::SetLastError(result, "The panic messages could not be sent: " + why);
+    }
+    return MMSYSERR_NOERROR;
 }
 
 uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position)

@@ -9,6 +9,9 @@ namespace {
 // A message handed ahead that is this far past its time has certainly been played: it
 // leaves the record of what may still be taken back.
 constexpr int64_t kSettleUs = 2'000'000;
+// A loop is at least this long in song time: each seam hands the neutral end and the
+// chase, and a shorter loop would hand a flood of them within one look-ahead.
+constexpr int64_t kMinLoopUs = 10'000;
 
 size_t FirstAtOrAfter(const Sequence& s, int64_t songUs)
 {
@@ -21,6 +24,7 @@ size_t FirstAtOrAfter(const Sequence& s, int64_t songUs)
 
 int64_t Timeline::SongAt(int64_t clockUs) const
 {
+    if (hasBefore && clockUs < anchorClockUs) return beforeSongUs + (clockUs - beforeClockUs) * speedPercent / 100;
     return anchorSongUs + (clockUs - anchorClockUs) * speedPercent / 100;
 }
 
@@ -45,6 +49,10 @@ void Scheduler::Start(int64_t startUs, int64_t nowUs)
     m_timeline.paused = m_timeline.ended = false;
     m_timeline.anchorClockUs = nowUs;
     m_timeline.anchorSongUs = startUs;
+    m_timeline.hasBefore = false;
+    m_timeline.endUs = m_sequence.endUs;
+    m_pass = 0;
+    UpdateLooping(startUs);
     m_next = FirstAtOrAfter(m_sequence, startUs);
     if (m_next > 0) Chase(m_next, true);
 }
@@ -55,20 +63,30 @@ std::optional<int64_t> Scheduler::Process(int64_t nowUs)
     const int64_t lead = std::max<int64_t>(0, m_sink.LeadUs());
     Settle(nowUs - lead - kSettleUs);
     const auto& events = m_sequence.events;
-    const int64_t limit = m_timeline.SongAt(nowUs + lead);
-    if (m_source) {
-        m_source->ExtendTo(limit);
-        m_timeline.endUs = m_sequence.endUs;
+    for (;;) {
+        const int64_t limit = m_timeline.SongAt(nowUs + lead);
+        if (m_source) {  // an endless song grows ahead of what is handed over
+            m_source->ExtendTo(limit);
+            m_timeline.endUs = m_sequence.endUs;
+        }
+        // A loop's pass plays what lies before its end.
+        const int64_t stopUs = Looping() ? m_loop->endUs : kNever;
+        for (; m_next < events.size() && events[m_next].timeUs <= limit && events[m_next].timeUs < stopUs; ++m_next) {
+            if (m_sink.Failed()) return std::nullopt;
+            HandEvent(m_next, m_timeline.ClockAt(events[m_next].timeUs));
+        }
+        if (!Looping() || limit < m_loop->endUs || LastPass()) break;
+        Seam();
     }
-    for (; m_next < events.size() && events[m_next].timeUs <= limit; ++m_next) {
-        if (m_sink.Failed()) return std::nullopt;
-        HandEvent(m_next, m_timeline.ClockAt(events[m_next].timeUs));
-    }
-    if (m_next < events.size()) return std::max(nowUs + 1, m_timeline.ClockAt(events[m_next].timeUs) - lead);
+    const int64_t endUs = Looping() ? m_loop->endUs : m_sequence.endUs;
+    if (m_next < events.size() && events[m_next].timeUs < endUs)
+        return std::max(nowUs + 1, m_timeline.ClockAt(events[m_next].timeUs) - lead);
+    if (Looping() && !LastPass()) return std::max(nowUs + 1, m_timeline.ClockAt(endUs) - lead);
     // After the last message the song still lasts until its end of track.
-    if (m_timeline.SongAt(nowUs) < m_sequence.endUs) return m_timeline.ClockAt(m_sequence.endUs);
+    if (m_timeline.SongAt(nowUs) < endUs) return m_timeline.ClockAt(endUs);
     // Timed, so that it follows what is still on its way.
     Neutralise(nowUs);
+    m_timeline.endUs = endUs;
     m_timeline.ended = true;
     return std::nullopt;
 }
@@ -88,6 +106,7 @@ void Scheduler::Resume(int64_t nowUs)
     m_timeline.paused = false;
     m_timeline.anchorClockUs = nowUs;
     m_timeline.anchorSongUs = m_timeline.pausedUs;
+    m_timeline.hasBefore = false;
     // The pause reset the controllers: the state at the point comes again, pedals only
     // as the song holds them there.
     Chase(m_next, m_chaseSysexAtResume);
@@ -118,15 +137,103 @@ void Scheduler::SetSpeed(uint32_t percent, int64_t nowUs)
         return;
     }
     // What went ahead was due at the old speed's times: taken back and handed again.
+    Retime(nowUs, [&] { m_timeline.speedPercent = percent; });
+}
+
+template <class Change>
+void Scheduler::Retime(int64_t nowUs, Change change)
+{
     const int64_t position = PositionUs(nowUs);
     const std::vector<Handed> dropped = TakeBack();
     m_timeline.anchorClockUs = nowUs;
     m_timeline.anchorSongUs = position;
-    m_timeline.speedPercent = percent;
+    m_timeline.hasBefore = false;
+    change();
     for (Handed h : dropped) {
         h.dueUs = nowUs;
         Hand(h);
     }
+}
+
+void Scheduler::SetLoop(std::optional<LoopSpan> loop, int64_t nowUs)
+{
+    if (loop) {
+        loop->startUs = std::clamp<int64_t>(loop->startUs, 0, m_sequence.endUs);
+        loop->endUs = std::clamp<int64_t>(loop->endUs, 0, m_sequence.endUs);
+        if (loop->endUs - loop->startUs < kMinLoopUs) loop.reset();
+    }
+    if (loop == m_loop) return;
+    const auto apply = [&](int64_t songUs) {
+        m_loop = loop;
+        m_pass = 0;
+        m_loopChase.clear();
+        if (m_loop) {
+            m_loopFirst = FirstAtOrAfter(m_sequence, m_loop->startUs);
+            MidiState state;
+            m_loopPedalHolder = {};
+            for (size_t i = 0; i < m_loopFirst; ++i) {
+                const TimedEvent& e = m_sequence.events[i];
+                if (e.sysexLength) continue;
+                state.Apply(e.shortMsg);
+                if ((e.shortMsg & 0xF0) == 0xB0)
+                    m_loopPedalHolder[e.shortMsg & 15][(e.shortMsg >> 8) & 127] = int32_t(e.track) + 1;
+            }
+            state.AppendChase(m_loopChase);
+        }
+        UpdateLooping(songUs);
+    };
+    if (m_stopped || m_timeline.paused || m_timeline.ended) {
+        apply(m_timeline.paused ? m_timeline.pausedUs : 0);
+        return;
+    }
+    // A seam that went ahead is taken back with the pass after it.
+    Retime(nowUs, [&] { apply(m_timeline.anchorSongUs); });
+}
+
+void Scheduler::UpdateLooping(int64_t songUs)
+{
+    m_looping = m_loop && songUs < m_loop->endUs;
+}
+
+void Scheduler::SetMix(TrackMix mix, int64_t nowUs)
+{
+    if (mix == m_mix) return;
+    if (m_stopped || m_timeline.paused || m_timeline.ended) {
+        m_mix = std::move(mix);
+        return;
+    }
+    Retime(nowUs, [&] {
+        std::vector<uint32_t> release;
+        m_holds.AppendRelease(m_mix, mix, m_device, release);
+        m_mix = std::move(mix);
+        HandShorts(release, 0);
+    });
+}
+
+void Scheduler::Seam()
+{
+    const int64_t seamUs = m_timeline.ClockAt(m_loop->endUs);
+    MidiState projected = m_device;
+    for (const Handed& h : m_pending)
+        if (!h.sysexLength) projected.Apply(h.shortMsg);
+    std::vector<uint32_t> msgs;
+    projected.AppendNeutral(msgs);
+    msgs.insert(msgs.end(), m_loopChase.begin(), m_loopChase.end());
+    // Handed as the end of the pass that stops here: taken back, it comes again.
+    const size_t chaseFrom = msgs.size() - m_loopChase.size();
+    for (size_t i = 0; i < msgs.size(); ++i) {
+        Handed h{seamUs, m_next, msgs[i], 0, 0};
+        h.seam = true;
+        if (i >= chaseFrom && (msgs[i] & 0xF0) == 0xB0) h.holder = m_loopPedalHolder[msgs[i] & 15][(msgs[i] >> 8) & 127] - 1;
+        Hand(h);
+    }
+    m_timeline.beforeClockUs = m_timeline.anchorClockUs;
+    m_timeline.beforeSongUs = m_timeline.anchorSongUs;
+    m_timeline.hasBefore = true;
+    m_timeline.anchorClockUs = seamUs;
+    m_timeline.anchorSongUs = m_loop->startUs;
+    m_next = m_loopFirst;
+    ++m_pass;
 }
 
 void Scheduler::Stop()
@@ -144,11 +251,14 @@ void Scheduler::Hand(const Handed& h)
         if (h.sysexLength) m_sink.Long(m_sequence.sysex.data() + h.sysexOffset, h.sysexLength, 0);
         else {
             m_sink.Short(h.shortMsg, 0);
-            m_device.Apply(h.shortMsg);
+            Played(h);
         }
         return;
     }
     Handed timed = h;
+    timed.pass = m_pass;
+    timed.anchorClockUs = m_timeline.anchorClockUs;
+    timed.anchorSongUs = m_timeline.anchorSongUs;
     timed.dueUs = std::max({h.dueUs, m_lastDueUs, int64_t{1}});
     m_lastDueUs = timed.dueUs;
     if (h.sysexLength) m_sink.Long(m_sequence.sysex.data() + h.sysexOffset, h.sysexLength, timed.dueUs);
@@ -159,6 +269,8 @@ void Scheduler::Hand(const Handed& h)
 void Scheduler::HandEvent(size_t index, int64_t dueUs)
 {
     const TimedEvent& e = m_sequence.events[index];
+    const unsigned kind = e.shortMsg & 0xF0;
+    if (!e.sysexLength && (kind == 0x80 || kind == 0x90) && m_mix.Silent(e.track)) return;
     Hand({dueUs, index, e.sysexLength ? 0 : e.shortMsg, e.sysexOffset, e.sysexLength});
 }
 
@@ -173,12 +285,23 @@ std::vector<Scheduler::Handed> Scheduler::TakeBack()
     if (m_pending.empty()) return dropped;
     const int64_t boundary = m_sink.DropPending();
     int64_t lastPlayed = m_lastPlayedDueUs;
+    bool rewound = false;
     for (const Handed& h : m_pending) {
         if (h.dueUs < boundary) {
-            if (!h.sysexLength) m_device.Apply(h.shortMsg);
+            Played(h);
             lastPlayed = h.dueUs;
         } else if (h.index != kNotSong) {
-            m_next = std::min(m_next, h.index);
+            // The first of the song's dropped (in the order handed) is where it goes
+            // back to: in the pass it belongs to, which a seam after it had left.
+            if (rewound) continue;
+            rewound = true;
+            m_next = h.index;
+            if (h.pass != m_pass) {
+                m_pass = h.pass;
+                m_timeline.anchorClockUs = h.anchorClockUs;
+                m_timeline.anchorSongUs = h.anchorSongUs;
+                m_timeline.hasBefore = false;
+            }
         } else {
             dropped.push_back(h);
         }
@@ -192,10 +315,19 @@ void Scheduler::Settle(int64_t beforeUs)
 {
     while (!m_pending.empty() && m_pending.front().dueUs < beforeUs) {
         const Handed& h = m_pending.front();
-        if (!h.sysexLength) m_device.Apply(h.shortMsg);
+        Played(h);
         m_lastPlayedDueUs = h.dueUs;
         m_pending.pop_front();
     }
+}
+
+void Scheduler::Played(const Handed& h)
+{
+    if (h.sysexLength) return;
+    m_device.Apply(h.shortMsg);
+    if (h.index != kNotSong && !h.seam) m_holds.Apply(m_sequence.events[h.index].track, h.shortMsg);
+    else if (h.holder >= 0) m_holds.Apply(size_t(h.holder), h.shortMsg);
+    else m_holds.ApplyOwn(h.shortMsg);
 }
 
 void Scheduler::Chase(size_t end, bool sysex)
@@ -205,7 +337,11 @@ void Scheduler::Chase(size_t end, bool sysex)
     MidiState state;
     for (size_t i = 0; i < end; ++i) {
         const TimedEvent& e = m_sequence.events[i];
-        if (!e.sysexLength) state.Apply(e.shortMsg);
+        if (!e.sysexLength) {
+            state.Apply(e.shortMsg);
+            // Which track put a chased pedal down.
+            if ((e.shortMsg & 0xF0) == 0xB0) m_holds.Apply(e.track, e.shortMsg);
+        }
         else if (sysex) Hand({dueUs, kNotSong, 0, e.sysexOffset, e.sysexLength});
     }
     std::vector<uint32_t> msgs;

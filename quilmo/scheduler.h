@@ -17,13 +17,22 @@
 // touched (MidiState::AppendNeutral): after a take-back at once, at the end timed after
 // what is still on its way. Resume chases the paused point again.
 //
+// Practice (none of it changes the song): a loop hands its start over ahead of time
+// like any other message; at each seam, timed there, the notes still sounding end,
+// the device is left neutral and the state in force at the loop's start is chased,
+// so each pass sounds like the first. A track mix leaves out the notes of silent
+// tracks; a change of it takes back what went ahead and releases the notes the
+// tracks falling silent hold.
+//
 // Plain C++, no toolkit.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
 
 #include "quilmo/midi_state.h"
+#include "quilmo/practice.h"
 #include "quilmo/schedule.h"
 #include "quilmo/smf_sequence.h"
 
@@ -37,6 +46,10 @@ struct Timeline {
     uint32_t speedPercent = 100;  // song time per clock time
     int64_t pausedUs = 0;         // song time where a pause holds
     int64_t endUs = 0;
+    // The pass of a loop before the anchor's, for the clock times before the seam
+    // while the next pass has gone ahead.
+    bool hasBefore = false;
+    int64_t beforeClockUs = 0, beforeSongUs = 0;
     bool paused = false;
     bool ended = false;  // played to its end
 
@@ -83,6 +96,12 @@ public:
     void SetSpeed(uint32_t percent, int64_t nowUs);
     // Takes back what went ahead and leaves the device neutral; nothing more is played.
     void Stop();
+    // Loops (nullopt: no more) from the position now, when it lies before the loop's
+    // end; a span shorter than 10 ms once clamped to the song is no loop.
+    void SetLoop(std::optional<LoopSpan> loop, int64_t nowUs);
+    // Which tracks are heard, from the position now: what went ahead is handed again
+    // without the silent tracks' notes, and the notes of tracks falling silent end at once.
+    void SetMix(TrackMix mix, int64_t nowUs);
 
     bool Paused() const { return m_timeline.paused; }
     bool Ended() const { return m_timeline.ended; }
@@ -99,6 +118,13 @@ private:
         size_t index;  // in the sequence, or kNotSong (the neutral end)
         uint32_t shortMsg;
         uint32_t sysexOffset, sysexLength;
+        // A loop's seam: index is where the pass that ends there stopped.
+        bool seam = false;
+        // The pass it belongs to and that pass's anchor, to go back to when it is
+        // taken back.
+        uint32_t pass = 0;
+        int64_t anchorClockUs = 0, anchorSongUs = 0;
+        int32_t holder = -1;  // a chased pedal-down: the track that pressed it
     };
 
     void Hand(const Handed& h);
@@ -110,6 +136,17 @@ private:
     void Settle(int64_t beforeUs);
     void Chase(size_t end, bool sysex);
     void Neutralise(int64_t dueUs);
+    // The device as it plays h.
+    void Played(const Handed& h);
+    // Takes back what went ahead, runs change, and plays on from the position now on
+    // a timeline anchored there.
+    template <class Change>
+    void Retime(int64_t nowUs, Change change);
+    bool Looping() const { return m_loop && m_looping; }
+    bool LastPass() const { return m_loop->count && m_pass + 1 >= m_loop->count; }
+    void UpdateLooping(int64_t songUs);
+    // Hands the seam at the loop's end and anchors the next pass at its start.
+    void Seam();
 
     const Sequence& m_sequence;
     MessageSink& m_sink;
@@ -122,6 +159,14 @@ private:
     int64_t m_lastPlayedDueUs = 0;
     std::deque<Handed> m_pending;  // handed ahead, in due order
     MidiState m_device;            // what the device holds once every settled message played
+    std::optional<LoopSpan> m_loop;
+    bool m_looping = false;        // the position is before the loop's end
+    uint32_t m_pass = 0;
+    std::vector<uint32_t> m_loopChase;  // the state in force at the loop's start
+    size_t m_loopFirst = 0;        // its first message
+    std::array<std::array<int32_t, 128>, 16> m_loopPedalHolder{};  // who pressed each pedal chased there (track + 1)
+    TrackMix m_mix;
+    TrackHolds m_holds;            // which track holds what, as the device plays
 };
 
 }  // namespace korvanel::seq

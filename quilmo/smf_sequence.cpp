@@ -15,10 +15,11 @@ struct RawEvent {
     uint32_t shortMsg;
     uint32_t sysexOffset;
     uint32_t sysexLength;
+    uint16_t track;
 };
 
 // Adds the playable events of one track, from tick start of the song's clock.
-void AddTrack(const CMIDITrack& track, uint64_t start, std::vector<RawEvent>& out, std::vector<uint8_t>& sysex)
+void AddTrack(const CMIDITrack& track, uint16_t number, uint64_t start, std::vector<RawEvent>& out, std::vector<uint8_t>& sysex)
 {
     uint64_t tick = start;
     for (const CMIDIEvent& e : track.m_arrEvents) {
@@ -32,11 +33,11 @@ void AddTrack(const CMIDITrack& track, uint64_t start, std::vector<RawEvent>& ou
             if (status == 0xF0) sysex.push_back(0xF0);
             sysex.insert(sysex.end(), e.m_arrData.begin(), e.m_arrData.end());
             const uint32_t size = static_cast<uint32_t>(sysex.size()) - offset;
-            if (size > 0) out.push_back({tick, 0, offset, size});
+            if (size > 0) out.push_back({tick, 0, offset, size, number});
         } else if (status >= 0x80 && status < 0xF0) {
             const uint8_t d2 = e.m_arrData.empty() ? 0 : e.m_arrData[0] & 0x7F;
             const bool two = midi::ShortMessageLength(status) > 2;
-            out.push_back({tick, midi::PackShortMessage(status, e.m_bData1 & 0x7F, two ? d2 : 0), 0, 0});
+            out.push_back({tick, midi::PackShortMessage(status, e.m_bData1 & 0x7F, two ? d2 : 0), 0, 0, number});
         }
         // Other system statuses and stray data bytes have no place in a song: skipped.
     }
@@ -79,12 +80,13 @@ bool BuildSequence(const CSong& song, Sequence& sequence, std::string& error)
     }
     std::vector<RawEvent> merged;
     for (size_t i = 0; i < song.m_arrTracks.size(); ++i)
-        AddTrack(*song.m_arrTracks[i], time.trackStart[i], merged, sequence.sysex);
+        AddTrack(*song.m_arrTracks[i], static_cast<uint16_t>(std::min<size_t>(i, UINT16_MAX)), time.trackStart[i], merged,
+                 sequence.sysex);
     // Format 2's tracks already follow one another in the clock's ticks.
     std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.tick < b.tick; });
     sequence.events.reserve(merged.size());
     for (const RawEvent& e : merged)
-        sequence.events.push_back({time.map.TimeUs(e.tick), e.tick, e.shortMsg, e.sysexOffset, e.sysexLength});
+        sequence.events.push_back({time.map.TimeUs(e.tick), e.tick, e.shortMsg, e.sysexOffset, e.sysexLength, e.track});
     sequence.endTick = time.endTick;
     sequence.endUs = time.endUs;
     sequence.tempo = std::move(time.map);

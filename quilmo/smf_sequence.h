@@ -26,6 +26,7 @@ struct TimedEvent {
     uint32_t shortMsg;     // packed short message, or 0 for a system exclusive message
     uint32_t sysexOffset;  // into Sequence::sysex (F0 form: bytes begin with F0)
     uint32_t sysexLength;
+    uint16_t track = 0;    // the song's track it comes from (its number from 0)
 };
 
 struct Sequence {

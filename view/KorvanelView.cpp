@@ -154,6 +154,7 @@ void CKorvanelView::OnInitialUpdate()
         m_songTime = korvanel::MakeSongTime(*GetDocument());
     }
     m_startTick = 0;
+    ResetPractice();
     m_cursorTick.reset();
     m_marks = {};
     UpdateTimePane();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <wx/wx.h>
 #include <wx/docview.h>
@@ -99,8 +100,28 @@ public:
     void OnPause();
     void OnUpdatePause(wxUpdateUIEvent& event);
     void OnStartHome();
-    // A click at (x, y) in the picture's logical units.
-    void OnCanvasClick(int x, int y);
+    // A click at (x, y) in the picture's logical units: on a lane it sets the start
+    // point (with shift, the loop's end point); on a track's heading row it mutes the
+    // track or hears it again (with shift, solos it or ends its solo).
+    void OnCanvasClick(int x, int y, bool shift = false);
+
+    // Practice (view_practice.cpp), none of it kept in the song: the loop between the
+    // start and end points, the playback tempo, mute and solo, panic. Each change
+    // reaches the song playing at once and holds for the next play.
+    void OnLoop();
+    void OnUpdateLoop(wxUpdateUIEvent& event);
+    void OnTempo(unsigned percent);
+    // One step of kPracticeTempos up (+1) or down (-1).
+    void OnTempoStep(int step);
+    void OnUpdateTempo(wxUpdateUIEvent& event);
+    void OnPanic();
+    bool Looping() const { return m_bLoop; }
+    std::optional<uint64_t> EndTick() const { return m_endTick; }
+    unsigned TempoPercent() const { return m_tempoPercent; }
+    bool TrackMuted(size_t track) const { return track < m_muted.size() && m_muted[track]; }
+    bool TrackSoloed(size_t track) const { return track < m_soloed.size() && m_soloed[track]; }
+    // The tracks to draw marked, for the canvas's paint (empty when none is).
+    std::vector<korvanel::TrackMark> TrackMarks() const;
     // The marks over the picture and the lanes they cross, for the canvas's paint.
     // Placed at the current zoom, so a zoom moves them with the picture.
     korvanel::PlayMarks Marks() const;
@@ -203,6 +224,14 @@ private:
     void StartCursor();
     void StopCursor();
     void ResetStartPoint();
+    // A new song: no end point, no loop, every track heard (the tempo stays).
+    void ResetPractice();
+    void ToggleTrack(size_t track, bool solo);
+    void SetEndPoint(uint64_t tick);
+    // Hands the practice settings to the player.
+    void PushPractice();
+    // Repaints what the end point and the loop's bar covered before and cover now.
+    void RefreshLoopMarks(const korvanel::PlayMarks& before);
     void MoveMark(int& markX, int x);
     // Scrolls so that x is in sight.
     void FollowX(int x);
@@ -238,6 +267,10 @@ private:
     korvanel::PlayMarks m_marks;         // where the marks were last asked to be drawn
     std::optional<uint64_t> m_cursorTick;  // the tick sounding, while a song plays
     uint64_t m_startTick = 0;            // in the song's clock; 0: from the beginning
+    std::optional<uint64_t> m_endTick;   // the loop's end point, in the song's clock
+    bool m_bLoop = false;
+    unsigned m_tempoPercent = 100;
+    std::vector<bool> m_muted, m_soloed;  // by track
     bool m_bPaused = false;
     std::string m_strLivePath;           // the path a recording will get
     std::unique_ptr<wxTimer> m_cursorTimer;

@@ -52,7 +52,7 @@ void CSongCanvas::OnLeftDown(wxMouseEvent& event)
     if (!m_view) return;
     int x = 0, y = 0;
     CalcUnscrolledPosition(event.GetX(), event.GetY(), &x, &y);
-    m_view->OnCanvasClick(x, y);
+    m_view->OnCanvasClick(x, y, event.ShiftDown());
 }
 
 // The update region is painted into a pixel buffer (black pen, white brush, the
@@ -68,10 +68,13 @@ void CSongCanvas::OnPaint(wxPaintEvent&)
     CalcUnscrolledPosition(box.x, box.y, &left, &top);
     const korvanel::PaintRect area{left, top, left + box.width, top + box.height};
     const bool fromKept = KeptCovers(area);
-    // The kept picture needs no text: the window's font is set up only to paint the song.
+    const std::vector<korvanel::TrackMark> trackMarks = m_view->TrackMarks();
+    // The kept picture needs no text: the window's font is set up only to paint the song
+    // (and the marked tracks' letters).
     std::optional<korvanel::WxTextRasterizer> font;
     korvanel::NoTextRasterizer noText;
-    korvanel::TextRasterizer& text = fromKept ? static_cast<korvanel::TextRasterizer&>(noText) : font.emplace(GetFont());
+    korvanel::TextRasterizer& text = fromKept && trackMarks.empty() ? static_cast<korvanel::TextRasterizer&>(noText)
+                                                                    : font.emplace(GetFont());
     korvanel::RasterPaintDC raster(text, area);
     if (fromKept) {
         raster.CopyFrom(m_keptRgb, m_keptArea);
@@ -92,6 +95,7 @@ void CSongCanvas::OnPaint(wxPaintEvent&)
     m_paintLog.push_back({area, fromKept});
     if (m_paintLog.size() > 4096) m_paintLog.erase(m_paintLog.begin(), m_paintLog.begin() + 2048);
     korvanel::PaintPlayMarks(raster, m_view->Marks(), m_view->Lanes());
+    if (!trackMarks.empty()) korvanel::PaintTrackMarks(raster, trackMarks, m_view->m_nLineHeight, m_view->m_nZoomY, m_view->Lanes());
     wxImage image(raster.Width(), raster.Height(), const_cast<unsigned char*>(raster.Rgb().data()), true);
     dc.DrawBitmap(wxBitmap(image), left, top);
     m_view->FollowRuler(true);

@@ -89,7 +89,7 @@ private:
 
     void DrawTrackHeader(int track, long length)
     {
-        const std::string text = Format("トラック#%d (長さ=%ld ﾊﾞｲﾄ)", track, length);
+        const std::string text = TrackHeadingText(track, length);
         ++m_s.nLine;
         const int y0 = m_s.nLineHeight * m_s.nLine + m_lane * track;
         if (!m_in.clip || (y0 < m_in.clip->bottom && y0 + m_s.nLineHeight > m_in.clip->top)) m_dc.Text(1, y0, text);
@@ -246,6 +246,11 @@ bool PaintSong(PaintDC& dc, const SongPaintInput& in, SongPaintState& state)
 CSize ExtentFromMaxima(int maxX, int maxY)
 {
     return CSize{int32_t(double(maxX) * 1.1), int32_t(double(maxY) * 1.1)};
+}
+
+std::string TrackHeadingText(int track, long length)
+{
+    return Format("トラック#%d (長さ=%ld ﾊﾞｲﾄ)", track, length);
 }
 
 }  // namespace korvanel

@@ -64,6 +64,9 @@ struct SongPaintState {
 // empty. A division of 0 gives no time scale: header lines and lanes, no event marks.
 bool PaintSong(PaintDC& dc, const SongPaintInput& in, SongPaintState& state);
 
+// The heading a track's lane has: its number (from 0) and its length in bytes.
+std::string TrackHeadingText(int track, long length);
+
 // The document's drawing extent after a paint: 1.1 times the extents, truncated.
 CSize ExtentFromMaxima(int maxX, int maxY);
 

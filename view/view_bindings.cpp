@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The view's message map: every command and notification bound to its handler.
+#include <iterator>
+
 #include <wx/event.h>
 
 #include "app/ids.h"
@@ -30,6 +32,16 @@ void CKorvanelView::BindHandlers()
     Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateClickRecord, this, ID_CLICK_RECORD);
     command(ID_RULER, &CKorvanelView::OnRuler);
     Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateRuler, this, ID_RULER);
+    command(ID_LOOP, &CKorvanelView::OnLoop);
+    Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateLoop, this, ID_LOOP);
+    for (size_t i = 0; i < std::size(kPracticeTempos); ++i) {
+        const unsigned percent = kPracticeTempos[i];
+        Bind(wxEVT_MENU, [this, percent](wxCommandEvent&) { OnTempo(percent); }, ID_TEMPO_FIRST + int(i));
+        Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateTempo, this, ID_TEMPO_FIRST + int(i));
+    }
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnTempoStep(+1); }, ID_TEMPO_FASTER);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnTempoStep(-1); }, ID_TEMPO_SLOWER);
+    command(ID_PANIC, &CKorvanelView::OnPanic);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
     Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
         OnMciNotify();

@@ -115,6 +115,7 @@ void CKorvanelView::OnRecord()
         // the song that was there (the start box waits for its OK before the take).
         m_songTime = korvanel::MakeSongTime(*doc);
         m_startTick = 0;
+        ResetPractice();
         m_marks = Marks();
         UpdateTimePane();
         if (wxWindow* canvas = Canvas()) {
@@ -166,6 +167,7 @@ void CKorvanelView::OnRecord()
         // Its clock and length, and a start point at its beginning.
         m_songTime = korvanel::MakeSongTime(*doc);
         m_startTick = 0;
+        ResetPractice();
         m_marks = Marks();
         UpdateTimePane();
     }

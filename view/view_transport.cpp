@@ -66,7 +66,10 @@ int CKorvanelView::SongTickX(uint64_t tick) const
 
 korvanel::PlayMarks CKorvanelView::Marks() const
 {
-    return {m_cursorTick ? SongTickX(*m_cursorTick) : -1, m_startTick ? SongTickX(m_startTick) : -1};
+    korvanel::PlayMarks marks{m_cursorTick ? SongTickX(*m_cursorTick) : -1, m_startTick ? SongTickX(m_startTick) : -1};
+    if (m_endTick) marks.endX = SongTickX(*m_endTick);
+    if (m_bLoop && m_endTick && *m_endTick > m_startTick) marks.loopFromX = std::max(0, SongTickX(m_startTick));
+    return marks;
 }
 
 uint32_t CKorvanelView::StartMs() const
@@ -161,8 +164,11 @@ void CKorvanelView::OnUpdatePause(wxUpdateUIEvent& event)
 
 void CKorvanelView::ResetStartPoint()
 {
+    const korvanel::PlayMarks before = Marks();
     m_startTick = 0;
     MoveMark(m_marks.startX, -1);
+    RefreshLoopMarks(before);
+    PushPractice();
 }
 
 void CKorvanelView::OnStartHome()
@@ -174,11 +180,16 @@ void CKorvanelView::OnStartHome()
     }
 }
 
-void CKorvanelView::OnCanvasClick(int x, int y)
+void CKorvanelView::OnCanvasClick(int x, int y, bool shift)
 {
     CKorvanelDoc* doc = GetDocument();
-    if (doc->PathName().empty() || LiveRecording() || doc->m_wDivision == 0) return;
+    if (doc->PathName().empty() || LiveRecording()) return;
     const korvanel::LaneSpan lanes = Lanes();
+    if (const int heading = korvanel::HeadingAt(y, doc->m_arrTracks.size(), m_nLineHeight, m_nZoomY, lanes); heading >= 0) {
+        ToggleTrack(size_t(heading), shift);
+        return;
+    }
+    if (doc->m_wDivision == 0) return;
     if (y < lanes.top || y >= lanes.bottom || x < 0 || x >= korvanel::kPaintMaxX) return;
     // The lane under the click: its track's start in the song's clock (format 2).
     const int lane = int(m_nZoomY) * korvanel::kLaneHeight;
@@ -186,8 +197,16 @@ void CKorvanelView::OnCanvasClick(int x, int y)
     size_t track = 0;
     while (track + 1 < tracks && y >= lanes.top + int(track + 1) * (m_nLineHeight + lane)) ++track;
     const uint64_t offset = track < m_songTime.trackStart.size() ? m_songTime.trackStart[track] : 0;
-    m_startTick = std::min(offset + korvanel::TickOfX(x, doc->m_wDivision, m_nZoomX), m_songTime.endTick);
+    const uint64_t tick = std::min(offset + korvanel::TickOfX(x, doc->m_wDivision, m_nZoomX), m_songTime.endTick);
+    if (shift) {
+        SetEndPoint(tick);
+        return;
+    }
+    const korvanel::PlayMarks before = Marks();
+    m_startTick = tick;
     MoveMark(m_marks.startX, Marks().startX);
+    RefreshLoopMarks(before);
+    PushPractice();
     if (m_bPlaying) {
         MCISeekMIDIFileTick(uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX)));
         OnCursorTimer();

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Output timing as a peer on the JACK server sees it, from JACK frame times.
 //
-//   jack_onset_bench [--notes N] [--through N]
+//   jack_onset_bench [--notes N] [--through N] [--loop K]
 //
 // 1. A generated file (N notes at irregular distances, a tempo change half way) played
 //    with MCIPlayMIDIFile to a peer's input port. The peer notes each note-on's
 //    absolute frame (cycle start + offset); each onset's distance from the first is
 //    compared with the distance the file's tempo map gives. Reported: median, p99 and
 //    largest error, in ms.
+//    With --loop K the same file again with its first two bars looped K times: every
+//    onset against where the tempo map puts it pass after pass, and each seam's.
 // 2. Through: the peer sends N notes at varying offsets into an input device opened
 //    with midiInOpen whose callback calls MIDIOutDirectData (as korvanel-cli record
 //    does); the frames from the peer's send to the echo's arrival, in periods.
@@ -197,10 +199,11 @@ void Echo(HMIDIIN, uint32_t msg, uintptr_t, uintptr_t param1, uintptr_t)
 
 int main(int argc, char** argv)
 {
-    int notes = 400, through = 200;
+    int notes = 400, through = 200, loops = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--notes")) notes = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--through")) through = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--loop")) loops = std::atoi(argv[i + 1]);
     }
     wxInitializer wx;
     Peer peer;
@@ -265,6 +268,53 @@ int main(int argc, char** argv)
                     s.max);
         std::printf("  onset error against the one before: |median| %.3f ms, p99 %.3f ms, max %.3f ms\n", d.median,
                     d.p99, d.max);
+    }
+
+    // 1b. The first two bars (3840 ticks, 4 s at the first tempo) looped: every pass's
+    // onsets where the tempo map puts them, one pass after another with no gap.
+    if (loops > 0) {
+        constexpr double kLoopUs = 3840 * 500000.0 / 480;
+        std::vector<double> want;
+        for (int pass = 0; pass < loops; ++pass)
+            for (double us : expected)
+                if (us < kLoopUs) want.push_back(us + pass * kLoopUs);
+        const size_t perPass = want.size() / size_t(loops);
+        MCIPractice practice;
+        practice.loopStart = 0;
+        practice.loopEnd = 3840;
+        practice.loopCount = uint32_t(loops);
+        MCISetMIDIPractice(practice);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+        peer.onsetCount.store(0);
+        const int xrunsBefore = peer.xruns.load();
+        EndWatcher looped;
+        if (MCIPlayMIDIFile(path.c_str(), &looped) != 0) {
+            std::fprintf(stderr, "cannot play: %s\n", QuilmoLastError());
+            return 2;
+        }
+        while (!looped.ended.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::remove(path.c_str());
+        MCISetMIDIPractice(MCIPractice{});
+        const size_t n = peer.onsetCount.load();
+        std::vector<double> all, seams;
+        for (size_t i = 1; i < n && i < want.size(); ++i) {
+            const double atUs = double(uint32_t(peer.onsets[i] - peer.onsets[0])) / rate * 1e6;
+            all.push_back((atUs - (want[i] - want[0])) / 1000.0);
+            if (i % perPass == 0) seams.push_back(all.back());  // each pass's first onset
+        }
+        std::printf("loop of 2 bars x %d: %zu of %zu onsets (%zu a pass), %d xruns\n", loops, n, want.size(), perPass,
+                    peer.xruns.load() - xrunsBefore);
+        if (!all.empty()) {
+            const Stats s = Summarise(all);
+            std::printf("  onset error against the first: |median| %.3f ms, p99 %.3f ms, max %.3f ms\n", s.median, s.p99,
+                        s.max);
+        }
+        if (!seams.empty()) {
+            const Stats s = Summarise(seams);
+            std::printf("  at the %zu seams (each pass's first onset): |median| %.3f ms, max %.3f ms\n", seams.size(),
+                        s.median, s.max);
+        }
     }
 
     // 2. Through.

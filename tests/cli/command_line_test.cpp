@@ -91,6 +91,8 @@ TEST_F(CommandLine, HelpVersionAndUsage)
         {"record --help", 0, "--seconds S", ""},
         {"record --help", 0, "--click", ""},
         {"record --help", 0, "--tempo T", ""},
+        {"play --help", 0, "--tempo-scale P", ""},
+        {"panic --help", 0, "usage: korvanel-cli panic [--out DEVICE]", ""},
         {"frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
         {"help frobnicate", 2, "<none>", "*", "korvanel-cli: unknown command 'frobnicate'\n"},
         {"--frobnicate", 2, "<none>", "*", "korvanel-cli: unknown option --frobnicate\n"},
@@ -136,6 +138,17 @@ TEST_F(CommandLine, OptionsInEveryForm)
         {"rhythm-song --tempo=70 --pattern 2", 0, "0 00703890\n", ""},
         {"play --soundfont=/nonexistent.sf2 good.mid", 2, "<none>",
          "korvanel-cli play: The SoundFont /nonexistent.sf2 (from --soundfont) does not exist.\n"},
+        // The practice options are checked before anything plays.
+        {"play good.mid --loop 2:1", 2, "<none>", "*", "korvanel-cli play: --loop 2:1 ends where it begins or before\n"},
+        {"play good.mid --loop 1:1.005", 2, "<none>", "*", "--loop 1:1.005 is shorter than 0.01 seconds"},
+        {"play good.mid --loop 1", 2, "<none>", "*", "--loop needs A:B, two numbers of seconds from 0 on"},
+        {"play good.mid --loop-count 2", 2, "<none>", "*", "--loop-count needs --loop"},
+        {"play good.mid --loop 0:1 --loop-count 0", 2, "<none>", "*", "--loop-count needs a whole number"},
+        {"play good.mid --tempo-scale 49", 2, "<none>", "*", "--tempo-scale needs a whole percentage from 50 to 200"},
+        {"play good.mid --tempo-scale 201", 2, "<none>", "*", "--tempo-scale needs a whole percentage from 50 to 200"},
+        {"play good.mid --mute 0", 2, "<none>", "*", "--mute needs track numbers from 1 on"},
+        {"play good.mid --solo 1,,2", 2, "<none>", "*", "--solo needs track numbers from 1 on"},
+        {"panic extra", 2, "<none>", "*", "usage: korvanel-cli panic"},
     };
     for (const Case& c : cases) Check(c);
 }

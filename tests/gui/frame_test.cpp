@@ -57,9 +57,16 @@ TEST_F(FrameTest, MenuTextsMnemonicsAndAcceleratorsAreMenu128s)
     const std::vector<std::string> view = {"キーボード(&K)", "詳細情報(&I)", "-", "横に拡大(&U)", "横に縮小(&D)",
                                            "縦に拡大(&Z)", "縦に縮小(&M)", "-", "一時停止/再開(&A)\tSpace",
                                            "開始位置を先頭に(&B)\tHome", "-", "ツールバー(&T)", "ステータスバー(&S)",
-                                           "ルーラー(&L)"};
+                                           "ルーラー(&R)", "-", "ループ再生(&L)\tCtrl+L", "再生テンポ(&E)",
+                                           "パニック(&N)\tF12"};
     ASSERT_EQ(bar->GetMenu(2)->GetMenuItemCount(), view.size());
     for (size_t i = 0; i < view.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(2), i), view[i]);
+    const std::vector<std::string> tempo = {"50%", "75%", "100%", "125%", "150%", "200%", "-",
+                                            "テンポを上げる(&F)\tCtrl+Up", "テンポを下げる(&S)\tCtrl+Down"};
+    wxMenu* tempoMenu = bar->GetMenu(2)->FindItemByPosition(16)->GetSubMenu();
+    ASSERT_NE(tempoMenu, nullptr);
+    ASSERT_EQ(tempoMenu->GetMenuItemCount(), tempo.size());
+    for (size_t i = 0; i < tempo.size(); ++i) EXPECT_EQ(Label(tempoMenu, i), tempo[i]);
     EXPECT_EQ(Label(bar->GetMenu(3), 0), "バージョン情報(Korvanel) (&A)...");
     // The two plain commands on the bar itself, between the file and options menus.
     EXPECT_TRUE(korvanel::IsBarCommand(Frame(), ID_RECORD));

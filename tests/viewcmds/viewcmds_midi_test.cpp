@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -631,4 +632,118 @@ TEST_F(ViewOnJack, AClickOnALaneSetsTheStartPointTheNextPlayStartsThere)
     EXPECT_EQ(View()->StartMs(), 0u);
     const wxImage after = CanvasPixels();
     EXPECT_TRUE(std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()));
+}
+
+namespace {
+
+void Click(int x, int y, bool shift)
+{
+    wxMouseEvent click(wxEVT_LEFT_DOWN);
+    click.m_x = x;
+    click.m_y = y;
+    click.m_shiftDown = shift;
+    View()->Canvas()->GetEventHandler()->ProcessEvent(click);
+    ProcessEvents();
+}
+
+// The same pixels in rows top to bottom, from column left on.
+bool SameRows(const wxImage& a, const wxImage& b, int top, int bottom, int left = 0)
+{
+    const int width = std::min(a.GetWidth(), b.GetWidth());
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                if (a.GetData()[(y * a.GetWidth() + x) * 3 + c] != b.GetData()[(y * b.GetWidth() + x) * 3 + c]) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(ViewOnJack, AHeadingClickMutesItsTrackAndAShiftClickEndsTheLoop)
+{
+    ASSERT_TRUE(OpenFile(WriteTempFile("practice.mid", MakeSong(480, {{60, 62, 64, 65}, {72, 74, 76, 77}}))));
+    for (int i = 0; i < 4; ++i) PostCommand(ID_ZOOM_IN_X);
+    PaintNow();
+    const wxImage before = CanvasPixels();
+    const korvanel::LaneSpan lanes = View()->Lanes();
+    const korvanel::PaintRect heading = korvanel::HeadingRow(1, View()->m_nLineHeight, View()->m_nZoomY, lanes);
+
+    // The second track's heading: muted, struck through with its "M".
+    Click(20, heading.top + 2, false);
+    EXPECT_TRUE(View()->TrackMuted(1));
+    EXPECT_FALSE(View()->TrackMuted(0));
+    const wxImage muted = CanvasPixels();
+    EXPECT_FALSE(SameRows(before, muted, heading.top, heading.bottom)) << "the heading is drawn marked";
+    EXPECT_TRUE(SameRows(before, muted, 0, heading.top)) << "nothing else changes";
+
+    // Shift+click on the lane at the third quarter: the loop's end point (tick 960).
+    Click(40, (lanes.top + lanes.bottom) / 2, true);
+    ASSERT_TRUE(View()->EndTick());
+    EXPECT_EQ(*View()->EndTick(), 960u);
+    EXPECT_EQ(View()->Marks().endX, 32);
+    EXPECT_EQ(View()->Marks().startX, -1) << "the start point stays at the beginning";
+    PostCommand(ID_LOOP);
+    EXPECT_TRUE(View()->Looping());
+    EXPECT_EQ(View()->Marks().loopFromX, 0);
+    const wxImage looped = CanvasPixels();
+    EXPECT_GT(DarkInColumn(looped, 32, lanes.top, lanes.bottom), (lanes.bottom - lanes.top) / 3) << "the end point";
+    EXPECT_TRUE(Dark(looped, 16, lanes.top)) << "the loop's bar";
+    // For a person to look at: the canvas, and the whole screen (the frame and its menus).
+    if (const char* dir = std::getenv("KORVANEL_SCREENSHOT_DIR")) {
+        looped.SaveFile(std::string(dir) + "/practice-loop-muted.png", wxBITMAP_TYPE_PNG);
+        EXPECT_EQ(std::system(("import -window root '" + std::string(dir) + "/practice-window.png'").c_str()), 0);
+    }
+
+    // Played: the first two quarters of the first track only, again and again.
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    std::vector<Received> heard;
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+            return NoteOns(heard).size() >= 6;
+        },
+        seconds(8)));
+    PostCommand(ID_PLAY);
+    const std::vector<Received> notes = NoteOns(heard);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(notes[i].bytes, (std::vector<uint8_t>{0x90, uint8_t(i % 2 ? 62 : 60), 64})) << "note-on " << i;
+
+    // Heard again: the heading as before (right of the end point, which crosses it).
+    Click(20, heading.top + 2, false);
+    EXPECT_FALSE(View()->TrackMuted(1));
+    EXPECT_TRUE(SameRows(before, CanvasPixels(), heading.top, heading.bottom, 34));
+}
+
+TEST_F(ViewOnJack, TempoStepsThroughItsChoicesAndPanicStopsAndSilencesEveryChannel)
+{
+    ASSERT_TRUE(OpenFile(ThreeNotes("tempo.mid")));
+    PostCommand(ID_TEMPO_FIRST);  // 50 %
+    EXPECT_EQ(View()->TempoPercent(), 50u);
+    PostCommand(ID_TEMPO_SLOWER);
+    EXPECT_EQ(View()->TempoPercent(), 50u) << "the slowest stays";
+    PostCommand(ID_TEMPO_FASTER);
+    EXPECT_EQ(View()->TempoPercent(), 75u);
+    for (int i = 0; i < 6; ++i) PostCommand(ID_TEMPO_FASTER);
+    EXPECT_EQ(View()->TempoPercent(), 200u);
+    PostCommand(ID_TEMPO_FIRST + 2);
+    EXPECT_EQ(View()->TempoPercent(), 100u);
+
+    receiver_->Take();
+    PostCommand(ID_PLAY);
+    std::vector<Received> heard;
+    ASSERT_TRUE(HearFirstNote(heard));
+    PostCommand(ID_PANIC);
+    EXPECT_FALSE(View()->m_bPlaying) << "panic stops the song";
+    EXPECT_EQ(MenuText(ID_PLAY), PlayText());
+    ProcessUntil(
+        [&] {
+            for (Received& r : receiver_->Take()) heard.push_back(std::move(r));
+            return false;
+        },
+        milliseconds(300));
+    std::vector<bool> allOff(16);
+    for (const Received& r : heard)
+        if (r.bytes.size() == 3 && (r.bytes[0] & 0xF0) == 0xB0 && r.bytes[1] == 123) allOff[r.bytes[0] & 15] = true;
+    for (unsigned ch = 0; ch < 16; ++ch) EXPECT_TRUE(allOff[ch]) << "all notes off on channel " << ch + 1;
 }
