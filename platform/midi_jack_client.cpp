@@ -105,6 +105,7 @@ bool Client::Open()
     jack_set_process_callback(m_client, &Client::Process, this);
     jack_on_info_shutdown(m_client, &Client::Shutdown, this);
     jack_set_port_registration_callback(m_client, &Client::PortRegistered, this);
+    jack_set_client_registration_callback(m_client, &Client::ClientRegistered, this);
     jack_set_graph_order_callback(m_client, &Client::GraphChanged, this);
     if (jack_activate(m_client) != 0) {
         // Never active, so no callback can run: everything may go.
@@ -538,6 +539,18 @@ void Client::PortRegistered(jack_port_id_t id, int registered, void* arg)
     } else {
         self->m_portEpoch.fetch_add(1, std::memory_order_acq_rel);
     }
+    self->m_wake->Post();
+}
+
+void Client::ClientRegistered(const char*, int registered, void* arg)
+{
+    // JACK's notification thread. A client that closes without unregistering its ports
+    // has them unregistered by the server, which tells the others while the ports can
+    // still be found by name; they are gone for certain once the client's own removal
+    // is told, so the ports are looked at again then.
+    if (registered) return;
+    auto* self = static_cast<Client*>(arg);
+    self->m_portEpoch.fetch_add(1, std::memory_order_acq_rel);
     self->m_wake->Post();
 }
 

@@ -73,7 +73,8 @@ public:
     // sources (we read from them), in the server's order.
     std::vector<std::string> Ports(bool destinations);
     bool PortExists(const std::string& name);
-    // Bumped whenever a port goes or the server shuts down; a cheap "look again".
+    // Bumped whenever a port or a client goes or the server shuts down; a cheap "look
+    // again".
     uint64_t PortEpoch() const { return m_portEpoch.load(std::memory_order_acquire); }
 
     // Connects "out" to destination, returning once the connection carries messages.
@@ -132,6 +133,7 @@ private:
     static int Process(jack_nframes_t frames, void* arg);
     static void Shutdown(jack_status_t, const char*, void* arg);
     static void PortRegistered(jack_port_id_t, int registered, void* arg);
+    static void ClientRegistered(const char* name, int registered, void* arg);
     static int GraphChanged(void* arg);
     void ProcessOutput(jack_nframes_t frames, int64_t start);
     void ProcessInput(jack_nframes_t frames);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvanel-cli play and record when the JACK server goes away under them: each notices,
-// stops, says so in plain words and exits with status 2; record first saves the take.
+// korvanel-cli play and record when the JACK server, or the source's client, goes away
+// under them: each notices, stops, says so in plain words and exits with status 2;
+// record first saves the take.
 // Each test starts a JACK server of its own (the dummy back end) and stops it mid-way;
 // devices are given by port name (--in/--out).
 #include <gtest/gtest.h>
@@ -56,6 +57,12 @@ public:
     std::string OutName() const { return m_name + ":out"; }
     int Heard() const { return m_heard.load(); }
     void Send() { m_toSend.fetch_add(1); }
+    // Closes the client as a program that ends does: its ports are not unregistered first.
+    void Close()
+    {
+        if (m_client) jack_client_close(m_client);
+        m_client = nullptr;
+    }
 
 private:
     static int Process(jack_nframes_t frames, void* arg)
@@ -201,5 +208,24 @@ TEST_F(ServerGone, RecordSavesTheTakeSaysWhyAndExitsWithTwo)
     const std::string err = record.Stderr();
     ASSERT_TRUE(std::regex_search(err, saved, std::regex("([0-9]+) messages saved"))) << err;
     EXPECT_EQ(saved[1], "3") << "the take is kept";
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST_F(ServerGone, RecordSavesTheTakeWhenItsSourceClosesItsClient)
+{
+    const std::string out = dir / "take.mid";
+    const std::string source = peer->OutName();
+    Child record({KORVANEL_CLI_PATH, "record", out, "--in", source, "--seconds", "30"});
+    ASSERT_TRUE(record.WaitForText("recording from input", 10s)) << record.Stderr();
+    for (int i = 0; i < 3; ++i) {
+        peer->Send();
+        std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    peer->Close();
+    EXPECT_EQ(record.Wait(10s), 2) << "the take went on to its time limit: " << record.Stderr();
+    const std::string err = record.Stderr();
+    EXPECT_NE(err.find("recording stopped: The MIDI input \"" + source + "\" has gone away."), std::string::npos) << err;
+    EXPECT_NE(err.find("3 messages saved"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::exists(out));
 }
