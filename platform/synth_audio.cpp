@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer's audio output: the first sound server that answers. The
-// driver's thread renders through RenderBlocks (synth_timed.cpp), so timed messages
-// land on their blocks exactly as they do offline.
-#include <jack/jack.h>
+// driver's thread (on JACK, our client's process thread) renders through RenderBlocks
+// (synth_timed.cpp), so timed messages land on their blocks exactly as they do offline.
 #include <unistd.h>
 
 #include <cstring>
@@ -27,28 +26,44 @@ bool DriverBuiltIn(fluid_settings_t* settings, const char* name)
     return search.found;
 }
 
-// FluidSynth's JACK driver moves the synth to the server's sample rate; the clock has
-// to count at that rate too. 0 when no server answers.
-int64_t JackSampleRate()
+}  // namespace
+
+// FluidSynth's own JACK driver gives no word of the server's death; our client does.
+bool BuiltinSynth::Impl::StartJack(std::string& why)
 {
-    jack_client_t* client = jack_client_open("Korvanel synth rate", JackNoStartServer, nullptr);
-    if (!client) return 0;
-    const int64_t rate = jack_get_sample_rate(client);
-    jack_client_close(client);
-    return rate;
+    // The client's process thread.
+    auto render = [](void* impl, float* left, float* right, int frames) {
+        return static_cast<Impl*>(impl)->RenderBlocks(left, right, frames);
+    };
+    std::unique_ptr<SynthJackOutput> output = SynthJackOutput::Open(render, this, why);
+    if (!output) return false;
+    // The synth renders at the server's rate, and the clock counts at it.
+    if (output->SampleRate() > 0 && output->SampleRate() != synthRate)
+        fluid_settings_setnum(settings.get(), "synth.sample-rate", double(output->SampleRate()));
+    SetClock(output->SampleRate() > 0 ? output->SampleRate() : synthRate);
+    if (!output->Activate(why)) return false;
+    jack = std::move(output);
+    jackNow.store(jack.get(), std::memory_order_release);
+    return true;
 }
 
-}  // namespace
+std::string BuiltinSynth::AudioLost() const
+{
+    return m_impl->JackGone() ? "The JACK server has stopped." : std::string();
+}
 
 bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
 {
-    if (m_impl->driver) return true;
+    if (m_impl->driver || (m_impl->jack && !m_impl->jack->Gone())) return true;
+    // A client whose server went away renders nothing more; a new one takes its place.
+    if (m_impl->jack) KeepGoneOutput(std::move(m_impl->jack));
     fluid_settings_t* settings = m_impl->settings.get();
     std::string tried;
     for (const char* name : {"pipewire", "pulseaudio", "jack", "alsa"}) {
-        if (!DriverBuiltIn(settings, name)) continue;
-        // FluidSynth's JACK driver may start a server of its own when none runs.
-        if (std::strcmp(name, "jack") == 0 && !jackServerRunning) {
+        const bool jack = std::strcmp(name, "jack") == 0;
+        if (!jack && !DriverBuiltIn(settings, name)) continue;
+        // A JACK server is asked only when one is known to run.
+        if (jack && !jackServerRunning) {
             tried += std::string(tried.empty() ? "" : ", ") + "jack (no server running)";
             continue;
         }
@@ -58,9 +73,17 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
             continue;
         }
         synthlog::Clear();
+        if (jack) {
+            std::string why;
+            if (m_impl->StartJack(why)) {
+                m_driverName = name;
+                return true;
+            }
+            tried += std::string(tried.empty() ? "" : ", ") + name + " (" + why + ")";
+            continue;
+        }
         fluid_settings_setstr(settings, "audio.driver", name);
-        const int64_t jackRate = std::strcmp(name, "jack") == 0 ? JackSampleRate() : 0;
-        m_impl->SetClock(jackRate > 0 ? jackRate : m_impl->synthRate);
+        m_impl->SetClock(m_impl->synthRate);
         // The driver's thread; the buffers come zeroed, and effects are mixed into the
         // two outputs as by FluidSynth's own rendering.
         auto render = [](void* data, int len, int, float*[], int nout, float* out[]) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/synth.h"
+#include "platform/synth_jack_output.h"
 #include "platform/synth_lane.h"
 
 namespace korvanel {
@@ -53,11 +54,22 @@ struct BuiltinSynth::Impl {
     std::unique_ptr<fluid_settings_t, FluidDeleter> settings;
     std::unique_ptr<fluid_synth_t, FluidDeleter> synth;
     std::unique_ptr<fluid_audio_driver_t, FluidDeleter> driver;
+    std::unique_ptr<SynthJackOutput> jack;  // on JACK, our own client instead of a driver
+    // The same for senders on any thread: a client once set is never freed (a gone one
+    // is kept), so a sender may read one that a new client has just replaced.
+    std::atomic<SynthJackOutput*> jackNow{nullptr};
+    bool JackGone() const
+    {
+        const SynthJackOutput* output = jackNow.load(std::memory_order_acquire);
+        return output && output->Gone();
+    }
 
     int64_t ClockAt(int64_t frames) const { return clockBaseUs + (frames - clockBaseFrames) * 1'000'000 / rate; }
     // Restarts the clock's count at the monotonic clock's now (never behind itself), at
     // a sample rate (before rendering starts).
     void SetClock(int64_t sampleRate);
+    // Opens and starts the JACK client; false with the reason.
+    bool StartJack(std::string& why);
     // The render thread: frames of sound, block by block, each block's timed messages first.
     bool RenderBlocks(float* left, float* right, int frames);
 };
