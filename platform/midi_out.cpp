@@ -83,7 +83,7 @@ struct SynthDevice final : MidiOutDevice {
     MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) override
     {
         if (const std::string lost = synth->AudioLost(); !lost.empty())
-            return Fail(MMSYSERR_NODRIVER, lost + " The built-in synthesizer played through it.");
+            return Fail(MMSYSERR_NODRIVER, lost);
         if (dueUs > 0 && Timed()) {
             if (!timed->SendAt(data, size, dueUs))
                 return Fail(MMSYSERR_ERROR, "The built-in synthesizer took no message for a second: its audio output "
