@@ -229,6 +229,8 @@ int Record(const ParsedArgs& args)
     if (queue.Lost() && midiInCheck(input) != MMSYSERR_NOERROR) lost = midiLastErrorDetail();
     if (queue.Lost() && lost.empty()) lost = "The MIDI input went away.";
     if (!lost.empty()) std::fprintf(stderr, "korvanel-cli record: recording stopped: %s\n", lost.c_str());
+    uint64_t dropped = 0;
+    if (midiInGetDropped(input, &dropped) != MMSYSERR_NOERROR) dropped = 0;
     CloseInput(input);
     // Whatever the device delivered before it closed belongs to the recording.
     queue.TakeAll(blocks, std::chrono::milliseconds(0));
@@ -237,6 +239,10 @@ int Record(const ParsedArgs& args)
     std::signal(SIGTERM, SIG_DFL);
 
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
+    // A loss is said, and the take is saved as it is (a good take's status all the same).
+    if (dropped > 0)
+        std::fprintf(stderr, "korvanel-cli record: %llu message%s lost (the system was too busy).\n",
+                     static_cast<unsigned long long>(dropped), dropped == 1 ? " was" : "s were");
     song.m_arrTracks.push_back(recorder.Finish());
     const std::vector<uint8_t> bytes = WriteSong(song);
     if (options.out == "-") {

@@ -22,6 +22,7 @@ struct RecordDeviceCalls {
     MidiInProc inCallback;  // given to inOpen
     uint32_t (*outDirectOpen)(wxEvtHandler* window, uint32_t word);
     void (*outDirectData)(uint8_t status, uint8_t data1, uint8_t data2);
+    MMRESULT (*inGetDropped)(HMIDIIN handle, uint64_t* count);  // messages lost since the start
 };
 
 // The calls in use; assign a copy with fakes, and the saved one back when done.

@@ -57,6 +57,8 @@ public:
     std::string OutName() const { return m_name + ":out"; }
     int Heard() const { return m_heard.load(); }
     void Send() { m_toSend.fetch_add(1); }
+    // Sends count note-ons in one cycle: more than a port's buffer holds are lost there.
+    void SendBurst(int count) { m_burst.store(count); }
     // Closes the client as a program that ends does: its ports are not unregistered first.
     void Close()
     {
@@ -76,6 +78,10 @@ private:
         }
         void* out = jack_port_get_buffer(self->m_out, frames);
         jack_midi_clear_buffer(out);
+        if (const int burst = self->m_burst.exchange(0); burst > 0) {
+            const jack_midi_data_t note[3] = {0x90, 0x3C, 0x64};
+            for (int i = 0; i < burst; ++i) jack_midi_event_write(out, 0, note, 3);
+        }
         if (self->m_toSend.load() > 0) {
             self->m_toSend.fetch_sub(1);
             const jack_midi_data_t note[3] = {0x90, 0x3C, 0x64};
@@ -88,7 +94,7 @@ private:
     jack_client_t* m_client = nullptr;
     jack_port_t* m_in = nullptr;
     jack_port_t* m_out = nullptr;
-    std::atomic<int> m_heard{0}, m_toSend{0};
+    std::atomic<int> m_heard{0}, m_toSend{0}, m_burst{0};
 };
 
 // The test's JACK server, its output thrown away (a pipe nobody reads would stop it).
@@ -228,4 +234,22 @@ TEST_F(ServerGone, RecordSavesTheTakeWhenItsSourceClosesItsClient)
     EXPECT_NE(err.find("recording stopped: The MIDI input \"" + source + "\" has gone away."), std::string::npos) << err;
     EXPECT_NE(err.find("3 messages saved"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST_F(ServerGone, RecordSaysHowManyMessagesWereLostAndSavesTheRest)
+{
+    const std::string out = dir / "take.mid";
+    Child record({KORVANEL_CLI_PATH, "record", out, "--in", peer->OutName(), "--seconds", "3"});
+    ASSERT_TRUE(record.WaitForText("recording from input", 10s)) << record.Stderr();
+    constexpr int kSent = 20000;  // far more than one cycle's buffer holds
+    peer->SendBurst(kSent);
+    EXPECT_EQ(record.Wait(10s), 0) << "a take with losses is still a take: " << record.Stderr();
+    const std::string err = record.Stderr();
+    std::smatch lost, saved;
+    ASSERT_TRUE(std::regex_search(err, lost, std::regex("([0-9]+) messages were lost \\(the system was too busy\\)\\.")))
+        << err;
+    ASSERT_TRUE(std::regex_search(err, saved, std::regex("([0-9]+) messages saved"))) << err;
+    EXPECT_GT(std::stoi(lost[1]), 0) << err;
+    EXPECT_GT(std::stoi(saved[1]), 0);
+    EXPECT_EQ(std::stoi(lost[1]) + std::stoi(saved[1]), kSent) << "every message is either saved or counted lost: " << err;
 }
