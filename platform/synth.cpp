@@ -15,7 +15,6 @@ BuiltinSynth::BuiltinSynth(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
 BuiltinSynth::~BuiltinSynth()
 {
     if (m_impl) {
-        if (m_impl->jack && m_impl->jack->Gone()) KeepGoneOutput(std::move(m_impl->jack));
         m_impl->jack.reset();
         m_impl->driver.reset();
         m_impl->synth.reset();

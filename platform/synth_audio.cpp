@@ -56,7 +56,7 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
 {
     if (m_impl->driver || (m_impl->jack && !m_impl->jack->Gone())) return true;
     // A client whose server went away renders nothing more; a new one takes its place.
-    if (m_impl->jack) KeepGoneOutput(std::move(m_impl->jack));
+    if (m_impl->jack) m_impl->goneJack.push_back(std::move(m_impl->jack));
     fluid_settings_t* settings = m_impl->settings.get();
     std::string tried;
     for (const char* name : {"pipewire", "pulseaudio", "jack", "alsa"}) {

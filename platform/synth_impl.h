@@ -54,9 +54,12 @@ struct BuiltinSynth::Impl {
     std::unique_ptr<fluid_settings_t, FluidDeleter> settings;
     std::unique_ptr<fluid_synth_t, FluidDeleter> synth;
     std::unique_ptr<fluid_audio_driver_t, FluidDeleter> driver;
+    // Clients whose server went away: kept (never closed) as long as the synth they
+    // rendered, and freed after ~BuiltinSynth has let it go.
+    std::vector<std::unique_ptr<SynthJackOutput>> goneJack;  // under the caller of StartAudio
     std::unique_ptr<SynthJackOutput> jack;  // on JACK, our own client instead of a driver
-    // The same for senders on any thread: a client once set is never freed (a gone one
-    // is kept), so a sender may read one that a new client has just replaced.
+    // The same for senders on any thread: a client once set is freed only with the synth
+    // (a gone one is kept), so a sender may read one that a new client has just replaced.
     std::atomic<SynthJackOutput*> jackNow{nullptr};
     bool JackGone() const
     {

@@ -3,18 +3,11 @@
 #include "platform/synth_jack_output.h"
 
 #include <algorithm>
-#include <cstring>
-#include <mutex>
-#include <vector>
 
 namespace korvanel {
 namespace {
 
 constexpr const char* kClientName = "Korvanel synth";
-
-// Clients whose server went away, kept reachable rather than freed or closed.
-std::mutex g_goneMutex;
-std::vector<std::unique_ptr<SynthJackOutput>> g_gone;
 
 }  // namespace
 
@@ -55,11 +48,7 @@ bool SynthJackOutput::Activate(std::string& error)
 SynthJackOutput::~SynthJackOutput()
 {
     if (!m_client) return;
-    if (Gone()) {
-        // Only a client whose server lives is closed; this one is left as it is. Its
-        // callbacks are given nothing more to render: they touch only this object.
-        return;
-    }
+    if (Gone()) return;  // only a client whose server lives is closed
     if (m_active) jack_deactivate(m_client);
     jack_client_close(m_client);
 }
@@ -93,12 +82,6 @@ void SynthJackOutput::Shutdown(jack_status_t, const char*, void* arg)
 {
     // JACK's own thread, after the server went: a flag only.
     static_cast<SynthJackOutput*>(arg)->m_gone.store(true, std::memory_order_release);
-}
-
-void KeepGoneOutput(std::unique_ptr<SynthJackOutput> output)
-{
-    std::lock_guard lock(g_goneMutex);
-    g_gone.push_back(std::move(output));
 }
 
 }  // namespace korvanel

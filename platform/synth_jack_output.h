@@ -6,8 +6,8 @@
 //
 // Threads: the render function runs on JACK's process thread. The server's death is
 // noted by an atomic flag only (JACK's own thread, where no JACK call is valid); the
-// client of a server that died is never closed (libjack may hang closing it) and its
-// memory is kept, since its threads may have stopped anywhere.
+// client of a server that died is never closed (libjack may hang closing it), and its
+// owner keeps it as long as what it renders, since its threads may have stopped anywhere.
 #include <jack/jack.h>
 
 #include <atomic>
@@ -49,8 +49,5 @@ private:
     bool m_active = false;
     std::atomic<bool> m_gone{false};
 };
-
-// Keeps the output of a server that died for the rest of the run (see above).
-void KeepGoneOutput(std::unique_ptr<SynthJackOutput> output);
 
 }  // namespace korvanel

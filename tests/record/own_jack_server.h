@@ -138,7 +138,8 @@ inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds
     }
 }
 
-// An audio input that keeps the loudest sample heard. Never closed, as Peer.
+// An audio input that keeps the loudest sample heard. Never closed, as Peer: keep it
+// until its server has gone, or the test ends.
 class AudioListener {
 public:
     explicit AudioListener(const std::string& name) : m_name(name)
@@ -146,6 +147,7 @@ public:
         m_client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
         if (!m_client) return;
         m_port = jack_port_register(m_client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        if (!m_port) return;
         jack_set_process_callback(m_client, &AudioListener::Process, this);
         jack_activate(m_client);
     }
@@ -162,6 +164,7 @@ private:
     {
         auto* self = static_cast<AudioListener*>(arg);
         const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_port, frames));
+        if (!in) return 0;
         float loudest = self->m_loudest.load();
         for (jack_nframes_t i = 0; i < frames; ++i) loudest = std::max(loudest, std::fabs(in[i]));
         self->m_loudest.store(loudest);
