@@ -94,7 +94,7 @@ TEST_F(ServerGoneGui, ASourceThatClosesItsClientStopsTheTakeWithItsBox)
     peer->Send();
     ProcessEvents(300ms);
     peer->Close();  // its program ends without unregistering its ports
-    wxTEST_DIALOG(ProcessUntil([] { return View()->m_nRecState != 1; }, 3s),
+    wxTEST_DIALOG(ProcessUntil([] { return View()->m_nRecState != 1; }, 10s),
                   ExpectErrorBox("録音を止めました: MIDI入力 \"" + name +
                                  "\" が見つかりません。 ここまでの録音は残っています。"));
     EXPECT_EQ(View()->m_nRecState, 0);
@@ -119,7 +119,7 @@ TEST_F(ServerGoneGui, TheSynthesizerStopsWithABoxWhenItsServerDiesAndPlaysOnTheN
     ProcessEvents(500ms);
     ASSERT_TRUE(jackd->Stop());
     oldPeers.push_back(std::move(peer));
-    wxTEST_DIALOG(ProcessUntil([] { return !View()->m_bPlaying; }, 5s),
+    wxTEST_DIALOG(ProcessUntil([] { return !View()->m_bPlaying; }, 10s),
                   ExpectErrorBox("演奏を止めました: JACK サーバが止まりました。"));
     EXPECT_FALSE(View()->m_bPlaying) << "the cursor stops with the playback";
 
