@@ -20,6 +20,7 @@ struct FakeDevice {
     uint32_t count = 1;
     MMRESULT openResult = MMSYSERR_NOERROR;
     MMRESULT closeResult = MMSYSERR_NOERROR;
+    uint64_t dropped = 0;  // messages it says it lost since the start
     bool open = false;
     MidiInProc callback = nullptr;
     uintptr_t instance = 0;
@@ -79,6 +80,11 @@ inline RecordDeviceCalls FakeCalls()
         return 0u;
     };
     calls.outDirectData = [](uint8_t s, uint8_t d1, uint8_t d2) { g_fake.calls.push_back("out " + Hex3(s, d1, d2)); };
+    calls.inGetDropped = [](HMIDIIN h, uint64_t* count) {  // a question, not kept among the calls
+        if (h != FakeHandle() || !g_fake.open) return MMSYSERR_INVALHANDLE;
+        *count = g_fake.dropped;
+        return MMSYSERR_NOERROR;
+    };
     return calls;
 }
 
