@@ -55,6 +55,7 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
     }
     impl->block = fluid_synth_get_internal_bufsize(impl->synth.get());
     impl->synthRate = sampleRate;
+    impl->renderRate = sampleRate;
     impl->SetClock(sampleRate);
     return std::unique_ptr<BuiltinSynth>(new BuiltinSynth(std::move(impl)));
 }

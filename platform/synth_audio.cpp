@@ -28,6 +28,18 @@ bool DriverBuiltIn(fluid_settings_t* settings, const char* name)
 
 }  // namespace
 
+void BuiltinSynth::Impl::SetRenderRate(int64_t sampleRate)
+{
+    if (sampleRate == renderRate) return;
+    // The one call that changes a made synth's rate in this FluidSynth (the setting is
+    // read only when a synth is made); nothing renders while it runs.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth.get(), static_cast<float>(sampleRate));
+#pragma GCC diagnostic pop
+    renderRate = sampleRate;
+}
+
 // FluidSynth's own JACK driver gives no word of the server's death; our client does.
 bool BuiltinSynth::Impl::StartJack(std::string& why)
 {
@@ -38,9 +50,9 @@ bool BuiltinSynth::Impl::StartJack(std::string& why)
     std::unique_ptr<SynthJackOutput> output = SynthJackOutput::Open(render, this, why);
     if (!output) return false;
     // The synth renders at the server's rate, and the clock counts at it.
-    if (output->SampleRate() > 0 && output->SampleRate() != synthRate)
-        fluid_settings_setnum(settings.get(), "synth.sample-rate", double(output->SampleRate()));
-    SetClock(output->SampleRate() > 0 ? output->SampleRate() : synthRate);
+    const int64_t rate = output->SampleRate() > 0 ? output->SampleRate() : synthRate;
+    SetRenderRate(rate);
+    SetClock(rate);
     if (!output->Activate(why)) return false;
     jack = std::move(output);
     jackNow.store(jack.get(), std::memory_order_release);
@@ -83,6 +95,7 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
             continue;
         }
         fluid_settings_setstr(settings, "audio.driver", name);
+        m_impl->SetRenderRate(m_impl->synthRate);
         m_impl->SetClock(m_impl->synthRate);
         // The driver's thread; the buffers come zeroed, and effects are mixed into the
         // two outputs as by FluidSynth's own rendering.

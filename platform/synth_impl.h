@@ -48,6 +48,7 @@ struct BuiltinSynth::Impl {
     int64_t clockBaseFrames = 0;
     int64_t rate = kSynthSampleRate;
     int64_t synthRate = kSynthSampleRate;  // the rate it was made with
+    int64_t renderRate = kSynthSampleRate;  // the rate it renders at now
     int block = 64;  // FluidSynth's internal block
     std::atomic<int64_t> rendered{0};
 
@@ -71,6 +72,8 @@ struct BuiltinSynth::Impl {
     // Restarts the clock's count at the monotonic clock's now (never behind itself), at
     // a sample rate (before rendering starts).
     void SetClock(int64_t sampleRate);
+    // Makes the synth render at sampleRate (while nothing renders).
+    void SetRenderRate(int64_t sampleRate);
     // Opens and starts the JACK client; false with the reason.
     bool StartJack(std::string& why);
     // The render thread: frames of sound, block by block, each block's timed messages first.
