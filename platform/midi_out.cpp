@@ -48,7 +48,8 @@ std::unordered_map<MidiOutDevice*, std::shared_ptr<OpenDevice>> g_open;
 
 // The synthesizer with its audio output is made at its first open and kept for the
 // rest of the run, so its audio client ("Korvanel synth" on JACK) keeps its name and
-// the connections made to it.
+// the connections made to it; once its JACK server has gone, the next open makes the
+// client anew.
 std::mutex g_synthMutex;
 std::shared_ptr<BuiltinSynth> g_synth;
 std::string g_soundFont;  // empty: kSoundFontPath
