@@ -69,9 +69,11 @@ void SynthJackOutput::ConnectToPlayback()
 int SynthJackOutput::Process(jack_nframes_t frames, void* arg)
 {
     auto* self = static_cast<SynthJackOutput*>(arg);
+    if (self->Gone()) return 0;  // a server going away may hand out no buffers
     auto* left = static_cast<float*>(jack_port_get_buffer(self->m_left, frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(self->m_right, frames));
-    if (self->Gone() || !self->m_render(self->m_user, left, right, static_cast<int>(frames))) {
+    if (!left || !right) return 0;
+    if (!self->m_render(self->m_user, left, right, static_cast<int>(frames))) {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);
     }
