@@ -40,6 +40,26 @@ void BuiltinSynth::Impl::SetRenderRate(int64_t sampleRate)
     renderRate = sampleRate;
 }
 
+void BuiltinSynth::Impl::ForgetCutOffSong()
+{
+    // Nothing renders now. What closed schedules still held would all sound at once on
+    // the new client's first block; the notes held and the bends in force would sound on.
+    {
+        std::lock_guard lock(laneMutex);
+        for (SynthLaneSlot* slot = lanes.load(std::memory_order_acquire); slot; slot = slot->next) {
+            if (slot->state.load(std::memory_order_acquire) != SynthLaneSlot::kDraining) continue;
+            slot->lane.Drop([](void*, const uint8_t*, size_t) {}, nullptr);  // its sender has gone
+            slot->state.store(SynthLaneSlot::kFree, std::memory_order_release);
+        }
+    }
+    fluid_synth_t* s = synth.get();
+    fluid_synth_all_sounds_off(s, -1);
+    for (int channel = 0; channel < fluid_synth_count_midi_channels(s); ++channel) {
+        fluid_synth_cc(s, channel, 121, 0);  // controllers reset: the pedals up
+        fluid_synth_pitch_bend(s, channel, 8192);
+    }
+}
+
 // FluidSynth's own JACK driver gives no word of the server's death; our client does.
 bool BuiltinSynth::Impl::StartJack(std::string& why)
 {
@@ -67,8 +87,12 @@ std::string BuiltinSynth::AudioLost() const
 bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
 {
     if (m_impl->driver || (m_impl->jack && !m_impl->jack->Gone())) return true;
-    // A client whose server went away renders nothing more; a new one takes its place.
-    if (m_impl->jack) m_impl->goneJack.push_back(std::move(m_impl->jack));
+    // A client whose server went away renders nothing more; a new one takes its place,
+    // and the song that was cut off leaves nothing behind in it.
+    if (m_impl->jack) {
+        m_impl->goneJack.push_back(std::move(m_impl->jack));
+        m_impl->ForgetCutOffSong();
+    }
     fluid_settings_t* settings = m_impl->settings.get();
     std::string tried;
     for (const char* name : {"pipewire", "pulseaudio", "jack", "alsa"}) {

@@ -72,6 +72,9 @@ struct BuiltinSynth::Impl {
     // Restarts the clock's count at the monotonic clock's now (never behind itself), at
     // a sample rate (before rendering starts).
     void SetClock(int64_t sampleRate);
+    // After its JACK server died under a song: drops what closed schedules still hold and
+    // leaves every channel neutral (while nothing renders).
+    void ForgetCutOffSong();
     // Makes the synth render at sampleRate (while nothing renders).
     void SetRenderRate(int64_t sampleRate);
     // Opens and starts the JACK client; false with the reason.
