@@ -6,6 +6,7 @@
 #include <jack/midiport.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,8 @@ public:
     {
         m_pid = fork();
         if (m_pid == 0) {
+            // A test that crashes takes its server with it: JACK has room for few.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
