@@ -305,6 +305,8 @@ int Record(const ParsedArgs& args)
     if (queue.Lost() && midiInCheck(input) != MMSYSERR_NOERROR) lost = midiLastErrorDetail();
     if (queue.Lost() && lost.empty()) lost = "The MIDI input went away.";
     if (!lost.empty()) std::fprintf(stderr, "korvanel-cli record: recording stopped: %s\n", lost.c_str());
+    uint64_t dropped = 0;
+    if (midiInGetDropped(input, &dropped) != MMSYSERR_NOERROR) dropped = 0;
     CloseInput(input);
     if (options.click) MIDIOutDirectClickStop();
     // Whatever the device delivered before it closed belongs to the recording.
@@ -320,6 +322,10 @@ int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const st
 {
     std::string error;
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
+    // A loss is said, and the take is saved as it is (a good take's status all the same).
+    if (dropped > 0)
+        std::fprintf(stderr, "korvanel-cli record: %llu message%s lost (the system was too busy).\n",
+                     static_cast<unsigned long long>(dropped), dropped == 1 ? " was" : "s were");
     song.m_arrTracks.push_back(recorder.Finish());
     const std::vector<uint8_t> bytes = WriteSong(song);
     if (options.out == "-") {

@@ -2,6 +2,7 @@
 // korvanel-cli rhythm-song: prints the rhythm machine's metronome song, an entry a line.
 // korvanel-cli rhythm: plays it through quilmo's direct output, as the dialog's Start.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -57,6 +58,19 @@ DirectSongEvent g_directSong[kRhythmSongEntries];
 volatile std::sig_atomic_t g_interrupted = 0;
 extern "C" void OnInterrupt(int) { g_interrupted = 1; }
 
+// The "window" told when the output goes away. There is no event loop here, so it takes
+// the event as it is queued (on the player's thread) and only raises a flag.
+class LossWatcher final : public wxEvtHandler {
+public:
+    std::atomic<bool> lost{false};  // why: QuilmoLastError
+    void QueueEvent(wxEvent* event) override
+    {
+        if (event->GetEventType() == EVT_MCINOTIFY && static_cast<wxThreadEvent*>(event)->GetInt() == MCI_NOTIFY_FAILURE)
+            lost.store(true);
+        delete event;
+    }
+};
+
 int RunRhythm(const ParsedArgs& args)
 {
     RhythmOptions options;
@@ -84,7 +98,8 @@ int RunRhythm(const ParsedArgs& args)
         }
         UseOutputOption(device, name);
     }
-    if (MIDIOutDirectOpen(nullptr, kOutputWord) != 0) {
+    LossWatcher watcher;
+    if (MIDIOutDirectOpen(&watcher, kOutputWord) != 0) {
         std::fprintf(stderr, "korvanel-cli rhythm: cannot open the MIDI output: %s\n", QuilmoLastError());
         return kExitUsage;
     }
@@ -98,10 +113,15 @@ int RunRhythm(const ParsedArgs& args)
     auto wait = duration_cast<milliseconds>(songEnd);
     if (options.seconds >= 0) wait = std::min(wait, duration_cast<milliseconds>(duration<double>(options.seconds)));
     const auto until = steady_clock::now() + wait;
-    while (!g_interrupted && steady_clock::now() < until) std::this_thread::sleep_for(milliseconds(10));
+    while (!g_interrupted && !watcher.lost.load() && steady_clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(10));
     MIDIOutDirectClose(kOutputWord);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    if (watcher.lost.load()) {
+        std::fprintf(stderr, "korvanel-cli rhythm: %s\n", QuilmoLastError());
+        return kExitUsage;
+    }
     return kExitOk;
 }
 
@@ -126,6 +146,7 @@ KORVANEL_CLI_COMMAND({
                "Ctrl-C stops it.\n",
     .options = korvanel::cli::RhythmPlayOptionTable(),
     .run = korvanel::cli::RunRhythm,
-    .exits = "  0  the metronome played\n  2  a usage error, or the output device cannot be opened\n",
+    .exits = "  0  the metronome played\n  2  a usage error, the output device cannot be opened, or it went away\n"
+             "     while playing (its port, or the MIDI or audio server)\n",
     .environment = KORVANEL_CLI_ENV_MIDI,
 });

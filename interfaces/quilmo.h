@@ -126,7 +126,10 @@ struct MCIFilePosition {
 QUILMO_API uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position);
 
 // Opens the direct output (the output device chosen). 0 is success; an open of an open
-// output returns 0.
+// output returns 0. With a word other than 0 (the rhythm machine's), window is told
+// when a song stops because the output went away (its port, or the MIDI or audio
+// server): EVT_MCINOTIFY with the int MCI_NOTIFY_FAILURE and the reason in plain words
+// as its string (also in QuilmoLastError()); the output stays open until the close.
 QUILMO_API uint32_t MIDIOutDirectOpen(wxEvtHandler* window, uint32_t word);
 // Sends one short message at once.
 QUILMO_API void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2);

@@ -85,6 +85,10 @@ KORVANEL_MIDI_API MMRESULT midiInReset(HMIDIIN handle);
 KORVANEL_MIDI_API MMRESULT midiInClose(HMIDIIN handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
 // MMSYSERR_NODRIVER (and the reason in midiLastErrorDetail()) once the device is lost.
 KORVANEL_MIDI_API MMRESULT midiInCheck(HMIDIIN handle);
+// How many messages the input lost since midiInStart because the system was too busy to
+// take them (on JACK: a port buffer or our queue was full; every open input shares the
+// one port "in", so each counts them all). The ALSA sequencer gives no count: 0 there.
+KORVANEL_MIDI_API MMRESULT midiInGetDropped(HMIDIIN handle, uint64_t* count);
 
 // Output devices: 0 is the built-in synthesizer, then the system's MIDI output ports.
 KORVANEL_MIDI_API uint32_t midiOutGetNumDevs();

@@ -47,6 +47,9 @@ class InPort {
 public:
     virtual ~InPort() = default;
     virtual std::string Lost() { return {}; }
+    // Messages lost on their way in so far (the system was too busy to take them), on a
+    // count that only grows; any thread.
+    virtual uint64_t Dropped() { return 0; }
 };
 
 namespace alsa {

@@ -94,6 +94,7 @@ public:
         std::lock_guard lock(m_mutex);
         return m_lost;
     }
+    uint64_t Dropped() override { return m_client.InputLost(); }
 
 private:
     // The client's dispatcher thread. A null message asks to look whether the source or

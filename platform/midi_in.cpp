@@ -23,6 +23,7 @@ struct MidiInDevice {
     uintptr_t instance = 0;
     std::atomic<bool> started{false};
     std::atomic<int64_t> startNs{0};
+    std::atomic<uint64_t> droppedAtStart{0};  // the port's count of lost messages then
 };
 
 namespace korvanel::midi {
@@ -118,6 +119,7 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t
 MMRESULT midiInStart(HMIDIIN handle)
 {
     if (!Live(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI input is not open.");
+    handle->droppedAtStart.store(handle->port->Dropped(), std::memory_order_relaxed);
     handle->startNs.store(NowNs(), std::memory_order_release);
     handle->started.store(true, std::memory_order_release);
     return MMSYSERR_NOERROR;
@@ -142,6 +144,14 @@ MMRESULT midiInCheck(HMIDIIN handle)
     const std::string lost = handle->port->Lost();
     if (!lost.empty()) return Fail(MMSYSERR_NODRIVER, lost);
     ClearErrorDetail();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT midiInGetDropped(HMIDIIN handle, uint64_t* count)
+{
+    if (!Live(handle)) return Fail(MMSYSERR_INVALHANDLE, "The MIDI input is not open.");
+    if (!count) return Fail(MMSYSERR_INVALPARAM, "No place for the count was given.");
+    *count = handle->port->Dropped() - handle->droppedAtStart.load(std::memory_order_relaxed);
     return MMSYSERR_NOERROR;
 }
 

@@ -91,7 +91,7 @@ bool Client::Open()
     if (!m_client) return false;
     m_name = jack_get_client_name(m_client);
     m_slots = std::make_unique<OutSlot[]>(kSlots);
-    m_inRing = std::make_unique<RecordQueue>(kInRingBytes);
+    m_inRing = std::make_unique<InputRing>(kInRingBytes);
     m_wake = std::make_unique<Semaphore>();
     // The clock's origin is placed so that it reads the monotonic clock now. The rate
     // is the nominal one for the client's life (a server that changes it restarts its
@@ -105,6 +105,7 @@ bool Client::Open()
     jack_set_process_callback(m_client, &Client::Process, this);
     jack_on_info_shutdown(m_client, &Client::Shutdown, this);
     jack_set_port_registration_callback(m_client, &Client::PortRegistered, this);
+    jack_set_client_registration_callback(m_client, &Client::ClientRegistered, this);
     jack_set_graph_order_callback(m_client, &Client::GraphChanged, this);
     if (jack_activate(m_client) != 0) {
         // Never active, so no callback can run: everything may go.
@@ -485,6 +486,8 @@ void Client::ProcessInput(jack_nframes_t frames)
     jack_port_t* port = m_in.load(std::memory_order_acquire);
     if (!port) return;
     void* buffer = jack_port_get_buffer(port, frames);
+    // What a sender's full buffer, or the mix of several into ours, could not hold.
+    if (const uint32_t lost = jack_midi_get_lost_event_count(buffer)) m_inRing->CountLost(lost);
     const uint32_t count = jack_midi_get_event_count(buffer);
     if (!count) return;
     jack_nframes_t cycleFrame = 0;
@@ -501,10 +504,7 @@ void Client::ProcessInput(jack_nframes_t frames)
         // This layer passes short messages only (see platform/midi.h).
         if (event.size == 0 || event.size > 3 || event.buffer[0] == 0xF0) continue;
         const jack_time_t arrivedUs = cycleUs + (nextUs - cycleUs) * event.time / frames;
-        if (!m_inRing->Push(static_cast<int64_t>(arrivedUs), event.buffer, event.size)) {
-            m_inDropped.fetch_add(1, std::memory_order_relaxed);
-            continue;
-        }
+        if (!m_inRing->Push(static_cast<int64_t>(arrivedUs), event.buffer, event.size)) continue;  // counted
         any = true;
     }
     if (any) m_wake->Post();
@@ -541,6 +541,18 @@ void Client::PortRegistered(jack_port_id_t id, int registered, void* arg)
     self->m_wake->Post();
 }
 
+void Client::ClientRegistered(const char*, int registered, void* arg)
+{
+    // JACK's notification thread. A client that closes without unregistering its ports
+    // has them unregistered by the server, which tells the others while the ports can
+    // still be found by name; they are gone for certain once the client's own removal
+    // is told, so the ports are looked at again then.
+    if (registered) return;
+    auto* self = static_cast<Client*>(arg);
+    self->m_portEpoch.fetch_add(1, std::memory_order_acq_rel);
+    self->m_wake->Post();
+}
+
 // The dispatcher thread: hands input to the sinks, time-stamped from its frame, tells
 // them (with a null message) when a port went or the server stopped, and connects again
 // the ports of ours that came back.
@@ -551,13 +563,14 @@ void Client::Dispatch()
         if (m_comebacks.empty()) m_wake->Wait();
         else m_wake->WaitFor(kComebackRetry);
         RecordQueue::Header h;
-        while (m_inRing->Peek(h)) {
+        RecordQueue& ring = m_inRing->Queue();
+        while (ring.Peek(h)) {
             uint8_t bytes[3] = {};
             if (h.size > sizeof bytes) {
-                m_inRing->Skip(h);
+                ring.Skip(h);
                 continue;
             }
-            m_inRing->Pop(h, bytes);
+            ring.Pop(h, bytes);
             const int64_t ageUs = static_cast<int64_t>(jack_get_time()) - h.stamp;
             const int64_t steadyNs = (SteadyClockUs() - ageUs) * 1000;
             std::lock_guard lock(m_sinkMutex);

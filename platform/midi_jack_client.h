@@ -73,7 +73,8 @@ public:
     // sources (we read from them), in the server's order.
     std::vector<std::string> Ports(bool destinations);
     bool PortExists(const std::string& name);
-    // Bumped whenever a port goes or the server shuts down; a cheap "look again".
+    // Bumped whenever a port or a client goes or the server shuts down; a cheap "look
+    // again".
     uint64_t PortEpoch() const { return m_portEpoch.load(std::memory_order_acquire); }
 
     // Connects "out" to destination, returning once the connection carries messages.
@@ -109,6 +110,11 @@ public:
     // stall of a player thread without realtime priority (at least three periods).
     int64_t LeadUs() const;
 
+    // Messages that reached "in" (or were sent to it) and were lost on the way: the
+    // server's port buffer or our queue was full (the system was too busy). Counted since
+    // the client was made; every input shares "in", so each loses them all.
+    uint64_t InputLost() const { return m_inRing->Lost(); }
+
     // Input sinks (one per open input device).
     void AddSink(InSink sink, void* user);
     void RemoveSink(void* user);  // returns once the sink is no longer being called
@@ -132,6 +138,7 @@ private:
     static int Process(jack_nframes_t frames, void* arg);
     static void Shutdown(jack_status_t, const char*, void* arg);
     static void PortRegistered(jack_port_id_t, int registered, void* arg);
+    static void ClientRegistered(const char* name, int registered, void* arg);
     static int GraphChanged(void* arg);
     void ProcessOutput(jack_nframes_t frames, int64_t start);
     void ProcessInput(jack_nframes_t frames);
@@ -150,8 +157,7 @@ private:
     std::atomic<jack_port_t*> m_out{nullptr};
     std::atomic<jack_port_t*> m_in{nullptr};
     std::unique_ptr<OutSlot[]> m_slots;  // kSlots of them
-    std::unique_ptr<RecordQueue> m_inRing;  // stamped with the JACK time (us) of arrival
-    std::atomic<uint32_t> m_inDropped{0};
+    std::unique_ptr<InputRing> m_inRing;  // stamped with the JACK time (us) of arrival
     std::atomic<uint32_t> m_outDropped{0};  // messages too long for a port buffer
 
     FrameClock m_clock;  // set before the client is activated

@@ -48,7 +48,8 @@ std::unordered_map<MidiOutDevice*, std::shared_ptr<OpenDevice>> g_open;
 
 // The synthesizer with its audio output is made at its first open and kept for the
 // rest of the run, so its audio client ("Korvanel synth" on JACK) keeps its name and
-// the connections made to it.
+// the connections made to it; once its JACK server has gone, the next open makes the
+// client anew.
 std::mutex g_synthMutex;
 std::shared_ptr<BuiltinSynth> g_synth;
 std::string g_soundFont;  // empty: kSoundFontPath
@@ -56,7 +57,13 @@ std::string g_soundFont;  // empty: kSoundFontPath
 std::shared_ptr<BuiltinSynth> OpenSynth(std::string& error)
 {
     std::lock_guard lock(g_synthMutex);
-    if (g_synth) return g_synth;
+    if (g_synth && g_synth->AudioLost().empty()) return g_synth;
+    if (g_synth) {
+        // Its JACK server went away: the same synth plays through a new client of the
+        // server there now (or the first sound server that answers).
+        if (!g_synth->StartAudio(error, JackServerRunning())) return nullptr;
+        return g_synth;
+    }
     std::shared_ptr<BuiltinSynth> synth = BuiltinSynth::Create(error, g_soundFont.empty() ? kSoundFontPath : g_soundFont);
     if (!synth || !synth->StartAudio(error, JackServerRunning())) return nullptr;
     g_synth = synth;
@@ -76,6 +83,8 @@ struct SynthDevice final : MidiOutDevice {
     }
     MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) override
     {
+        if (const std::string lost = synth->AudioLost(); !lost.empty())
+            return Fail(MMSYSERR_NODRIVER, lost);
         if (dueUs > 0 && Timed()) {
             if (!timed->SendAt(data, size, dueUs))
                 return Fail(MMSYSERR_ERROR, "The built-in synthesizer took no message for a second: its audio output "

@@ -65,4 +65,31 @@ private:
     alignas(64) std::atomic<uint64_t> m_read{0};
 };
 
+// The queue of received messages from a realtime producer: a RecordQueue that counts
+// what was lost on the way in, both what found it full and what the producer was told
+// was lost before it (a server's full port buffer), so the loss can be said afterwards.
+//
+// Threads: Push and CountLost on the producer's thread, Queue() on the consumer's,
+// Lost anywhere.
+class InputRing {
+public:
+    explicit InputRing(size_t capacity) : m_queue(capacity) {}
+
+    // Appends a record; false, and counted as lost, while there is no room for it.
+    bool Push(int64_t stamp, const uint8_t* body, size_t size)
+    {
+        if (m_queue.Push(stamp, body, size)) return true;
+        CountLost(1);
+        return false;
+    }
+    void CountLost(uint64_t count) { m_lost.fetch_add(count, std::memory_order_relaxed); }
+    // Messages lost so far, since the ring was made.
+    uint64_t Lost() const { return m_lost.load(std::memory_order_relaxed); }
+    RecordQueue& Queue() { return m_queue; }
+
+private:
+    RecordQueue m_queue;
+    std::atomic<uint64_t> m_lost{0};
+};
+
 }  // namespace korvanel::midi

@@ -15,6 +15,7 @@ BuiltinSynth::BuiltinSynth(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
 BuiltinSynth::~BuiltinSynth()
 {
     if (m_impl) {
+        m_impl->jack.reset();
         m_impl->driver.reset();
         m_impl->synth.reset();
         m_impl->settings.reset();
@@ -43,9 +44,6 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
     fluid_settings_t* s = impl->settings.get();
     fluid_settings_setnum(s, "synth.sample-rate", sampleRate);
     fluid_settings_setnum(s, "synth.gain", 0.5);
-    // JACK may hand the synth its own rate; FluidSynth follows it.
-    fluid_settings_setint(s, "audio.jack.autoconnect", 1);
-    fluid_settings_setstr(s, "audio.jack.id", "Korvanel synth");
     impl->synth.reset(new_fluid_synth(s));
     if (!impl->synth) {
         error = "The built-in synthesizer could not be started: " + synthlog::Last();
@@ -62,6 +60,7 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
     }
     impl->block = fluid_synth_get_internal_bufsize(impl->synth.get());
     impl->synthRate = sampleRate;
+    impl->renderRate = sampleRate;
     impl->SetClock(sampleRate);
     return std::unique_ptr<BuiltinSynth>(new BuiltinSynth(std::move(impl)));
 }

@@ -42,7 +42,7 @@ public:
     void Send(const uint8_t* data, size_t size);
 
     // The synth's sample clock: the frames rendered so far, in microseconds. Never goes
-    // back; stands still while nothing renders. Its origin is the monotonic clock's
+    // back; stands still while nothing renders (but see AudioLost). Its origin is the monotonic clock's
     // reading when rendering was set up (Create, then StartAudio), so a sender that still
     // times on the monotonic clock stays within the audio clock's drift of it.
     int64_t ClockUs() const;
@@ -55,8 +55,12 @@ public:
     bool Render(float* left, float* right, int frames);
 
     // Opens the first audio output that answers: PipeWire, PulseAudio, JACK (only when
-    // the caller has seen a server running: FluidSynth would start one), ALSA.
+    // the caller has seen a server running; through a client of our own, "Korvanel
+    // synth"), ALSA. Once AudioLost, the next call opens one anew.
     bool StartAudio(std::string& error, bool jackServerRunning);
+    // Why the audio output stopped for good (the JACK server went away), or empty. The
+    // clock then runs on the monotonic clock, so a sender waiting on it is not stuck.
+    std::string AudioLost() const;
     // The audio driver in use ("jack", ...), empty before StartAudio succeeded.
     const std::string& AudioDriver() const { return m_driverName; }
 

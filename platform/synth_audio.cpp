@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesizer's audio output: the first sound server that answers. The
-// driver's thread renders through RenderBlocks (synth_timed.cpp), so timed messages
-// land on their blocks exactly as they do offline.
-#include <jack/jack.h>
+// driver's thread (on JACK, our client's process thread) renders through RenderBlocks
+// (synth_timed.cpp), so timed messages land on their blocks exactly as they do offline.
 #include <unistd.h>
 
 #include <cstring>
@@ -27,28 +26,80 @@ bool DriverBuiltIn(fluid_settings_t* settings, const char* name)
     return search.found;
 }
 
-// FluidSynth's JACK driver moves the synth to the server's sample rate; the clock has
-// to count at that rate too. 0 when no server answers.
-int64_t JackSampleRate()
+}  // namespace
+
+void BuiltinSynth::Impl::SetRenderRate(int64_t sampleRate)
 {
-    jack_client_t* client = jack_client_open("Korvanel synth rate", JackNoStartServer, nullptr);
-    if (!client) return 0;
-    const int64_t rate = jack_get_sample_rate(client);
-    jack_client_close(client);
-    return rate;
+    if (sampleRate == renderRate) return;
+    // The one call that changes a made synth's rate in this FluidSynth (the setting is
+    // read only when a synth is made); nothing renders while it runs.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(synth.get(), static_cast<float>(sampleRate));
+#pragma GCC diagnostic pop
+    renderRate = sampleRate;
 }
 
-}  // namespace
+void BuiltinSynth::Impl::ForgetCutOffSong()
+{
+    // Nothing renders now. What closed schedules still held would all sound at once on
+    // the new client's first block; the notes held and the bends in force would sound on.
+    {
+        std::lock_guard lock(laneMutex);
+        for (SynthLaneSlot* slot = lanes.load(std::memory_order_acquire); slot; slot = slot->next) {
+            if (slot->state.load(std::memory_order_acquire) != SynthLaneSlot::kDraining) continue;
+            slot->lane.Drop([](void*, const uint8_t*, size_t) {}, nullptr);  // its sender has gone
+            slot->state.store(SynthLaneSlot::kFree, std::memory_order_release);
+        }
+    }
+    fluid_synth_t* s = synth.get();
+    fluid_synth_all_sounds_off(s, -1);
+    for (int channel = 0; channel < fluid_synth_count_midi_channels(s); ++channel) {
+        fluid_synth_cc(s, channel, 121, 0);  // controllers reset: the pedals up
+        fluid_synth_pitch_bend(s, channel, 8192);
+    }
+}
+
+// FluidSynth's own JACK driver gives no word of the server's death; our client does.
+bool BuiltinSynth::Impl::StartJack(std::string& why)
+{
+    // The client's process thread.
+    auto render = [](void* impl, float* left, float* right, int frames) {
+        return static_cast<Impl*>(impl)->RenderBlocks(left, right, frames);
+    };
+    std::unique_ptr<SynthJackOutput> output = SynthJackOutput::Open(render, this, why);
+    if (!output) return false;
+    // The synth renders at the server's rate, and the clock counts at it.
+    const int64_t rate = output->SampleRate() > 0 ? output->SampleRate() : synthRate;
+    SetRenderRate(rate);
+    SetClock(rate);
+    if (!output->Activate(why)) return false;
+    jack = std::move(output);
+    jackNow.store(jack.get(), std::memory_order_release);
+    return true;
+}
+
+std::string BuiltinSynth::AudioLost() const
+{
+    return m_impl->JackGone() ? "The JACK server has stopped." : std::string();
+}
 
 bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
 {
-    if (m_impl->driver) return true;
+    if (m_impl->driver || (m_impl->jack && !m_impl->jack->Gone())) return true;
+    // A client whose server went away renders nothing more; a new one takes its place,
+    // and the song that was cut off leaves nothing behind in it.
+    if (m_impl->jack) {
+        m_impl->goneJack.push_back(std::move(m_impl->jack));
+        m_impl->ForgetCutOffSong();
+    }
     fluid_settings_t* settings = m_impl->settings.get();
     std::string tried;
     for (const char* name : {"pipewire", "pulseaudio", "jack", "alsa"}) {
-        if (!DriverBuiltIn(settings, name)) continue;
-        // FluidSynth's JACK driver may start a server of its own when none runs.
-        if (std::strcmp(name, "jack") == 0 && !jackServerRunning) {
+        const bool jack = std::strcmp(name, "jack") == 0;
+        if (!jack && !DriverBuiltIn(settings, name)) continue;
+        // A JACK server is asked only when one is known to run.
+        if (jack && !jackServerRunning) {
             tried += std::string(tried.empty() ? "" : ", ") + "jack (no server running)";
             continue;
         }
@@ -58,9 +109,18 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
             continue;
         }
         synthlog::Clear();
+        if (jack) {
+            std::string why;
+            if (m_impl->StartJack(why)) {
+                m_driverName = name;
+                return true;
+            }
+            tried += std::string(tried.empty() ? "" : ", ") + name + " (" + why + ")";
+            continue;
+        }
         fluid_settings_setstr(settings, "audio.driver", name);
-        const int64_t jackRate = std::strcmp(name, "jack") == 0 ? JackSampleRate() : 0;
-        m_impl->SetClock(jackRate > 0 ? jackRate : m_impl->synthRate);
+        m_impl->SetRenderRate(m_impl->synthRate);
+        m_impl->SetClock(m_impl->synthRate);
         // The driver's thread; the buffers come zeroed, and effects are mixed into the
         // two outputs as by FluidSynth's own rendering.
         auto render = [](void* data, int len, int, float*[], int nout, float* out[]) {

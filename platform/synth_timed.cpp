@@ -63,7 +63,10 @@ bool BuiltinSynth::Impl::RenderBlocks(float* left, float* right, int frames)
 
 int64_t BuiltinSynth::ClockUs() const
 {
-    return m_impl->ClockAt(m_impl->rendered.load(std::memory_order_acquire));
+    const int64_t us = m_impl->ClockAt(m_impl->rendered.load(std::memory_order_acquire));
+    // Nothing renders any more: time goes on, so that a sender waiting for it wakes.
+    if (m_impl->JackGone()) return std::max(us, midi::SteadyClockUs());
+    return us;
 }
 
 bool BuiltinSynth::Render(float* left, float* right, int frames)

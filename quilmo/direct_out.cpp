@@ -3,13 +3,14 @@
 // recording. One output is shared by every caller (the recorder's through and click,
 // the on-screen keyboard and the rhythm machine);
 // the word given to open and close selects no device (0 marks the senders of data, whose
-// next data opens the output again after a close by the rhythm machine), and the window
-// given to open is not used.
+// next data opens the output again after a close by the rhythm machine). The window
+// given to an open with another word (the rhythm machine's) is told when a song stops
+// because the output went away.
 //
 // Threads: the four calls come from the user-interface thread; a song is copied from
 // the caller's list when it is handed over and played by the scheduler on a thread of
-// its own. A close joins that thread, so the song has left the output neutral when
-// MIDIOutDirectClose returns.
+// its own, which posts that notification. A close joins that thread, so the song has
+// left the output neutral when MIDIOutDirectClose returns.
 #include <memory>
 #include <mutex>
 
@@ -19,6 +20,7 @@
 #include "quilmo/play_thread.h"
 #include "quilmo/quilmo_internal.h"
 #include "quilmo/scheduler.h"
+#include "quilmo/window_ref.h"
 
 namespace quilmo {
 namespace {
@@ -27,13 +29,14 @@ class DirectOutput {
 public:
     ~DirectOutput() { Close(0); }
 
-    MMRESULT Open(uint32_t word)
+    MMRESULT Open(wxEvtHandler* window, uint32_t word)
     {
         std::lock_guard lock(m_mutex);
         // Word 0 comes from the senders of direct data (a recording's through, the
         // on-screen keyboard): their data reopens the output after the rhythm machine
         // (word 0x30000) closed it under them.
         if (word == 0) m_dataUser = true;
+        else m_songWindow = window;
         return OpenLocked();
     }
 
@@ -52,8 +55,20 @@ public:
         // After a close the output opens again: the rhythm machine closes before it plays.
         if (OpenLocked() != MMSYSERR_NOERROR) return;
         m_song = std::make_unique<SongRun>(korvanel::seq::SequenceOfDirectSong(song), m_out);
+        m_song->window = std::make_unique<WindowRef>(m_songWindow);
         m_song->scheduler.Start(0, m_song->clock.NowUs() + StartAheadUs(m_song->sink));
-        m_song->thread.Run(nullptr, true);
+        SongRun& run = *m_song;
+        // The scheduling thread, as it finishes: the output stays open until a close.
+        m_song->thread.Run(
+            [&run](korvanel::seq::PlayThread::Outcome outcome) {
+                if (outcome != korvanel::seq::PlayThread::Outcome::Failed) return;
+                SetLastError(MMSYSERR_NODRIVER, "The rhythm stopped: " + run.sink.Lost());
+                auto* event = new wxThreadEvent(EVT_MCINOTIFY);
+                event->SetInt(MCI_NOTIFY_FAILURE);
+                event->SetString(wxString::FromUTF8(run.sink.Lost()));
+                run.window->Post(event);
+            },
+            true);
     }
 
     MMRESULT ClickStart(const korvanel::RhythmParams& params, QuilmoClickStart* start)
@@ -89,6 +104,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         if (word == 0) m_dataUser = false;
+        else m_songWindow = nullptr;
         StopSongLocked();
         // The rhythm machine closes whenever its values change, and so does a change of
         // output: a take's click plays on to the take's end, and the output closes then.
@@ -117,6 +133,7 @@ private:
         DeviceSink sink;
         DeviceClock clock;
         korvanel::seq::Scheduler scheduler;
+        std::unique_ptr<WindowRef> window;  // told when the output went away
         korvanel::seq::PlayThread thread;  // last: joined before the rest goes
     };
 
@@ -177,6 +194,7 @@ private:
     HMIDIOUT m_out = nullptr;
     bool m_dataUser = false;  // opened with word 0 and not closed with it
     uint32_t m_opens = 0;
+    wxEvtHandler* m_songWindow = nullptr;  // given to an open with another word, until its close
     std::unique_ptr<SongRun> m_song;
     std::unique_ptr<ClickRun> m_click;
     bool m_closeAfterClick = false;
@@ -191,9 +209,9 @@ DirectOutput& Output()
 }  // namespace
 }  // namespace quilmo
 
-uint32_t MIDIOutDirectOpen(wxEvtHandler*, uint32_t word)
+uint32_t MIDIOutDirectOpen(wxEvtHandler* window, uint32_t word)
 {
-    return quilmo::Output().Open(word);
+    return quilmo::Output().Open(window, word);
 }
 
 void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2)

@@ -5,7 +5,8 @@
 // Error policy: quilmo's results are not looked at, except the open's: when the
 // output cannot be opened the dialog is set up all the same and says why through
 // ShowError; Start tries the open again and, while it fails, says why and plays
-// nothing. Values are never checked here; the song builder makes them safe.
+// nothing. An output that goes away while the rhythm plays (quilmo's notification)
+// stops it, says why, and makes Start available again. Values are never checked here; the song builder makes them safe.
 #include "rhythm/RhythmDlg.h"
 
 #include <cstddef>
@@ -72,6 +73,7 @@ CRhythmDlg::CRhythmDlg(wxWindow* parent)
     Bind(wxEVT_INIT_DIALOG, &CRhythmDlg::OnInitDialog, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, IDC_START);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); }, IDC_STOP);
+    Bind(EVT_MCINOTIFY, &CRhythmDlg::OnOutputLost, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
@@ -210,6 +212,18 @@ void CRhythmDlg::OnStop()
 {
     s_output.close(kOutputWord);
     End(kEndStop);
+}
+
+void CRhythmDlg::OnOutputLost(wxThreadEvent& event)
+{
+    if (event.GetInt() != MCI_NOTIFY_FAILURE) return;
+    // The output went away under the rhythm (its port, or the MIDI or audio server):
+    // closed here, and opened again by the next Start.
+    s_output.close(kOutputWord);
+    m_bOutputOpen = false;
+    FindWindow(IDC_START)->Enable();
+    FindWindow(IDC_START)->SetFocus();
+    ShowError("リズムを止めました: " + event.GetString().utf8_string());
 }
 
 void CRhythmDlg::OnOK()

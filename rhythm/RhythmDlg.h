@@ -83,6 +83,7 @@ private:
     bool OpenOutput(bool now);
     void OnStart();
     void OnStop();
+    void OnOutputLost(wxThreadEvent& event);
     void OnOK();
     void OnDestroyDialog();
     void OnVScroll(wxScrollEvent& event);

@@ -6,7 +6,9 @@
 // MidiInCall on the MIDI back end's thread, which only posts EVT_MIDIINDATA with a
 // block to this view; the view frees every block on every path.
 // Errors: the fixed message boxes and the system's error text; a chosen input that is
-// not there, a lost input, a click that cannot sound and close failures through ShowError. Results of reset, start, stop and the through output are not examined.
+// not there, a lost input, a click that cannot sound, messages lost during the take and
+// close failures through ShowError. Results of reset, start, stop and the through output
+// are not examined.
 #include <array>
 #include <memory>
 #include <string>
@@ -34,7 +36,7 @@ RecordDeviceCalls SystemRecordDevices()
     return {midiInGetNumDevs,  midiInGetDevName,        midiInOpen,           midiGetErrorText,
             midiInReset,       midiInStart,             midiInStop,           midiInClose,
             MidiInCall,        MIDIOutDirectOpen,       MIDIOutDirectData,    MIDIOutDirectClickStart,
-            MIDIOutDirectClickStop, MIDIOutDirectClockUs};
+            MIDIOutDirectClickStop, MIDIOutDirectClockUs, midiInGetDropped};
 }
 
 RecordDeviceCalls& RecordDevices()
@@ -52,6 +54,9 @@ HMIDIIN g_hMidiIn = nullptr;  // the open input device; null whenever none is op
 // that marker comes through, the messages ahead of it belong to the closed device and
 // are dropped.
 int g_nCloseMarkersQueued = 0;
+
+// Messages the input lost during the take that was closed last (the system was too busy).
+uint64_t g_nDroppedInput = 0;
 
 constexpr std::array<const char*, 3> kRecStateText = {"録音準備", "録音開始", ""};
 constexpr const char* kRecordedPath = "recorded.mid";
@@ -170,11 +175,16 @@ void CKorvanelView::OnRecord()
         ResetPractice();
         m_marks = Marks();
         UpdateTimePane();
+        // The take is in the song; what it could not hold is said now.
+        if (g_nDroppedInput > 0)
+            ShowError(std::to_string(g_nDroppedInput) + " 個のメッセージが失われました (システムが混み合っていました)。");
+        g_nDroppedInput = 0;
     }
 }
 
 void CKorvanelView::StartRecording()
 {
+    g_nDroppedInput = 0;
     const RecordDeviceCalls& devices = RecordDevices();
     const uint32_t count = devices.inGetNumDevs();
     if (count == 0) {
@@ -295,6 +305,9 @@ void CKorvanelView::CloseInputDevice()
     const RecordDeviceCalls& devices = RecordDevices();
     devices.inStop(g_hMidiIn);
     devices.inReset(g_hMidiIn);
+    uint64_t dropped = 0;
+    if (!devices.inGetDropped || devices.inGetDropped(g_hMidiIn, &dropped) != MMSYSERR_NOERROR) dropped = 0;
+    g_nDroppedInput = dropped;
     const MMRESULT closed = devices.inClose(g_hMidiIn);
     g_hMidiIn = nullptr;
     StopClick();

@@ -26,6 +26,7 @@ struct RecordDeviceCalls {
     uint32_t (*clickStart)(const korvanel::RhythmParams& params, QuilmoClickStart* start);
     void (*clickStop)();
     int64_t (*outClockUs)();
+    MMRESULT (*inGetDropped)(HMIDIIN handle, uint64_t* count);  // messages lost since the start
 };
 
 // The calls in use; assign a copy with fakes, and the saved one back when done.

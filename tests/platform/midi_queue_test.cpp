@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The queue between a MIDI output's senders and JACK's process callback: records split
 // at every place across the ring's end, a full and an empty ring, clearing, and two
-// threads passing records as fast as they can.
+// threads passing records as fast as they can; the input ring's count of what it lost.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -191,3 +191,24 @@ TEST(RecordQueue, TwoThreadsPassEveryRecordWholeAndInOrder)
 }
 
 }  // namespace
+
+TEST(InputRing, WhatFindsItFullAndWhatWasLostBeforeItAreCounted)
+{
+    // Room for four three-byte messages; ten arrive before the reader comes round.
+    korvanel::midi::InputRing ring(4 * (kHeader + 3));
+    const uint8_t note[3] = {0x90, 0x3C, 0x64};
+    int taken = 0;
+    for (int i = 0; i < 10; ++i) taken += ring.Push(i, note, sizeof note) ? 1 : 0;
+    EXPECT_EQ(taken, 4);
+    EXPECT_EQ(ring.Lost(), 6u);
+    ring.CountLost(5);  // a port buffer that was full before the ring
+    EXPECT_EQ(ring.Lost(), 11u);
+
+    // A record read makes room again, and what it then takes is not counted.
+    int64_t stamp = -1;
+    EXPECT_EQ(Take(ring.Queue(), stamp), std::vector<uint8_t>(note, note + 3));
+    EXPECT_EQ(stamp, 0);
+    EXPECT_TRUE(ring.Push(10, note, sizeof note));
+    EXPECT_FALSE(ring.Push(11, note, sizeof note));
+    EXPECT_EQ(ring.Lost(), 12u);
+}

@@ -21,6 +21,7 @@ struct FakeDevice {
     uint32_t count = 1;
     MMRESULT openResult = MMSYSERR_NOERROR;
     MMRESULT closeResult = MMSYSERR_NOERROR;
+    uint64_t dropped = 0;  // messages it says it lost since the start
     bool open = false;
     MidiInProc callback = nullptr;
     uintptr_t instance = 0;
@@ -96,6 +97,11 @@ inline RecordDeviceCalls FakeCalls()
     };
     calls.clickStop = [] { g_fake.calls.push_back("click-stop"); };
     calls.outClockUs = [] { return g_fake.clockUs; };
+    calls.inGetDropped = [](HMIDIIN h, uint64_t* count) {  // a question, not kept among the calls
+        if (h != FakeHandle() || !g_fake.open) return MMSYSERR_INVALHANDLE;
+        *count = g_fake.dropped;
+        return MMSYSERR_NOERROR;
+    };
     return calls;
 }
 

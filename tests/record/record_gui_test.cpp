@@ -232,6 +232,26 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     std::filesystem::remove(path);
 }
 
+// What the input lost (the system was too busy) is said once the take is in the song;
+// the next take counts from nothing.
+TEST_F(RecordGui, MessagesTheInputLostAreSaidOnceTheTakeIsInTheSong)
+{
+    Start();
+    Receive(10, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    g_fake.dropped = 372;
+    Stop();
+    EXPECT_EQ(m_errors, std::vector<std::string>{"372 個のメッセージが失われました (システムが混み合っていました)。"});
+    ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
+    EXPECT_EQ(EventBytes(Track().at(3)), (std::vector<uint8_t>{0x90, 0x3C, 0x64})) << "the take is kept";
+
+    Doc()->Modify(false);
+    g_fake.dropped = 0;
+    Start();
+    Stop();
+    EXPECT_EQ(m_errors.size(), 1u) << "a take that lost nothing says nothing";
+}
+
 TEST_F(RecordGui, WithThroughOffNothingIsSentOn)
 {
     View()->m_bThrough = false;

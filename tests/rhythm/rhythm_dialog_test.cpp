@@ -419,6 +419,35 @@ TEST_F(RhythmDialog, AfterStartTheFocusIsOnStopAndEscEndsIt)
     EXPECT_EQ(result, CRhythmDlg::kEndCancel);
 }
 
+// quilmo tells the dialog when the output goes away under a playing rhythm: it stops,
+// says why, and Start opens the output again and plays.
+TEST_F(RhythmDialog, AnOutputThatGoesAwayStopsTheRhythmSaysWhyAndStartPlaysAgain)
+{
+    std::vector<std::string> errors;
+    const korvanel::ErrorReporter saved =
+        korvanel::SetErrorReporter([&errors](const std::string& text) { errors.push_back(text); });
+    Fill(Texts{});
+    RunModal(*dlg_, [&] {
+        dialog_test::Pump(50);
+        Click(CRhythmDlg::IDC_START);
+        ASSERT_FALSE(dlg_->FindWindow(CRhythmDlg::IDC_START)->IsEnabled());
+        auto* lost = new wxThreadEvent(EVT_MCINOTIFY);
+        lost->SetInt(MCI_NOTIFY_FAILURE);
+        lost->SetString("The JACK server has stopped.");
+        wxQueueEvent(dlg_, lost);  // as from the player's thread
+        dialog_test::Pump(50);
+        EXPECT_EQ(errors, std::vector<std::string>{"リズムを止めました: The JACK server has stopped."});
+        EXPECT_EQ(Names(g_calls), (std::vector<std::string>{"open", "song", "close"}));
+        EXPECT_TRUE(dlg_->FindWindow(CRhythmDlg::IDC_START)->IsEnabled());
+        Click(CRhythmDlg::IDC_START);
+        EXPECT_EQ(Names(g_calls), (std::vector<std::string>{"open", "song", "close", "open", "song"}));
+        EXPECT_FALSE(dlg_->FindWindow(CRhythmDlg::IDC_START)->IsEnabled());
+        wxCommandEvent ok(wxEVT_MENU, wxID_OK);
+        dlg_->ProcessWindowEvent(ok);
+    });
+    korvanel::SetErrorReporter(saved);
+}
+
 // Answered by wxTEST_DIALOG, the dialog is driven without a modal loop of its own.
 namespace {
 class DriveModeless : public wxExpectModalBase<CRhythmDlg, DriveModeless> {
