@@ -112,7 +112,7 @@ private:
     std::array<void (*)(int), std::size(kStopSignals)> m_previous{};
 };
 
-int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost);
+int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost, uint64_t dropped);
 
 bool ParseSeconds(const std::string& text, double& value)
 {
@@ -315,10 +315,10 @@ int Record(const ParsedArgs& args)
     // A reader of standard output or error that has gone (with the terminal) makes a
     // write fail instead of ending the process before the take is safe.
     std::signal(SIGPIPE, SIG_IGN);
-    return Save(options, recorder, song, lost);
+    return Save(options, recorder, song, lost, dropped);
 }
 
-int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost)
+int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost, uint64_t dropped)
 {
     std::string error;
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
