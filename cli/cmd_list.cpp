@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvanel-cli list [--cp932] FILE...: the detail listing, a line per entry. As UTF-8 with
-// LF by default; with --cp932 exactly the bytes that "SMF.log" would hold (CP932, CR LF).
+// LF by default; with --cp932 the bytes "SMF.log" would hold (CP932, CR LF), but for the
+// file's name, which the listing gives as typed where log gives its full path.
 // Several files: each listing under "==> NAME <==". Exit 0, 1 after a structural error
 // (what loaded is still listed), 2 on a usage or I/O error (the worst of the files).
 #include <cstdint>
@@ -72,7 +73,7 @@ KORVANEL_CLI_COMMAND({
                "event), as UTF-8 with LF; what loaded is listed even after a structural error.\n"
                "With several files, each listing follows a line \"==> FILE <==\" and ends with an\n"
                "empty line. FILE \"-\" is standard input.\n",
-    .options = {{"cp932", nullptr, "exactly the bytes \"SMF.log\" would hold (CP932, CR LF)"}, kJobsOption},
+    .options = {{"cp932", nullptr, "the bytes \"SMF.log\" would hold (CP932, CR LF), the file named as typed"}, kJobsOption},
     .run = List,
 });
 
