@@ -20,7 +20,7 @@
 #include "app/MainFrame.h"
 #include "app/app_icon.h"
 #include "app/font_smoothing.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "app/message_box_icons.h"
 #include "app/message_box_labels.h"
 #include "app/signal_watch.h"

@@ -8,7 +8,7 @@
 #include <wx/utils.h>
 
 #include "app/DocManager.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "app/menu.h"
 #include "app/strings.h"
 #include "view/menu_commands.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/menu.h"
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "app/strings.h"
 #include "view/menu_commands.h"
 

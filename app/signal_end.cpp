@@ -34,7 +34,7 @@
 #include "document/smf.h"
 #include "platform/profile.h"
 #include "view/KorvanelView.h"
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 
 int CKorvanelApp::s_endingSignal = 0;
 

@@ -3,7 +3,7 @@
 
 #include <wx/defs.h>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/shown_name.h"
 
 namespace korvanel::app {

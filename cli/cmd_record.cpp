@@ -43,7 +43,7 @@
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
 #include "platform/profile.h"
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 
 namespace korvanel::cli {
 namespace {

@@ -18,7 +18,7 @@
 #include "cli/soundfont_option.h"
 #include "cli/rhythm_options.h"
 #include "interfaces/quilmo.h"
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 namespace korvanel::cli {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "interfaces/quilmo.h"
 #include "platform/midi.h"
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 
 namespace korvanel::cli {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 namespace korvanel::cli {
 

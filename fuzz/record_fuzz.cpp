@@ -14,7 +14,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/midi_message.h"
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "interfaces/direct_song.h"
 #include "platform/midi.h"
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 #if defined(QUILMO_BUILD)
 #define QUILMO_API __attribute__((visibility("default")))

@@ -16,7 +16,7 @@
 #include <wx/stattext.h>
 
 #include "platform/device_choice.h"
-#include "rhythm/dialog_font.h"
+#include "ui/dialog_font.h"
 
 CMIDISetDlg::Devices CMIDISetDlg::s_devices = {&midiInGetNumDevs, &midiInGetDevName, &midiOutGetNumDevs,
                                                &midiOutGetDevName};

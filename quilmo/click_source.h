@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "quilmo/scheduler.h"
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 namespace korvanel::seq {
 

@@ -18,8 +18,8 @@
 
 #include "document/report.h"
 #include "rhythm/arrow_bar.h"
-#include "rhythm/dialog_font.h"
-#include "rhythm/rhythm_text.h"
+#include "ui/dialog_font.h"
+#include "metronome/rhythm_text.h"
 
 static_assert(sizeof(DirectSongEvent) == sizeof(korvanel::RhythmSongEntry) &&
                   offsetof(DirectSongEvent, dwTime) == offsetof(korvanel::RhythmSongEntry, dwTime) &&

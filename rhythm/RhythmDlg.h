@@ -9,7 +9,7 @@
 #include <wx/dialog.h>
 
 #include "interfaces/quilmo.h"
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 class CArrowBar;
 class wxChoice;

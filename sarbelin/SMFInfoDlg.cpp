@@ -15,7 +15,7 @@
 
 #include "document/KorvanelDoc.h"
 #include "document/messages_ja.h"
-#include "rhythm/dialog_font.h"
+#include "ui/dialog_font.h"
 #include "sarbelin/listing_list.h"
 #include "sarbelin/listing_log.h"
 

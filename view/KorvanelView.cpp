@@ -5,7 +5,7 @@
 #include <climits>
 #include <utility>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
 #include "interfaces/quilmo.h"

@@ -23,7 +23,7 @@
 #include "document/song_time.h"
 #include "platform/chosen_devices.h"
 #include "view/play_marks.h"
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 #include "view/song_painter.h"
 #include "view/time_ruler.h"
 

@@ -4,7 +4,7 @@
 
 #include <wx/event.h>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "view/KorvanelView.h"

@@ -12,7 +12,7 @@
 
 #include <wx/utils.h>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"

@@ -9,7 +9,7 @@
 
 #include <wx/frame.h>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"

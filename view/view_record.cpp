@@ -17,18 +17,18 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/messages_ja.h"
 #include "document/report.h"
 #include "interfaces/quilmo.h"
 #include "platform/device_choice.h"
 #include "platform/midi.h"
-#include "rhythm/rhythm_song.h"
-#include "rhythm/rhythm_text.h"
+#include "metronome/rhythm_song.h"
+#include "metronome/rhythm_text.h"
 #include "view/KorvanelView.h"
 #include "view/menu_commands.h"
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 #include "view/view_record_devices.h"
 
 RecordDeviceCalls SystemRecordDevices()

@@ -11,7 +11,7 @@
 
 #include <wx/frame.h>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
 #include "view/KorvanelView.h"

@@ -20,7 +20,7 @@
 #include <wx/dialog.h>
 #include <wx/print.h>
 
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "bench/paint/bench_window.h"
 #include "view/KorvanelView.h"
 

@@ -26,7 +26,7 @@
 #include <wx/timer.h>
 
 #include "app/KorvanelApp.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "bench/record/soak_report.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"

@@ -11,7 +11,7 @@
 #include <wx/wx.h>
 
 #include "app/MainFrame.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "platform/profile.h"
 #include "tests/gui/harness.h"

@@ -24,7 +24,7 @@
 #include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
 #include "app/message_box_labels.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"

@@ -18,7 +18,7 @@
 #include <wx/testing.h>
 
 #include "app/KorvanelApp.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "midiset/MIDISetDlg.h"
 #include "platform/profile.h"

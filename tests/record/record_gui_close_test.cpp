@@ -18,7 +18,7 @@
 #include "app/DocManager.h"
 #include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
 #include "document/smf.h"

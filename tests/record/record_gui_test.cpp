@@ -22,7 +22,7 @@
 
 #include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
 #include "document/messages_ja.h"

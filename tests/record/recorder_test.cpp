@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <wx/testing.h>
 
 #include "app/KorvanelApp.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
 #include "tests/gui/harness.h"

@@ -17,7 +17,7 @@
 
 #include "interfaces/quilmo.h"
 #include "jack_receiver.h"
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 using namespace std::chrono;
 using midi_test::JackReceiver;

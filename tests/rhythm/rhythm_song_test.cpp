@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 using namespace korvanel;
 

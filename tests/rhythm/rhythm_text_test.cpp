@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rhythm/rhythm_text.h"
+#include "metronome/rhythm_text.h"
 
 using korvanel::CStringToInt;
 using korvanel::IntToCString;

@@ -22,13 +22,13 @@
 #include <wx/testing.h>
 
 #include "app/MainFrame.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
 #include "text/cp932.h"
 #include "sarbelin/listing.h"
 #include "sarbelin/sarbelin.h"
-#include "rhythm/dialog_font.h"
+#include "ui/dialog_font.h"
 #include "tests/gui/harness.h"
 
 using namespace korvanel::test;

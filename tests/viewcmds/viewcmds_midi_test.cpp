@@ -21,7 +21,7 @@
 
 #include "app/KorvanelApp.h"
 #include "app/MainFrame.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
 #include "midiset/MIDISetDlg.h"

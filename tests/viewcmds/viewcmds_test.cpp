@@ -14,7 +14,7 @@
 #include <wx/testing.h>
 
 #include "app/KorvanelApp.h"
-#include "app/ids.h"
+#include "resource/ids.h"
 #include "midiset/MIDISetDlg.h"
 #include "platform/device_choice.h"
 #include "platform/device_list.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "rhythm/rhythm_text.h"
+#include "metronome/rhythm_text.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "view/record/recorder.h"
+#include "record/recorder.h"
 
 #include <algorithm>
 #include <climits>
