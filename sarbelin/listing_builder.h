@@ -13,7 +13,7 @@
 #include "text/cp932.h"
 #include "sarbelin/event_line.h"
 #include "sarbelin/line_format.h"
-#include "sarbelin/listing.h"
+#include "sarbelin/listing_lines.h"
 #include "sarbelin/listing_texts.h"
 
 namespace korvanel {
