@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/play_marks.h"
+#include "view/track_heading.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 
 #include "document/song.h"
 #include "view/paint_dc.h"
-#include "view/song_painter.h"
+#include "view/paint_geometry.h"
 
 namespace korvanel {
 

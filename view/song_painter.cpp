@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "view/time_ruler.h"
+#include "view/track_heading.h"
 
 namespace korvanel {
 namespace {
@@ -248,9 +249,5 @@ CSize ExtentFromMaxima(int maxX, int maxY)
     return CSize{int32_t(double(maxX) * 1.1), int32_t(double(maxY) * 1.1)};
 }
 
-std::string TrackHeadingText(int track, long length)
-{
-    return Format("トラック#%d (長さ=%ld ﾊﾞｲﾄ)", track, length);
-}
 
 }  // namespace korvanel

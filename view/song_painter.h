@@ -10,24 +10,12 @@
 
 #include "document/song.h"
 #include "view/paint_dc.h"
+#include "view/paint_geometry.h"
 #include "view/song_paint_index.h"
 
 namespace korvanel {
 
 struct RulerTimes;
-
-// Nothing is drawn right of this x or (for lane lines and notes) below this y.
-constexpr int kPaintMaxX = 5500;
-constexpr int kPaintMaxY = 1800;
-constexpr int kLaneHeight = 80;  // per unit of vertical zoom
-
-// An area in device units; right and bottom are exclusive.
-struct PaintRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 
 // What one paint reads.
 struct SongPaintInput {
@@ -65,7 +53,6 @@ struct SongPaintState {
 bool PaintSong(PaintDC& dc, const SongPaintInput& in, SongPaintState& state);
 
 // The heading a track's lane has: its number (from 0) and its length in bytes.
-std::string TrackHeadingText(int track, long length);
 
 // The document's drawing extent after a paint: 1.1 times the extents, truncated.
 CSize ExtentFromMaxima(int maxX, int maxY);

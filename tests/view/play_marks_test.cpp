@@ -3,6 +3,7 @@
 // end point, the loop's bar and the marked tracks draw, and that with none of them in
 // use the marks draw exactly what they drew before.
 #include "view/play_marks.h"
+#include "view/track_heading.h"
 
 #include <gtest/gtest.h>
 
