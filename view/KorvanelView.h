@@ -22,6 +22,7 @@
 #include "document/song.h"
 #include "document/song_time.h"
 #include "platform/chosen_devices.h"
+#include "view/canvas_host.h"
 #include "view/play_marks.h"
 #include "record/recorder.h"
 #include "view/song_painter.h"
@@ -32,7 +33,7 @@ class CRulerStrip;
 class MidiInDataEvent;
 class wxUpdateUIEvent;
 
-class CKorvanelView : public wxView {
+class CKorvanelView : public wxView, public korvanel::CanvasHost {
     wxDECLARE_DYNAMIC_CLASS(CKorvanelView);
 
 public:
@@ -103,7 +104,7 @@ public:
     // A click at (x, y) in the picture's logical units: on a lane it sets the start
     // point (with shift, the loop's end point); on a track's heading row it mutes the
     // track or hears it again (with shift, solos it or ends its solo).
-    void OnCanvasClick(int x, int y, bool shift = false);
+    void OnCanvasClick(int x, int y, bool shift = false) override;
 
     // Practice (view_practice.cpp), none of it kept in the song: the loop between the
     // start and end points, the playback tempo, mute and solo, panic. Each change
@@ -121,11 +122,11 @@ public:
     bool TrackMuted(size_t track) const { return track < m_muted.size() && m_muted[track]; }
     bool TrackSoloed(size_t track) const { return track < m_soloed.size() && m_soloed[track]; }
     // The tracks to draw marked, for the canvas's paint (empty when none is).
-    std::vector<korvanel::TrackMark> TrackMarks() const;
+    std::vector<korvanel::TrackMark> TrackMarks() const override;
     // The marks over the picture and the lanes they cross, for the canvas's paint.
     // Placed at the current zoom, so a zoom moves them with the picture.
-    korvanel::PlayMarks Marks() const;
-    korvanel::LaneSpan Lanes() const;
+    korvanel::PlayMarks Marks() const override;
+    korvanel::LaneSpan Lanes() const override;
     // The start point of the next play, in milliseconds from the song's start.
     uint32_t StartMs() const;
     // The length of the song, or the time playing, in the status bar's time pane.
@@ -150,15 +151,18 @@ public:
     const korvanel::RulerTimes* RulerTimesNow();
     // After each paint of the canvas (fromPaint: the ruler follows its scroll and zoom),
     // each move of a mark and each change of the document (the ruler is painted anew).
-    void FollowRuler(bool fromPaint = false);
+    void FollowRuler(bool fromPaint = false) override;
 
     // OnDraw on any device of the painter: the song, then the extent and the scroll
     // sizes. False when nothing was drawn (a song without a path).
-    bool DrawSong(korvanel::PaintDC& device);
+    bool DrawSong(korvanel::PaintDC& device) override;
 
     // The area a screen paint must cover, in logical units; unset for print and
     // preview (everything). Set by the canvas around each paint.
-    void SetPaintClip(std::optional<korvanel::PaintRect> clip) { m_paintClip = clip; }
+    void SetPaintClip(std::optional<korvanel::PaintRect> clip) override { m_paintClip = clip; }
+    unsigned ZoomX() const override { return m_nZoomX; }
+    unsigned ZoomY() const override { return m_nZoomY; }
+    int LineHeight() const override { return m_nLineHeight; }
 
     // --- members, in the order the view keeps them ---
     bool m_bKeyboard = false;

@@ -7,12 +7,11 @@
 #include <wx/dcclient.h>
 #include <wx/image.h>
 
-#include "view/KorvanelView.h"
 #include "view/play_marks.h"
 #include "view/raster_paint_dc.h"
 #include "view/wx_text_raster.h"
 
-CSongCanvas::CSongCanvas(wxWindow* parent, CKorvanelView* view)
+CSongCanvas::CSongCanvas(wxWindow* parent, korvanel::CanvasHost* view)
     : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE),
       m_view(view)
 {
@@ -41,7 +40,7 @@ void CSongCanvas::RefreshMarkStrip(const korvanel::PaintRect& area)
 
 bool CSongCanvas::KeptCovers(const korvanel::PaintRect& area) const
 {
-    return m_kept && m_view && m_keptZoomX == m_view->m_nZoomX && m_keptZoomY == m_view->m_nZoomY &&
+    return m_kept && m_view && m_keptZoomX == m_view->ZoomX() && m_keptZoomY == m_view->ZoomY() &&
            area.left >= m_keptArea.left && area.top >= m_keptArea.top && area.right <= m_keptArea.right &&
            area.bottom <= m_keptArea.bottom;
 }
@@ -87,15 +86,15 @@ void CSongCanvas::OnPaint(wxPaintEvent&)
         if (!m_kept || size(area) >= size(m_keptArea)) {
             m_keptRgb = raster.Rgb();
             m_keptArea = area;
-            m_keptZoomX = m_view->m_nZoomX;
-            m_keptZoomY = m_view->m_nZoomY;
+            m_keptZoomX = m_view->ZoomX();
+            m_keptZoomY = m_view->ZoomY();
             m_kept = true;
         }
     }
     m_paintLog.push_back({area, fromKept});
     if (m_paintLog.size() > 4096) m_paintLog.erase(m_paintLog.begin(), m_paintLog.begin() + 2048);
     korvanel::PaintPlayMarks(raster, m_view->Marks(), m_view->Lanes());
-    if (!trackMarks.empty()) korvanel::PaintTrackMarks(raster, trackMarks, m_view->m_nLineHeight, m_view->m_nZoomY, m_view->Lanes());
+    if (!trackMarks.empty()) korvanel::PaintTrackMarks(raster, trackMarks, m_view->LineHeight(), m_view->ZoomY(), m_view->Lanes());
     wxImage image(raster.Width(), raster.Height(), const_cast<unsigned char*>(raster.Rgb().data()), true);
     dc.DrawBitmap(wxBitmap(image), left, top);
     m_view->FollowRuler(true);

@@ -12,13 +12,13 @@
 
 #include <wx/scrolwin.h>
 
+#include "view/canvas_host.h"
 #include "view/song_painter.h"
 
-class CKorvanelView;
 
 class CSongCanvas : public wxScrolledCanvas {
 public:
-    CSongCanvas(wxWindow* parent, CKorvanelView* view);
+    CSongCanvas(wxWindow* parent, korvanel::CanvasHost* view);
     // The view is going away: paint nothing from now on.
     void DetachView() { m_view = nullptr; }
 
@@ -39,7 +39,7 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     bool KeptCovers(const korvanel::PaintRect& area) const;
 
-    CKorvanelView* m_view;
+    korvanel::CanvasHost* m_view;
     bool m_markRefresh = false;
     bool m_kept = false;
     korvanel::PaintRect m_keptArea;
