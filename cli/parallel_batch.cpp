@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -42,12 +43,19 @@ struct alignas(64) Slot {
     std::vector<Piece> pieces;
 };
 
+// A wake-up is a system call even when nobody sleeps (the library's waiters are counted
+// per group of addresses, not per address), so each side says whether it waits, and the
+// other calls notify only then: about one call per file saved. Both sides store, then
+// read the other's flag, all sequentially consistent, so one of them always sees the
+// other (a waiter sees done set, or the setter sees the waiter and wakes it).
 struct Batch {
     const BatchStreams& streams;
     size_t bound;
     std::vector<Slot> slots;
     std::atomic<size_t> next{0};     // the next file to start
     std::atomic<size_t> current{0};  // the file whose output is due; its worker owns the writer
+    std::atomic<size_t> awaited{SIZE_MAX};  // the file the calling thread waits for
+    std::atomic<unsigned> turnWaiters{0};   // workers waiting for current
 };
 
 // Writes what a file gathered, the messages in their places, and gives its memory back:
@@ -112,8 +120,9 @@ private:
     bool MyTurn() const { return m_batch.current.load(std::memory_order_acquire) == m_index; }
     void WaitForTurn()
     {
-        for (size_t due; (due = m_batch.current.load(std::memory_order_acquire)) != m_index;)
-            m_batch.current.wait(due, std::memory_order_acquire);
+        m_batch.turnWaiters.fetch_add(1);
+        for (size_t due; (due = m_batch.current.load()) != m_index;) m_batch.current.wait(due);
+        m_batch.turnWaiters.fetch_sub(1, std::memory_order_relaxed);
     }
     void Stream()
     {
@@ -149,8 +158,8 @@ std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams
                     slot.status = kExitUsage;
                 }
             }
-            slot.done.store(1, std::memory_order_release);
-            slot.done.notify_one();
+            slot.done.store(1);
+            if (batch.awaited.load() == i) slot.done.notify_one();
         }
     };
     std::vector<std::thread> workers;
@@ -167,11 +176,14 @@ std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams
     int worst = kExitOk;
     for (size_t i = 0; i < count; ++i) {
         Slot& slot = batch.slots[i];
-        while (slot.done.load(std::memory_order_acquire) == 0) slot.done.wait(0, std::memory_order_acquire);
+        if (slot.done.load(std::memory_order_acquire) == 0) {
+            batch.awaited.store(i);
+            while (slot.done.load() == 0) slot.done.wait(0);
+        }
         if (!slot.streamed) Emit(streams, slot, false);
         worst = std::max(worst, slot.status);
-        batch.current.store(i + 1, std::memory_order_release);
-        batch.current.notify_all();
+        batch.current.store(i + 1);
+        if (batch.turnWaiters.load() > 0) batch.current.notify_all();
     }
     for (std::thread& worker : workers) worker.join();
     return worst;
