@@ -111,6 +111,13 @@ bool ParseFiles(const ParsedArgs& args, const char* command, unsigned& jobs)
     return true;
 }
 
+unsigned ThreadsPerFile(unsigned jobs, size_t count)
+{
+    const size_t atOnce = std::min<size_t>(std::max(1u, jobs), count);
+    if (atOnce <= 1) return 0;
+    return unsigned(std::max<size_t>(1, std::max(1u, std::thread::hardware_concurrency()) / atOnce));
+}
+
 int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings, const FileJob& job)
 {
     headings = headings && paths.size() > 1;

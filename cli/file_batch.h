@@ -32,6 +32,10 @@ bool ParseJobs(const ParsedArgs& args, const char* command, unsigned& jobs);
 // (with a message on standard error for what is not a missing FILE) for a usage error.
 bool ParseFiles(const ParsedArgs& args, const char* command, unsigned& jobs);
 
+// The threads one file's work may run on when jobs of count files run at once: the
+// processors shared out among the files run at a time (0, as many as help, for one).
+unsigned ThreadsPerFile(unsigned jobs, size_t count);
+
 using FileJob = std::function<int(const std::string& path, FileOutput& out)>;
 
 // Runs job for each path; with headings and more than one path, each file's standard
