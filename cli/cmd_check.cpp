@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/file_batch.h"
 #include "cli/song_file.h"
+#include "cli/thread_bytes.h"
 #include "document/load_code.h"
 #include "document/smf.h"
 #include "document/smf_check.h"
@@ -28,13 +29,8 @@ constexpr size_t kLoadedFrom = size_t(1) << 20;
 
 int CheckOne(const std::string& path, FileOutput& out)
 {
-    thread_local std::vector<uint8_t> bytes;
-    struct Drop {  // a large buffer goes with its file, whatever leaves this function
-        ~Drop()
-        {
-            if (bytes.capacity() >= kLoadedFrom) std::vector<uint8_t>().swap(bytes);
-        }
-    } drop;
+    ThreadBytes buffer(kLoadedFrom - 1);
+    std::vector<uint8_t>& bytes = buffer.Bytes();
     std::string error;
     if (!ReadInputBytes(path, bytes, error)) {
         out.Err("korvanel-cli: " + error + "\n");

@@ -32,6 +32,7 @@ int ListOne(const std::string& path, bool cp932, unsigned threads, FileOutput& o
         out.Err("korvanel-cli: " + error + "\n");
         return kExitUsage;
     }
+    out.Holding(bytes.size());
     int exitCode = kExitOk;
     const auto read = [&](const LoadOutcome& outcome) {
         if (outcome.code == kLoadHeaderOk) return;

@@ -87,6 +87,13 @@ public:
         m_slot.worker = &worker;
         m_slot.out.TakeFrom(&worker.spare);
     }
+    ~TurnOutput() override { m_worker.held.fetch_sub(m_holding, std::memory_order_relaxed); }
+
+    void Holding(size_t bytes) override
+    {
+        m_worker.held.fetch_add(bytes, std::memory_order_relaxed);
+        m_holding += bytes;
+    }
 
     bool Out(std::string_view text) override
     {
@@ -136,6 +143,7 @@ private:
     Slot& m_slot;
     Worker& m_worker;
     bool m_streaming = false;
+    size_t m_holding = 0;  // the file's own bytes, counted in held while it runs
 };
 
 }  // namespace
