@@ -111,6 +111,12 @@ public:
             m_slices.push_back({t, kNoMark});
             for (size_t k = 0; k < tracks[t].marks.size(); ++k) m_slices.push_back({t, k});
         }
+    }
+
+    // Before readers start: each slot's events take their room once (6 MB in all), which
+    // a listing without readers never needs.
+    void ReserveSlots()
+    {
         for (Slot& slot : m_slots) slot.events.m_arrEvents.reserve(kBatch);
     }
 
@@ -247,6 +253,7 @@ void ListTracks(std::span<const uint8_t> bytes, const std::vector<KeptTrack>& tr
 {
     auto ring = std::make_unique<SliceRing>(bytes, tracks);
     std::vector<std::unique_ptr<ReaderThread>> readers;
+    if (threads > 1) ring->ReserveSlots();
     for (unsigned r = 0; r < std::min(kReaders, threads - 1); ++r) {
         auto reader = std::make_unique<ReaderThread>(*ring);
         if (!reader->Start()) break;  // fewer readers
