@@ -3,6 +3,7 @@
 // message, after the file's name, on standard error. Exit 0 when every file loaded
 // whole, 1 when one has a structural error, 2 when one cannot be read.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,20 @@ int CheckOne(const std::string& path, FileOutput& out)
         return kExitUsage;
     }
     LoadOutcome outcome;
-    if (bytes.size() >= kLoadedFrom) {
-        CSong song;
-        outcome = ReadSongDroppingBytes(bytes, song);  // std::bad_alloc: RunFiles says it
-    } else {
+    if (bytes.size() < kLoadedFrom) {
         outcome = CheckSong(bytes);
+    } else if (CSong song; path == "-") {  // std::bad_alloc: RunFiles says it
+        outcome = ReadSongDroppingBytes(bytes, song);
+    } else if (const std::optional<LoadOutcome> ahead = ReadSongDroppingBytesAhead(bytes, song)) {
+        outcome = *ahead;
+    } else {
+        // As File Open: bytes the read needs again went already, so the file is read afresh.
+        song = CSong{};
+        if (!ReadInputBytes(path, bytes, error)) {
+            out.Err("korvanel-cli: " + error + "\n");
+            return kExitUsage;
+        }
+        outcome = ReadSongDroppingBytes(bytes, song);
     }
     if (outcome.code == kLoadHeaderOk) return kExitOk;
     out.Err(MessageName(path) + ": " + LoadCodeMessage(outcome.code) + "\n");
