@@ -43,24 +43,26 @@ struct alignas(64) Slot {
     std::vector<Piece> pieces;
 };
 
-// A wake-up is a system call even when nobody sleeps (the library's waiters are counted
-// per group of addresses, not per address), so each side says whether it waits, and the
-// other calls notify only then: about one call per file saved. Both sides store, then
-// read the other's flag, all sequentially consistent, so one of them always sees the
-// other (a waiter sees done set, or the setter sees the waiter and wakes it).
+// No thread does nothing but write: whichever worker ends a file writes every file that is
+// due and done (holding the writer's token), so nobody waits for a file or is woken for
+// one. A worker that cannot take the token leaves the writing to the holder, who looks
+// again after it gives the token back. Those two steps (done set, then the token tried;
+// the token given back, then done read) are sequentially consistent, so one of the two
+// threads always sees the other's. Workers wait only for their file's turn (the bound),
+// and are woken only when one says it waits.
 struct Batch {
     const BatchStreams& streams;
     size_t bound;
     std::vector<Slot> slots;
     std::atomic<size_t> next{0};     // the next file to start
     std::atomic<size_t> current{0};  // the file whose output is due; its worker owns the writer
-    std::atomic<size_t> awaited{SIZE_MAX};  // the file the calling thread waits for
-    std::atomic<unsigned> turnWaiters{0};   // workers waiting for current
+    std::atomic<bool> writing{false};      // the token: held while a thread writes done files
+    std::atomic<unsigned> turnWaiters{0};  // workers waiting for current
 };
 
 // Writes what a file gathered, the messages in their places, and gives its memory back:
 // its large blocks to the thread that gathered it (by owner: that thread itself, turning
-// to stream), the rest to the allocator.
+// to stream or writing its own file), the rest to the allocator.
 void Emit(const BatchStreams& streams, Slot& slot, bool owner)
 {
     streams.out.BeginRecord();
@@ -146,6 +148,24 @@ private:
     size_t m_holding = 0;  // the file's own bytes, counted in held while it runs
 };
 
+// Writes the files that are due and done, while this thread can take the token.
+void WriteDone(Batch& batch, Worker& self)
+{
+    const size_t count = batch.slots.size();
+    for (;;) {
+        if (batch.writing.exchange(true)) return;  // the holder looks again after this file
+        size_t i = batch.current.load();
+        for (; i < count && batch.slots[i].done.load() != 0; ++i) {
+            Slot& slot = batch.slots[i];
+            if (!slot.streamed) Emit(batch.streams, slot, slot.worker == &self);
+            batch.current.store(i + 1);
+            if (batch.turnWaiters.load() > 0) batch.current.notify_all();
+        }
+        batch.writing.store(false);
+        if (i == count || batch.slots[i].done.load() == 0) return;
+    }
+}
+
 }  // namespace
 
 std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams& streams,
@@ -167,7 +187,7 @@ std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams
                 }
             }
             slot.done.store(1);
-            if (batch.awaited.load() == i) slot.done.notify_one();
+            WriteDone(batch, worker);
         }
     };
     std::vector<std::thread> workers;
@@ -180,20 +200,10 @@ std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams
         }
     }
     if (workers.empty()) return std::nullopt;
+    for (std::thread& worker : workers) worker.join();
 
     int worst = kExitOk;
-    for (size_t i = 0; i < count; ++i) {
-        Slot& slot = batch.slots[i];
-        if (slot.done.load(std::memory_order_acquire) == 0) {
-            batch.awaited.store(i);
-            while (slot.done.load() == 0) slot.done.wait(0);
-        }
-        if (!slot.streamed) Emit(streams, slot, false);
-        worst = std::max(worst, slot.status);
-        batch.current.store(i + 1);
-        if (batch.turnWaiters.load() > 0) batch.current.notify_all();
-    }
-    for (std::thread& worker : workers) worker.join();
+    for (const Slot& slot : batch.slots) worst = std::max(worst, slot.status);
     return worst;
 }
 
