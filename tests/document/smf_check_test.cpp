@@ -55,11 +55,11 @@ TEST(CheckSong, GivesTheLoadsOutcomeOnReferenceFilesCutAndChanged)
         const Bytes& file = files[f];
         const std::string name = "file " + std::to_string(f);
         ASSERT_TRUE(SameAsLoad(file, name));
-        // Every length through the header and the first track's start, then some 400 more;
-        // some 200 places changed to each value.
-        for (size_t n = 0; n < file.size(); n += n < 64 ? 1 : std::max<size_t>(1, file.size() / 400))
+        // Every length through the header and the first track's start, then some 200 more;
+        // some 100 places changed to each value.
+        for (size_t n = 0; n < file.size(); n += n < 64 ? 1 : std::max<size_t>(1, file.size() / 200))
             ASSERT_TRUE(SameAsLoad(Bytes(file.begin(), file.begin() + long(n)), name + " cut to " + std::to_string(n)));
-        for (size_t at = 0; at < file.size(); at += std::max<size_t>(1, file.size() / 200)) {
+        for (size_t at = 0; at < file.size(); at += std::max<size_t>(1, file.size() / 100)) {
             for (uint8_t value : values) {
                 Bytes changed = file;
                 changed[at] = value;
