@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Blocks handed back from one thread to another with no lock: a ring of a fixed number
-// of places, one thread putting (Give), one taking (Take). parallel_batch.cpp gives a
-// gathered file's 1 MiB blocks, once written, back to the thread that filled them, so
+// of places, one thread at a time putting (Give; a hand-over between putting threads
+// orders their steps), one taking (Take). parallel_batch.cpp gives a gathered file's
+// 1 MiB blocks, once written, back to the thread that filled them, so
 // that its next file reuses pages already faulted in (SpareBlocks). No toolkit here.
 #include <atomic>
 #include <cstddef>
@@ -60,7 +61,7 @@ public:
     {
         if (m_own.size() < m_most) m_own.push_back(std::move(block));
     }
-    // The one other thread that gives blocks back: false when none is wanted.
+    // Another thread giving blocks back (one at a time): false when none is wanted.
     bool GiveBack(std::unique_ptr<char[]>& block) { return m_back.Give(block); }
 
 private:

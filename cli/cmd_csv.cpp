@@ -24,6 +24,7 @@ int CsvOne(const std::string& path, FileOutput& out)
         out.Err("korvanel-cli: " + error + "\n");
         return kExitUsage;
     }
+    out.Holding(bytes.size());
     const CsvOutcome outcome = WriteSmfCsv(bytes, [&](std::string_view text) { return out.Out(text); });
     if (outcome.sinkStopped) return kExitUsage;  // standard output failed: RunFiles says so
     if (outcome.code != kLoadHeaderOk) {

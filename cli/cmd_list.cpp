@@ -24,7 +24,8 @@ constexpr const char* kUsage = "list [--cp932] [--jobs N] FILE...";
 
 // Each chunk of the listing goes out as it is made from the file's bytes: neither the
 // song nor the whole listing is ever held.
-int ListOne(const std::string& path, bool cp932, FileOutput& out)
+// threads: the most one file's listing runs on (file_batch.h's share).
+int ListOne(const std::string& path, bool cp932, unsigned threads, FileOutput& out)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -32,6 +33,7 @@ int ListOne(const std::string& path, bool cp932, FileOutput& out)
         out.Err("korvanel-cli: " + error + "\n");
         return kExitUsage;
     }
+    out.Holding(bytes.size());
     int exitCode = kExitOk;
     const auto read = [&](const LoadOutcome& outcome) {
         if (outcome.code == kLoadHeaderOk) return;
@@ -43,11 +45,11 @@ int ListOne(const std::string& path, bool cp932, FileOutput& out)
         written = StreamListingOfBytes(DisplayName(path), bytes, [&](const Listing& chunk) {
             const auto log = chunk.LogBytes();
             return out.Out(std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
-        }, read);
+        }, read, threads);
     } else {
         Utf8ListingWriter utf8(out);
         written = StreamListingOfBytes(DisplayName(path), bytes, [&](const Listing& chunk) { return utf8.Add(chunk); },
-                                       read);
+                                       read, threads);
         written = utf8.Finish() && written;
     }
     if (!written) return kExitUsage;  // standard output failed: RunFiles says so
@@ -59,8 +61,10 @@ int List(const ParsedArgs& args)
     const bool cp932 = args.Has("cp932");
     unsigned jobs = 1;
     if (!ParseFiles(args, "list", jobs)) return UsageError(kUsage);
-    return RunFiles(args.operands, jobs, true,
-                    [cp932](const std::string& path, FileOutput& out) { return ListOne(path, cp932, out); });
+    const unsigned threads = ThreadsPerFile(jobs, args.operands.size());
+    return RunFiles(args.operands, jobs, true, [cp932, threads](const std::string& path, FileOutput& out) {
+        return ListOne(path, cp932, threads, out);
+    });
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ public:
         return m_out.Out(text);
     }
     void Err(std::string_view text) override { m_out.Err(text); }
+    void Holding(size_t bytes) override { m_out.Holding(bytes); }
     bool Finish() { return !m_started || m_out.Out("\n"); }
 
 private:
@@ -109,6 +110,15 @@ bool ParseFiles(const ParsedArgs& args, const char* command, unsigned& jobs)
         return false;
     }
     return true;
+}
+
+unsigned ThreadsPerFile(unsigned jobs, size_t count)
+{
+    const size_t atOnce = std::min<size_t>(std::max(1u, jobs), count);
+    if (atOnce <= 1) return 0;
+    // Rounded down: a file's readers on top of the files' own threads cost more in
+    // switching than they save (60 files of 10 MB, list -j8 on 15 processors).
+    return unsigned(std::max<size_t>(1, std::max(1u, std::thread::hardware_concurrency()) / atOnce));
 }
 
 int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings, const FileJob& job)

@@ -3,6 +3,7 @@
 // Commands that take several files (check, list, info, csv): each file's result under
 // its name, --jobs N of them at a time, written in the order the files were given, and
 // the worst exit status of them all.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ public:
     virtual ~FileOutput() = default;
     virtual bool Out(std::string_view text) = 0;  // standard output; false when it fails
     virtual void Err(std::string_view text) = 0;  // standard error: whole lines
+    // The file's work holds this many bytes besides its output (the file's own bytes) until
+    // it ends: the batch counts them in its bound on what a thread holds.
+    virtual void Holding(size_t bytes) { (void)bytes; }
 };
 
 // The option every such command has.
@@ -31,6 +35,10 @@ bool ParseJobs(const ParsedArgs& args, const char* command, unsigned& jobs);
 // ParseJobs, and at least one FILE, standard input ("-") among them once at most; false
 // (with a message on standard error for what is not a missing FILE) for a usage error.
 bool ParseFiles(const ParsedArgs& args, const char* command, unsigned& jobs);
+
+// The threads one file's work may run on when jobs of count files run at once: the
+// processors shared out among the files run at a time (0, as many as help, for one).
+unsigned ThreadsPerFile(unsigned jobs, size_t count);
 
 using FileJob = std::function<int(const std::string& path, FileOutput& out)>;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
@@ -42,17 +43,26 @@ struct alignas(64) Slot {
     std::vector<Piece> pieces;
 };
 
+// No thread does nothing but write: whichever worker ends a file writes every file that is
+// due and done (holding the writer's token), so nobody waits for a file or is woken for
+// one. A worker that cannot take the token leaves the writing to the holder, who looks
+// again after it gives the token back. Those two steps (done set, then the token tried;
+// the token given back, then done read) are sequentially consistent, so one of the two
+// threads always sees the other's. Workers wait only for their file's turn (the bound),
+// and are woken only when one says it waits.
 struct Batch {
     const BatchStreams& streams;
     size_t bound;
     std::vector<Slot> slots;
     std::atomic<size_t> next{0};     // the next file to start
     std::atomic<size_t> current{0};  // the file whose output is due; its worker owns the writer
+    std::atomic<bool> writing{false};      // the token: held while a thread writes done files
+    std::atomic<unsigned> turnWaiters{0};  // workers waiting for current
 };
 
 // Writes what a file gathered, the messages in their places, and gives its memory back:
 // its large blocks to the thread that gathered it (by owner: that thread itself, turning
-// to stream), the rest to the allocator.
+// to stream or writing its own file), the rest to the allocator.
 void Emit(const BatchStreams& streams, Slot& slot, bool owner)
 {
     streams.out.BeginRecord();
@@ -78,6 +88,13 @@ public:
     {
         m_slot.worker = &worker;
         m_slot.out.TakeFrom(&worker.spare);
+    }
+    ~TurnOutput() override { m_worker.held.fetch_sub(m_holding, std::memory_order_relaxed); }
+
+    void Holding(size_t bytes) override
+    {
+        m_worker.held.fetch_add(bytes, std::memory_order_relaxed);
+        m_holding += bytes;
     }
 
     bool Out(std::string_view text) override
@@ -112,8 +129,9 @@ private:
     bool MyTurn() const { return m_batch.current.load(std::memory_order_acquire) == m_index; }
     void WaitForTurn()
     {
-        for (size_t due; (due = m_batch.current.load(std::memory_order_acquire)) != m_index;)
-            m_batch.current.wait(due, std::memory_order_acquire);
+        m_batch.turnWaiters.fetch_add(1);
+        for (size_t due; (due = m_batch.current.load()) != m_index;) m_batch.current.wait(due);
+        m_batch.turnWaiters.fetch_sub(1, std::memory_order_relaxed);
     }
     void Stream()
     {
@@ -127,7 +145,26 @@ private:
     Slot& m_slot;
     Worker& m_worker;
     bool m_streaming = false;
+    size_t m_holding = 0;  // the file's own bytes, counted in held while it runs
 };
+
+// Writes the files that are due and done, while this thread can take the token.
+void WriteDone(Batch& batch, Worker& self)
+{
+    const size_t count = batch.slots.size();
+    for (;;) {
+        if (batch.writing.exchange(true)) return;  // the holder looks again after this file
+        size_t i = batch.current.load();
+        for (; i < count && batch.slots[i].done.load() != 0; ++i) {
+            Slot& slot = batch.slots[i];
+            if (!slot.streamed) Emit(batch.streams, slot, slot.worker == &self);
+            batch.current.store(i + 1);
+            if (batch.turnWaiters.load() > 0) batch.current.notify_all();
+        }
+        batch.writing.store(false);
+        if (i == count || batch.slots[i].done.load() == 0) return;
+    }
+}
 
 }  // namespace
 
@@ -149,8 +186,8 @@ std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams
                     slot.status = kExitUsage;
                 }
             }
-            slot.done.store(1, std::memory_order_release);
-            slot.done.notify_one();
+            slot.done.store(1);
+            WriteDone(batch, worker);
         }
     };
     std::vector<std::thread> workers;
@@ -163,17 +200,10 @@ std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams
         }
     }
     if (workers.empty()) return std::nullopt;
+    for (std::thread& worker : workers) worker.join();
 
     int worst = kExitOk;
-    for (size_t i = 0; i < count; ++i) {
-        Slot& slot = batch.slots[i];
-        while (slot.done.load(std::memory_order_acquire) == 0) slot.done.wait(0, std::memory_order_acquire);
-        if (!slot.streamed) Emit(streams, slot, false);
-        worst = std::max(worst, slot.status);
-        batch.current.store(i + 1, std::memory_order_release);
-        batch.current.notify_all();
-    }
-    for (std::thread& worker : workers) worker.join();
+    for (const Slot& slot : batch.slots) worst = std::max(worst, slot.status);
     return worst;
 }
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The threads of --jobs N (file_batch.h): the files are handed out in order by one atomic
-// counter, and their outputs written in that order with no lock (a flag per file, C++20
-// atomic wait and notify). The file whose output is due streams straight to standard
+// counter, and their outputs written in that order with no lock (a flag per file, and a
+// token for the writer taken by whichever worker ends a file). The file whose output is due streams straight to standard
 // output; the others gather theirs until it is their turn, and a thread whose gathered
 // output (of all its files not yet written) would pass the bound waits for its file's
 // turn and then streams, so the memory held is bounded in bytes (about threads x bound),
 // whatever the files and however many there are. Standard error's lines keep their place
-// among the output's. The calling thread writes what the others gathered. No toolkit here.
+// among the output's. The worker that ends a file writes what is then due and done; the
+// calling thread only waits for the workers. No toolkit here.
 #include <cstddef>
 #include <functional>
 #include <optional>

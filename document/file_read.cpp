@@ -59,23 +59,32 @@ bool Failed(const ReadRequest& request, std::vector<uint8_t>& out, std::string& 
     return false;
 }
 
-// Reads fd to its end into out. With songMarkFirst, the first four bytes are read on
-// their own, and anything but "MThd" ends the read there: nothing is allocated for the
-// rest of a file that is no song.
+// The most the first read of a song takes: its mark, and the rest with it when the file
+// says it is that short.
+constexpr size_t kFirstRead = size_t(64) << 10;
+
+// Reads fd to its end into out. With songMarkFirst, the first read takes the mark (and
+// at most kFirstRead bytes: a small song of known length is read in one call), and
+// anything but "MThd" ends the read there: nothing more is allocated for a file that is
+// no song, and out keeps at most its first four bytes.
 bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std::string& error)
 {
     out.clear();
     size_t done = 0;
     if (request.songMarkFirst) {
-        out.resize(sizeof kSongMark);
-        while (done < out.size()) {
+        const size_t first = std::max(sizeof kSongMark, std::min({request.expected, request.limit, kFirstRead}));
+        out.resize(first);
+        while (done < sizeof kSongMark) {
             const ssize_t n = ReadSome(fd, out.data() + done, out.size() - done);
             if (n < 0) return Failed(request, out, error, errno);
             if (n == 0) break;
             done += size_t(n);
         }
+        if (done < sizeof kSongMark || std::memcmp(out.data(), kSongMark, sizeof kSongMark) != 0) {
+            out.resize(std::min(done, sizeof kSongMark));
+            return true;
+        }
         out.resize(done);
-        if (done < sizeof kSongMark || std::memcmp(out.data(), kSongMark, sizeof kSongMark) != 0) return true;
     }
     // Read straight into the buffer, sized by the file's length; a file that grows or
     // shrinks meanwhile (or one whose length is unknown, like a pipe) still reads whole.
@@ -88,6 +97,10 @@ bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std:
         AdviseHugePages(out.data(), out.capacity());
         out.resize(std::min(request.expected, request.limit));
     }
+    // Once the expected bytes are in, a small probe on the stack looks for more, so a file
+    // of the expected length neither makes the buffer grow nor costs a buffer of its own;
+    // more that does come is read through a larger one.
+    uint8_t peek[512];
     std::vector<uint8_t> probe;
     for (;;) {
         ssize_t n;
@@ -95,10 +108,8 @@ bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std:
             n = ReadSome(fd, out.data() + done, out.size() - done);
             if (n > 0) done += size_t(n);
         } else {
-            // Once the expected bytes are in, probe for more through a small buffer, so
-            // a file of the expected length does not make the whole buffer grow.
-            probe.resize(64 * 1024);
-            n = ReadSome(fd, probe.data(), probe.size());
+            uint8_t* const into = probe.empty() ? peek : probe.data();
+            n = ReadSome(fd, into, probe.empty() ? sizeof peek : probe.size());
             if (n > 0) {
                 if (size_t(n) > request.limit - done) {
                     error = "Cannot read " + request.name + ": it holds more than the " + SizeText(request.limit) +
@@ -109,8 +120,9 @@ bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std:
                 // Grown by doubling, but never past the limit.
                 if (out.capacity() - done < size_t(n))
                     out.reserve(std::min(std::max(out.capacity() * 2, done + size_t(n)), request.limit));
-                out.insert(out.end(), probe.begin(), probe.begin() + n);
+                out.insert(out.end(), into, into + n);
                 done += size_t(n);
+                if (probe.empty()) probe.resize(64 * 1024);
             }
         }
         if (n == 0) break;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the SMF reader, with the writer's round trip as an invariant:
 //  - a header the reader refuses leaves the song exactly as it was;
+//  - the outcome without the song (smf_check.h) is the load's;
 //  - a file that loaded whole, written and read again, gives the same song, and
 //    writing that song again gives the same bytes.
 // Any broken invariant aborts, which libFuzzer reports as a crash.
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "document/smf.h"
+#include "document/smf_check.h"
 #include "document/song.h"
 
 namespace {
@@ -60,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CSong song;
     FillSentinel(song);
     const korvanel::LoadOutcome outcome = korvanel::ReadSong({data, size}, song);
+    const korvanel::LoadOutcome checked = korvanel::CheckSong({data, size});
+    Require(checked.code == outcome.code && checked.headerAccepted == outcome.headerAccepted,
+            "the check's outcome is not the load's");
     if (!outcome.headerAccepted) {
         Require(outcome.code >= 2 && outcome.code <= 5 && outcome.code != 4, "header failure code");
         Require(IsSentinel(song), "a refused header changed the song");

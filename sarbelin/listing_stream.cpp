@@ -49,7 +49,8 @@ int SkipTrack(CSmfReader& reader, KeptTrack& kept)
 // them: each is what a read one after another gives as long as every track before it
 // ended exactly at its announced end; from the first that did not, they are read one
 // after another.
-std::vector<KeptTrack> TracksKept(std::span<const uint8_t> bytes, CSmfReader& reader, size_t count, int& code)
+std::vector<KeptTrack> TracksKept(std::span<const uint8_t> bytes, CSmfReader& reader, size_t count, int& code,
+                                  unsigned threads)
 {
     std::vector<KeptTrack> kept;
     if (bytes.size() >= kSideBySide && count >= 2) {
@@ -68,7 +69,7 @@ std::vector<KeptTrack> TracksKept(std::span<const uint8_t> bytes, CSmfReader& re
             reads[i].code = SkipTrack(one, reads[i].track);
             reads[i].end = one.Position();
             reads[i].remain = one.Remain();
-        }, 16);
+        }, threads);
         for (size_t i = 0; i < reads.size(); ++i) {
             if (reads[i].code != kLoadTrackOk) {
                 code = reads[i].code;
@@ -110,6 +111,12 @@ public:
             m_slices.push_back({t, kNoMark});
             for (size_t k = 0; k < tracks[t].marks.size(); ++k) m_slices.push_back({t, k});
         }
+    }
+
+    // Before readers start: each slot's events take their room once (6 MB in all), which
+    // a listing without readers never needs.
+    void ReserveSlots()
+    {
         for (Slot& slot : m_slots) slot.events.m_arrEvents.reserve(kBatch);
     }
 
@@ -240,12 +247,14 @@ private:
     bool m_started = false;
 };
 
-void ListTracks(std::span<const uint8_t> bytes, const std::vector<KeptTrack>& tracks, ListingBuilder& builder)
+// threads: the most to run on, the caller's (the lister) among them.
+void ListTracks(std::span<const uint8_t> bytes, const std::vector<KeptTrack>& tracks, ListingBuilder& builder,
+                unsigned threads)
 {
     auto ring = std::make_unique<SliceRing>(bytes, tracks);
     std::vector<std::unique_ptr<ReaderThread>> readers;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned r = 0; r < std::min(kReaders, cores); ++r) {
+    if (threads > 1) ring->ReserveSlots();
+    for (unsigned r = 0; r < std::min(kReaders, threads - 1); ++r) {
         auto reader = std::make_unique<ReaderThread>(*ring);
         if (!reader->Start()) break;  // fewer readers
         readers.push_back(std::move(reader));
@@ -269,8 +278,10 @@ void ListTracks(std::span<const uint8_t> bytes, const std::vector<KeptTrack>& tr
 }  // namespace
 
 bool StreamListingOfBytes(const std::string& path, std::span<const uint8_t> bytes, const ListingSink& sink,
-                          const std::function<void(const LoadOutcome&)>& read)
+                          const std::function<void(const LoadOutcome&)>& read, unsigned threads)
 {
+    // A reader on each processor (up to kReaders) beside the lister.
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency()) + 1;
     // The first pass: the header, and the tracks read whole until the first that is not,
     // as ReadSong reads them one after another.
     CSong header;
@@ -281,7 +292,7 @@ bool StreamListingOfBytes(const std::string& path, std::span<const uint8_t> byte
         outcome.code = reader.ReadHeaderChunk();
         if (outcome.code == kLoadHeaderOk) {
             outcome.headerAccepted = true;
-            kept = TracksKept(bytes, reader, header.m_wTrackCount, outcome.code);
+            kept = TracksKept(bytes, reader, header.m_wTrackCount, outcome.code, std::min(threads, 16u));
         } else {
             header = CSong{};  // a header refused leaves the song as it was: empty
         }
@@ -292,7 +303,7 @@ bool StreamListingOfBytes(const std::string& path, std::span<const uint8_t> byte
     ListingBuilder builder(chunk, &sink);
     builder.Start(path, kept.size(), 0);
     builder.Header(header.m_wFormat, header.m_wTrackCount, kept.size(), header.m_wDivision);
-    if (!kept.empty()) ListTracks(bytes, kept, builder);
+    if (!kept.empty()) ListTracks(bytes, kept, builder, threads);
     return builder.Finish();
 }
 

@@ -19,8 +19,10 @@ namespace korvanel {
 // Lists the file whose bytes are bytes and whose name is path (as StreamListing takes
 // it) to sink. read is told the load's outcome (as ReadSong gives it) once it is known,
 // before the first line goes to sink. False when the sink asked to stop. Only
-// std::bad_alloc can escape.
+// std::bad_alloc can escape. threads is the most the listing runs on, the caller's among
+// them (0: as many as help, up to the processors): a caller that lists several files at
+// once gives each its share, so that the threads are not many times the processors.
 bool StreamListingOfBytes(const std::string& path, std::span<const uint8_t> bytes, const ListingSink& sink,
-                          const std::function<void(const LoadOutcome&)>& read);
+                          const std::function<void(const LoadOutcome&)>& read, unsigned threads = 0);
 
 }  // namespace korvanel

@@ -5,9 +5,12 @@
 // stream. Live threads: order and completeness only.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cerrno>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,41 @@ TEST(ParallelBatch, OutputsComeInOrderWithTheirMessagesWhateverTheirSize)
             EXPECT_TRUE(joined(writes) == joined(reference));
         }
     }
+}
+
+// The bytes a file's work holds (its input) count in the bound: a file that holds the
+// bound already gathers nothing, so its output goes out only once the file before it is
+// written, whatever the two threads' timing.
+TEST(ParallelBatch, AFilesOwnBytesCountInTheBound)
+{
+    constexpr size_t kBound = 1000;
+    std::atomic<bool> secondStarted{false}, firstDone{false}, outBeforeFirst{false};
+    auto file = [&](size_t i, FileOutput& out) {
+        if (i == 0) {
+            while (!secondStarted.load()) std::this_thread::yield();
+            // Time for a faulty second file to gather and return; the order is what counts.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!out.Out("first\n")) return 2;
+            firstDone.store(true);
+            return 0;
+        }
+        out.Holding(kBound);
+        secondStarted.store(true);
+        const bool written = out.Out("second\n");
+        if (!firstDone.load()) outBeforeFirst.store(true);
+        return written ? 0 : 2;
+    };
+    Writes writes;
+    LineWriter out(Keep(writes), false);
+    const BatchStreams streams{out, [](std::string_view) {}};
+    const auto worst = RunInOrder(2, 2, streams, file, kBound);
+    ASSERT_TRUE(worst.has_value());
+    EXPECT_EQ(*worst, 0);
+    ASSERT_TRUE(out.Flush());
+    EXPECT_FALSE(outBeforeFirst.load()) << "the second file gathered past the bound";
+    std::string all;
+    for (const std::string& each : writes.each) all += each;
+    EXPECT_EQ(all, "first\nsecond\n");
 }
 
 }  // namespace

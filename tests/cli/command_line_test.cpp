@@ -209,6 +209,35 @@ TEST_F(CommandLine, SeveralFilesWithMixedResults)
     for (const Case& c : cases) Check(c);
 }
 
+// Each thread keeps its buffer from file to file: no file's bytes or outcome reach the
+// next. Files of different shapes and sizes (one past what a thread keeps), each cut one
+// byte short of a whole file of the same kind right after it, give with --jobs 1, 2 and 3
+// the messages and status of one run per file.
+TEST_F(CommandLine, CheckGivesEachFileItsOwnOutcome)
+{
+    auto notes = [](int count) {
+        Bytes body = {0x00, 0x90, 0x3C, 0x64};
+        for (int i = 0; i < count; ++i) body.insert(body.end(), {0x10, uint8_t(i % 128), uint8_t(i % 2 ? 0 : 0x40)});
+        return Track(body + kEndOfTrack);
+    };
+    const Bytes longSong = Header(1, 2, 96) + notes(3000) + notes(10);
+    const Bytes hugeSong = Header(0, 1, 96) + notes(400000);
+    Put("long.mid", longSong);
+    Put("long-cut.mid", Cut(longSong, 1));
+    Put("huge.mid", hugeSong);
+    Put("huge-cut.mid", Cut(hugeSong, 1));
+    Put("empty.mid", {});
+    const std::string files = "long.mid long-cut.mid huge.mid long-cut.mid good.mid huge-cut.mid bad.mid empty.mid "
+                              "missing.mid long.mid cut.mid long.mid long-cut.mid good.mid";
+    const std::string line = "for f in " + files + "; do \"$CLI\" check $f; echo $? >&2; done 2>one; : >status; "
+                             "for j in 1 2 3; do \"$CLI\" check -j$j " + files + " 2>out-$j; echo $? >>status; done; "
+                             "grep -v '^[0-9]$' one >messages; cmp messages out-1 && cmp messages out-2 && "
+                             "cmp messages out-3 && grep -c long-cut one && sort -u status";
+    // Run alone, each file gives its own message (two of long-cut's three), and the
+    // batches end with the worst status, 2.
+    Check({line, 0, "3\n2\n", ""});
+}
+
 // Several files: what each prints stays whole however they run. Eight runs writing into
 // one pipe (as xargs -P does) never mix inside a line; a name that would break the
 // heading's line or reach the terminal is escaped as in messages; a full disk is named;
