@@ -9,21 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/file_output.h"
 #include "cli/options.h"
 
 namespace korvanel::cli {
 
-// Where one file's output goes: straight to standard output and error when files run
-// one at a time or when its turn has come, else gathered until then (parallel_batch.h).
-class FileOutput {
-public:
-    virtual ~FileOutput() = default;
-    virtual bool Out(std::string_view text) = 0;  // standard output; false when it fails
-    virtual void Err(std::string_view text) = 0;  // standard error: whole lines
-    // The file's work holds this many bytes besides its output (the file's own bytes) until
-    // it ends: the batch counts them in its bound on what a thread holds.
-    virtual void Holding(size_t bytes) { (void)bytes; }
-};
 
 // The option every such command has.
 inline const OptionSpec kJobsOption = {"jobs", "N", "work on N files at a time (0: one per processor; default 1)", 'j'};
@@ -40,7 +30,6 @@ bool ParseFiles(const ParsedArgs& args, const char* command, unsigned& jobs);
 // processors shared out among the files run at a time (0, as many as help, for one).
 unsigned ThreadsPerFile(unsigned jobs, size_t count);
 
-using FileJob = std::function<int(const std::string& path, FileOutput& out)>;
 
 // Runs job for each path; with headings and more than one path, each file's standard
 // output is preceded by "==> NAME <==" (the name escaped as in messages) and followed by

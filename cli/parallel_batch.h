@@ -14,7 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/file_batch.h"
+#include "cli/file_output.h"
 #include "cli/line_writer.h"
 
 namespace korvanel::cli {

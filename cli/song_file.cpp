@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "cli/command.h"
-#include "cli/file_batch.h"
+#include "cli/file_output.h"
 #include "document/file_io.h"
 #include "document/load_song_file.h"
 #include "document/full_path.h"
