@@ -106,7 +106,7 @@ void CKorvanelApp::SaveTakeOnSignal(const char* name)
 {
     CKorvanelView* view = View();
     CKorvanelDoc* doc = Document();
-    if (!view || !doc || view->m_nRecState != 1) return;
+    if (!view || !doc || view->m_nRecState != CKorvanelView::kRecRecording) return;
     if (!view->m_pRecTrack) {  // a start that found no input device: nothing was recorded
         view->OnRecord();
         return;

@@ -56,7 +56,7 @@ bool CKorvanelView::OnClose(bool deleteWindow)
     // unless the answer was Cancel. One still going here belongs to a close that
     // cannot be refused: it is stopped as 録音停止 does, so it becomes the song and
     // the document's close below offers it once more.
-    if (m_nRecState == 1) OnRecord();
+    if (m_nRecState == kRecRecording) OnRecord();
     if (!wxView::OnClose(deleteWindow)) return false;
     if (deleteWindow) DestroyWindow();
     return true;
@@ -165,7 +165,7 @@ void CKorvanelView::OnInitialUpdate()
 void CKorvanelView::FinishBeforeSongReplaced()
 {
     if (m_bPlaying) OnPlay();  // the stop: the item reads "演奏(&P)" again
-    if (m_nRecState == 1) OnRecord();
+    if (m_nRecState == kRecRecording) OnRecord();
 }
 
 void CKorvanelView::AdoptPrepared(korvanel::SongTime time, korvanel::SongPaintIndex index)
@@ -182,5 +182,5 @@ void CKorvanelView::UpdateMenuState()
     korvanel::EnableMenuCommand(frame, ID_DETAIL_INFO, hasPath);
     // Play needs a song to play and no recording under way; while it plays, its
     // item (reading "停止(&P)") stays available to stop it.
-    korvanel::EnableMenuCommand(frame, ID_PLAY, m_bPlaying || (hasPath && m_nRecState == 0));
+    korvanel::EnableMenuCommand(frame, ID_PLAY, m_bPlaying || (hasPath && m_nRecState == kRecIdle));
 }

@@ -177,7 +177,9 @@ public:
     unsigned int m_nZoomY = 1;
     // The input and output devices are the application's (Devices()), not the view's.
     bool m_bThrough = true;
-    int m_nRecState = 0;
+    // 録音 goes idle -> recording -> stopped (the take kept, waiting for its question) -> idle.
+    enum RecState : int { kRecIdle = 0, kRecRecording = 1, kRecStopped = 2 };
+    RecState m_nRecState = kRecIdle;
     uint32_t m_dwPrevTime = 0;
     std::unique_ptr<CMIDITrack> m_pRecTrack;
     std::string m_strCh1;
@@ -217,7 +219,7 @@ private:
     void StopClick();
     // While recording, the song so far is drawn as it will be after the stop, and the
     // view follows each event as it arrives (view_live.cpp).
-    bool LiveRecording() const { return m_nRecState == 1 && m_pRecTrack; }
+    bool LiveRecording() const { return m_nRecState == kRecRecording && m_pRecTrack; }
     bool DrawLiveRecording(korvanel::PaintDC& device);
     void ShowLiveEvent();
     void StartLivePath();

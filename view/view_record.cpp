@@ -107,12 +107,12 @@ void CKorvanelView::OnRecord()
     wxFrame* frame = FrameOf(*this);
     CKorvanelDoc* doc = GetDocument();
     const wxString docTitle = doc->GetUserReadableName();
-    if (m_nRecState == 0) {
+    if (m_nRecState == kRecIdle) {
         // Recording empties the song: one not yet saved (an earlier recording) is offered
         // for saving first, as File New does; Cancel leaves everything as it was.
         if (!doc->OnSaveModified()) return;
         SetRecordItemText(frame, "録音停止(&S)");
-        m_nRecState = 1;
+        m_nRecState = kRecRecording;
         doc->OnNewDocument();
         doc->Modify(false);
         doc->SetTitle(docTitle);  // the song shown before keeps its name until the stop
@@ -127,12 +127,12 @@ void CKorvanelView::OnRecord()
             canvas->Refresh(true);
             canvas->Update();
         }
-    } else if (m_nRecState == 1) {
+    } else if (m_nRecState == kRecRecording) {
         SetRecordItemText(frame, "録音(&R)");
         if (!m_pRecTrack) {
             // A start that found no input device made no track: nothing to stop. The
             // song emptied at the start is an untitled one, and the title says so.
-            m_nRecState = 0;
+            m_nRecState = kRecIdle;
             if (wxDocManager* manager = doc->GetDocumentManager()) {
                 doc->SetTitle(manager->MakeNewDocumentName());
                 if (frame) frame->SetTitle(manager->MakeFrameTitle(doc));
@@ -140,12 +140,12 @@ void CKorvanelView::OnRecord()
             UpdateMenuState();
             return;
         }
-        m_nRecState = 2;
+        m_nRecState = kRecStopped;
     }
     SetFrameTitle(frame, FormatFrameTitle(docTitle, m_nRecState));
     UpdateMenuState();  // no play while recording
 
-    if (m_nRecState == 1) {
+    if (m_nRecState == kRecRecording) {
         const char* text =
             "録音を開始します.\r\n"
             "録音したら一旦保存して再度読み込まないと\r\n"
@@ -157,13 +157,13 @@ void CKorvanelView::OnRecord()
         // The song being recorded is shown from now on, as it grows.
         if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
         UpdateTimePane();
-    } else if (m_nRecState == 2) {
+    } else if (m_nRecState == kRecStopped) {
         StopRecording();
         if (wxWindow* canvas = Canvas()) {
             canvas->Refresh(true);
             canvas->Update();
         }
-        m_nRecState = 0;
+        m_nRecState = kRecIdle;
         // The title names the recorded song from now on, as for any other song.
         if (frame && doc->GetDocumentManager()) frame->SetTitle(doc->GetDocumentManager()->MakeFrameTitle(doc));
         // The song has a path now, so play (from memory) and detail information become
@@ -268,7 +268,7 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
         if (g_nCloseMarkersQueued > 0) --g_nCloseMarkersQueued;
         return 0;
     }
-    if (g_nCloseMarkersQueued > 0 || m_nRecState != 1 || !m_pRecTrack) return 0;
+    if (g_nCloseMarkersQueued > 0 || m_nRecState != kRecRecording || !m_pRecTrack) return 0;
 
     // In a take to the click the deltas count ticks of its bars.
     const uint32_t time = m_takeBars ? m_takeBars->TickOf(block->dwTime) : block->dwTime;
@@ -291,7 +291,7 @@ void CKorvanelView::OnInputLost()
     // The input device went away during the take (its port, or the MIDI server): the
     // recording stops as with the record command, the take stays in the document, and
     // the user is told why.
-    if (m_nRecState != 1 || !g_hMidiIn) return;
+    if (m_nRecState != kRecRecording || !g_hMidiIn) return;
     std::string why = "MIDI入力デバイスが使えなくなりました。";
     // The device layer says it in English (for korvanel-cli); the box says it in Japanese.
     if (midiInCheck(g_hMidiIn) != MMSYSERR_NOERROR && !midiLastErrorDetail().empty())
@@ -344,7 +344,7 @@ void CKorvanelView::CloseRecording()
     }
     StopClick();
     m_pRecTrack.reset();  // an unfinished recording never reaches the song
-    m_nRecState = 0;
+    m_nRecState = kRecIdle;
     g_nCloseMarkersQueued = 0;
 }
 
@@ -357,7 +357,7 @@ void CKorvanelView::ShareTakeWith(CKorvanelDoc& doc)
 
 void CKorvanelView::EndTake(bool keep)
 {
-    if (m_nRecState != 1) return;
+    if (m_nRecState != kRecRecording) return;
     if (keep || !m_pRecTrack) {
         OnRecord();  // the record command's stop
         return;
