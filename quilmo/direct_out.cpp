@@ -8,8 +8,9 @@
 // because the output went away.
 //
 // Each player (the song, the click) sends on a handle of its own to the device the
-// output opened: a handle's timed messages are its own queue on the device, so a stop
-// drops only that player's messages and never the other's beats.
+// output opened: a handle's timed messages are its own queue on the device, handed in
+// time order as the device asks, so a stop drops only that player's messages and never
+// the other's beats.
 //
 // Threads: the four calls come from the user-interface thread; a song is copied from
 // the caller's list when it is handed over and played by the scheduler on a thread of
