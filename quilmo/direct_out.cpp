@@ -7,6 +7,11 @@
 // given to an open with another word (the rhythm machine's) is told when a song stops
 // because the output went away.
 //
+// Each player (the song, the click) sends on a handle of its own to the device the
+// output opened: a handle's timed messages are its own queue on the device, handed in
+// time order as the device asks, so a stop drops only that player's messages and never
+// the other's beats.
+//
 // Threads: the four calls come from the user-interface thread; a song is copied from
 // the caller's list when it is handed over and played by the scheduler on a thread of
 // its own, which posts that notification. A close joins that thread, so the song has
@@ -54,7 +59,9 @@ public:
         if (!song) return;
         // After a close the output opens again: the rhythm machine closes before it plays.
         if (OpenLocked() != MMSYSERR_NOERROR) return;
-        m_song = std::make_unique<SongRun>(korvanel::seq::SequenceOfDirectSong(song), m_out);
+        HMIDIOUT own = nullptr;
+        if (OpenOutputDevice(m_device, &own) != MMSYSERR_NOERROR) return;
+        m_song = std::make_unique<SongRun>(korvanel::seq::SequenceOfDirectSong(song), OwnOutput(own));
         m_song->window = std::make_unique<WindowRef>(m_songWindow);
         m_song->scheduler.Start(0, m_song->clock.NowUs() + StartAheadUs(m_song->sink));
         SongRun& run = *m_song;
@@ -77,7 +84,9 @@ public:
         StopClickLocked();
         m_dataUser = true;  // a recording: its through goes to the same output
         if (const MMRESULT opened = OpenLocked(); opened != MMSYSERR_NOERROR) return opened;
-        m_click = std::make_unique<ClickRun>(params, m_out);
+        HMIDIOUT own = nullptr;
+        if (const MMRESULT opened = OpenOutputDevice(m_device, &own); opened != MMSYSERR_NOERROR) return opened;
+        m_click = std::make_unique<ClickRun>(params, OwnOutput(own));
         const int64_t firstBeatUs = m_click->clock.NowUs() + StartAheadUs(m_click->sink);
         m_click->scheduler.Start(0, firstBeatUs);
         m_click->thread.Run(nullptr, true);
@@ -125,10 +134,12 @@ public:
 
 private:
     struct SongRun {
-        SongRun(korvanel::seq::Sequence song, HMIDIOUT out)
-            : sequence(std::move(song)), sink(out), clock(out), scheduler(sequence, sink), thread(scheduler, clock)
+        SongRun(korvanel::seq::Sequence song, OwnOutput own)
+            : out(std::move(own)), sequence(std::move(song)), sink(out.get()), clock(out.get()),
+              scheduler(sequence, sink), thread(scheduler, clock)
         {
         }
+        OwnOutput out;  // first: closed once the rest has gone
         const korvanel::seq::Sequence sequence;
         DeviceSink sink;
         DeviceClock clock;
@@ -138,11 +149,12 @@ private:
     };
 
     struct ClickRun {
-        ClickRun(const korvanel::RhythmParams& params, HMIDIOUT out)
-            : source(params), sink(out), clock(out), scheduler(source.GetSequence(), sink, source),
-              thread(scheduler, clock)
+        ClickRun(const korvanel::RhythmParams& params, OwnOutput own)
+            : out(std::move(own)), source(params), sink(out.get()), clock(out.get()),
+              scheduler(source.GetSequence(), sink, source), thread(scheduler, clock)
         {
         }
+        OwnOutput out;  // first: closed once the rest has gone
         korvanel::seq::ClickSource source;
         DeviceSink sink;
         DeviceClock clock;
@@ -155,14 +167,6 @@ private:
         if (!m_click) return;
         m_click->thread.Stop();
         m_click.reset();
-        if (m_song) Rehand(m_song->thread);
-    }
-
-    // A stop drops every timed message the output holds, the other player's too: that
-    // one takes back what it handed ahead and hands it again from where it is, in time.
-    static void Rehand(korvanel::seq::PlayThread& thread)
-    {
-        thread.Control([](korvanel::seq::Scheduler& s, int64_t nowUs) { s.Seek(s.PositionUs(nowUs), nowUs); });
     }
 
     void CloseOutputLocked()
@@ -177,7 +181,7 @@ private:
     MMRESULT OpenLocked()
     {
         if (m_out) return MMSYSERR_NOERROR;
-        const MMRESULT result = OpenOutput(&m_out);
+        const MMRESULT result = OpenOutput(&m_out, &m_device);
         if (result == MMSYSERR_NOERROR) ++m_opens;
         return result;
     }
@@ -187,11 +191,11 @@ private:
         if (!m_song) return;
         m_song->thread.Stop();
         m_song.reset();
-        if (m_click) Rehand(m_click->thread);
     }
 
     std::mutex m_mutex;
     HMIDIOUT m_out = nullptr;
+    uint32_t m_device = 0;  // the device m_out is open on; each player opens its own handle there
     bool m_dataUser = false;  // opened with word 0 and not closed with it
     uint32_t m_opens = 0;
     wxEvtHandler* m_songWindow = nullptr;  // given to an open with another word, until its close

@@ -35,7 +35,7 @@ MMRESULT SetLastError(MMRESULT code, std::string text)
     return code;
 }
 
-MMRESULT OpenOutput(HMIDIOUT* out)
+MMRESULT OpenOutput(HMIDIOUT* out, uint32_t* opened)
 {
     long device = g_override.load();
     if (device < 0) {
@@ -49,10 +49,17 @@ MMRESULT OpenOutput(HMIDIOUT* out)
         return SetLastError(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(device) +
                                                       " (there are " + std::to_string(count) + ").");
     }
-    const MMRESULT result = midiOutOpen(out, static_cast<uint32_t>(device));
+    const MMRESULT result = OpenOutputDevice(static_cast<uint32_t>(device), out);
+    if (result == MMSYSERR_NOERROR && opened) *opened = static_cast<uint32_t>(device);
+    return result;
+}
+
+MMRESULT OpenOutputDevice(uint32_t device, HMIDIOUT* out)
+{
+    const MMRESULT result = midiOutOpen(out, device);
     if (result != MMSYSERR_NOERROR) {
         std::string name;
-        midiOutGetDevName(static_cast<uint32_t>(device), name);
+        midiOutGetDevName(device, name);
         std::string text = midiLastErrorDetail();
         if (text.empty()) midiGetErrorText(result, text);
         return SetLastError(result, "MIDI output " + std::to_string(device) + (name.empty() ? "" : " (" + name + ")") +

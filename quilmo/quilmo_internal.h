@@ -7,6 +7,7 @@
 // success) and leaves the reason in plain words for QuilmoLastError(); operations of
 // the original interface without a result fail silently, as their callers expect.
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/midi.h"
@@ -17,10 +18,18 @@ namespace quilmo {
 // Opens the output device: QuilmoSetOutputDevice's override, else the choice handed over
 // with QuilmoSetOutputChoice, found by its name among the outputs there now; a chosen
 // name that no device has now is refused with a plain message, never replaced by
-// another device.
-MMRESULT OpenOutput(HMIDIOUT* out);
+// another device. opened, when given, gets the device's number.
+MMRESULT OpenOutput(HMIDIOUT* out, uint32_t* opened = nullptr);
+// Opens output device number device once more (another handle on the device opened).
+MMRESULT OpenOutputDevice(uint32_t device, HMIDIOUT* out);
 
 MMRESULT SetLastError(MMRESULT code, std::string text);
+
+// An output handle that is closed when it goes.
+struct OutputCloser {
+    void operator()(HMIDIOUT out) const { midiOutClose(out); }
+};
+using OwnOutput = std::unique_ptr<MidiOutDevice, OutputCloser>;
 
 // Sends a scheduler's messages to an open output device: timed ones at their due
 // time on the device's clock when it has a lead (JACK), the others at once.

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/single_instance.h"
 #include "tests/support/child_process.h"
@@ -41,28 +42,41 @@ void WriteSong(const std::string& path)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
+// The windows on screen of exactly that title. xdotool matches names regardless of case
+// and counts unmapped windows too: each GTK program keeps hidden windows named
+// "korvanel", which a search for "Korvanel" would find before any box of ours shows.
+std::vector<unsigned long> ShownWindows(const std::string& title, const ScratchDir& scratch)
+{
+    const auto found = korvanel::test::RunCommand("xdotool search --onlyvisible --name '^" + title + "$'", scratch.Path());
+    std::vector<unsigned long> shown;
+    std::istringstream ids(found.out);
+    for (unsigned long id = 0; ids >> id;) {
+        const auto name = korvanel::test::RunCommand("xdotool getwindowname " + std::to_string(id), scratch.Path());
+        if (name.status == 0 && name.out == title + "\n") shown.push_back(id);
+    }
+    return shown;
+}
+
 // Whether a top-level window of that exact title shows, within the timeout.
 bool WindowShows(const std::string& title, const ScratchDir& scratch, milliseconds timeout)
 {
     const auto until = steady_clock::now() + timeout;
     do {
-        const auto found = korvanel::test::RunCommand("xdotool search --name '^" + title + "$'", scratch.Path());
-        if (found.status == 0 && !found.out.empty()) return true;
+        if (!ShownWindows(title, scratch).empty()) return true;
         std::this_thread::sleep_for(milliseconds(100));
     } while (steady_clock::now() < until);
     return false;
 }
 
-// Closes every top-level window of that exact title as a window manager's close button
-// does (WM_DELETE_WINDOW); false when there is none.
+// Closes every top-level window of that exact title on screen as a window manager's
+// close button does (WM_DELETE_WINDOW); false when there is none.
 bool CloseWindow(const std::string& title, const ScratchDir& scratch)
 {
-    const auto found = korvanel::test::RunCommand("xdotool search --name '^" + title + "$'", scratch.Path());
-    std::istringstream ids(found.out);
+    const std::vector<unsigned long> ids = ShownWindows(title, scratch);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     bool any = false;
-    for (unsigned long id = 0; ids >> id;) {
+    for (unsigned long id : ids) {
         XEvent event{};
         event.xclient.type = ClientMessage;
         event.xclient.window = id;
