@@ -13,7 +13,7 @@
 #include "quilmo/click_source.h"
 #include "quilmo/direct_song_sequence.h"
 #include "quilmo/scheduler.h"
-#include "rhythm/rhythm_song.h"
+#include "metronome/rhythm_song.h"
 #include "tests/midi/manual_clock.h"
 
 using namespace korvanel::seq;
