@@ -27,7 +27,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     SetClientSize(DuSize(this, 217, 55));
     new wxStaticBitmap(this, wxID_ANY, korvanel::app::AppIcon(32), Du(this, 11, 17), DuSize(this, 20, 20));
     // The version text, then the full version number and the licence.
-    new wxStaticText(this, wxID_ANY, "Korvanel Version 1.0 (" KORVANEL_VERSION ")", Du(this, 40, 10), DuSize(this, 130, 8));
+    new wxStaticText(this, wxID_ANY, "Korvanel Version 1.0 (" KORVANEL_VERSION ")", Du(this, 40, 10),
+                     DuSize(this, 130, 8));
     // The notice line is the one of --version (the year and holder set once in CMake); it
     // runs under the OK button's column, which ends above it.
     new wxStaticText(this, wxID_ANY, KORVANEL_COPYRIGHT, Du(this, 40, 25), DuSize(this, 170, 8));

@@ -25,7 +25,8 @@ CKorvanelDocManager::CKorvanelDocManager() : wxDocManager(0, false)
     Initialize();
     // Save is always available, as in the framework the program follows (wx greys it
     // for an unchanged saved song); dynamic handlers run before wx's own table.
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(TheDocument() != nullptr); }, wxID_SAVE);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(TheDocument() != nullptr); }, wxID_SAVE);
 }
 
 // An open under way is waited for: its thread ends before this object does, so the
@@ -104,7 +105,8 @@ wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
 // header is refused, leaves it and its name as they were.
 wxDocument* CKorvanelDocManager::OpenInBackground(wxDocument* doc, const wxString& path)
 {
-    m_opening = std::make_unique<BackgroundOpen>(path.utf8_string(), [this] { CallAfter([this] { FinishOpening(); }); });
+    m_opening =
+        std::make_unique<BackgroundOpen>(path.utf8_string(), [this] { CallAfter([this] { FinishOpening(); }); });
     if (m_opening->ReadInPlace()) {
         FinishOpening();
         return doc;
@@ -187,8 +189,7 @@ void CKorvanelDocManager::DropLater(std::vector<std::unique_ptr<CMIDITrack>> tra
 }
 
 // The open dialog: "MIDI Files (*.mid)" (matching .mid in any case), then every file.
-wxDocTemplate* CKorvanelDocManager::SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long,
-                                                       bool)
+wxDocTemplate* CKorvanelDocManager::SelectDocumentPath(wxDocTemplate** templates, int count, wxString& path, long, bool)
 {
     path.clear();
     if (count < 1) return nullptr;

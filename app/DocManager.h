@@ -62,7 +62,7 @@ private:
 
     std::function<void()> m_historyChanged;
     std::unique_ptr<BackgroundOpen> m_opening;
-    wxWeakRef<wxWindow> m_closedToInput;  // the frame, while an open is under way
+    wxWeakRef<wxWindow> m_closedToInput;              // the frame, while an open is under way
     std::unique_ptr<CloseRequestWatch> m_closeWatch;  // meanwhile
     bool m_closeAsked = false;
     bool m_busyCursor = false;

@@ -156,9 +156,8 @@ bool CKorvanelApp::OnInit()
     // A file manager starts the program once per file: the window already running
     // takes it. The path goes over as a full one, as the running program's folder
     // may be another.
-    m_instance = std::make_unique<korvanel::app::SingleInstance>([](const std::string& path) {
-        wxGetApp().OpenFromShell(path);
-    });
+    m_instance = std::make_unique<korvanel::app::SingleInstance>(
+        [](const std::string& path) { wxGetApp().OpenFromShell(path); });
     wxFileName full(wxString::FromUTF8(tail));
     if (!tail.empty()) full.MakeAbsolute();
     const auto start = m_instance->HandOver(tail.empty() ? std::string() : full.GetFullPath().utf8_string());
@@ -202,9 +201,8 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     korvanel::Profile();  // the one profile of the process, recent files included
     // The devices chosen, before the first document: quilmo plays on the output chosen
     // from now on, and hears of every new choice.
-    m_devices.SetOutputListener([](const korvanel::ChosenDevice& output) {
-        QuilmoSetOutputChoice(output.number, output.name.c_str());
-    });
+    m_devices.SetOutputListener(
+        [](const korvanel::ChosenDevice& output) { QuilmoSetOutputChoice(output.number, output.name.c_str()); });
     m_devices.Load();
     m_modalCounter = std::make_unique<ModalCounter>(*this);
     midiSetSoundFont(korvanel::ChooseSoundFont("").path);  // KORVANEL_SOUNDFONT, the setting or TimGM6mb
@@ -232,7 +230,8 @@ bool CKorvanelApp::StartUp(const std::string& commandTail)
     }
     SetTopWindow(frame);
     frame->SetIcons(korvanel::app::AppIcons());
-    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
+    frame->Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnAppAbout(); }, wxID_ABOUT);
     frame->Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
         if (CKorvanelView* view = View()) view->Activate(event.GetActive());
         event.Skip();

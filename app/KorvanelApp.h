@@ -14,7 +14,7 @@
 namespace korvanel::app {
 class SignalWatch;
 class SingleInstance;
-}
+}  // namespace korvanel::app
 
 class CKorvanelDocManager;
 class CMainFrame;

@@ -74,17 +74,21 @@ bool CMainFrame::OnCreateBars()
         return false;
     }
 
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ID_APP_EXIT);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ID_APP_EXIT);
     Bind(wxEVT_MENU, &CMainFrame::OnToggleToolBar, this, ID_VIEW_TOOLBAR);
     Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this, ID_VIEW_STATUS_BAR);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetToolBar() && GetToolBar()->IsShown()); },
-         ID_VIEW_TOOLBAR);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
-         ID_VIEW_STATUS_BAR);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetToolBar() && GetToolBar()->IsShown()); },
+        ID_VIEW_TOOLBAR);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(GetStatusBar() && GetStatusBar()->IsShown()); },
+        ID_VIEW_STATUS_BAR);
     // Cut, copy, paste and undo have no handler anywhere: greyed, as the original's
     // automatic command state does for commands without a handler.
     for (int id : {wxID_CUT, wxID_COPY, wxID_PASTE, wxID_UNDO})
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, id);
     Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
         UpdateIndicators();
         e.Skip();
@@ -105,8 +109,8 @@ bool CMainFrame::CreateMainToolBar()
         const char* art;
     };
     const Tool tools[] = {
-        {wxID_NEW, wxART_NEW},   {wxID_OPEN, wxART_FILE_OPEN}, {wxID_SAVE, wxART_FILE_SAVE}, {wxID_SEPARATOR, ""},
-        {wxID_CUT, wxART_CUT},   {wxID_COPY, wxART_COPY},      {wxID_PASTE, wxART_PASTE},    {wxID_SEPARATOR, ""},
+        {wxID_NEW, wxART_NEW},     {wxID_OPEN, wxART_FILE_OPEN}, {wxID_SAVE, wxART_FILE_SAVE}, {wxID_SEPARATOR, ""},
+        {wxID_CUT, wxART_CUT},     {wxID_COPY, wxART_COPY},      {wxID_PASTE, wxART_PASTE},    {wxID_SEPARATOR, ""},
         {wxID_PRINT, wxART_PRINT}, {wxID_ABOUT, wxART_HELP},
     };
     for (const Tool& tool : tools) {

@@ -157,8 +157,7 @@ std::unique_ptr<Listener> Listener::Start(const std::string& socketPath, Deliver
 
 Listener::Listener(int listenFd, int wakeFd, Deliver deliver)
     : m_listen(listenFd), m_wake(wakeFd), m_deliver(std::move(deliver)), m_thread([this] { Run(); })
-{
-}
+{}
 
 Listener::~Listener()
 {

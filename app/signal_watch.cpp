@@ -53,7 +53,10 @@ void ClosePipe()
 
 }  // namespace
 
-std::span<const int> SignalWatch::Signals() { return kSignals; }
+std::span<const int> SignalWatch::Signals()
+{
+    return kSignals;
+}
 
 const char* SignalName(int signal)
 {
@@ -73,13 +76,15 @@ SignalWatch::SignalWatch(std::function<void(int)> onSignal) : m_onSignal(std::mo
         return;
     }
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "korvanel: cannot watch the signals that end the program (%s); a take under way "
-                     "is lost if one arrives.\n", std::strerror(errno));
+        std::fprintf(stderr,
+                     "korvanel: cannot watch the signals that end the program (%s); a take under way "
+                     "is lost if one arrives.\n",
+                     std::strerror(errno));
         return;
     }
     m_source = g_unix_fd_add(g_pipe[0], G_IO_IN, OnReadable, this);
     for (size_t i = 0; i < kSignals.size(); ++i) {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;

@@ -45,7 +45,8 @@ std::string InstanceName(const std::string& user, const std::string& display)
     return name;
 }
 
-SingleInstance::SingleInstance(std::function<void(const std::string&)> open) : m_open(std::move(open)) {}
+SingleInstance::SingleInstance(std::function<void(const std::string&)> open) : m_open(std::move(open))
+{}
 
 SingleInstance::~SingleInstance() = default;
 

@@ -70,7 +70,8 @@ const char* Find(int id)
 
 std::string MissingRecentFileText(const std::string& path)
 {
-    return "ファイル \"" + ShownName(path) + "\" が見つからないため開けませんでした.\n最近使ったファイルの一覧から外しました.";
+    return "ファイル \"" + ShownName(path) +
+           "\" が見つからないため開けませんでした.\n最近使ったファイルの一覧から外しました.";
 }
 
 std::string CommandPrompt(int id)

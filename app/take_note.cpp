@@ -90,16 +90,16 @@ std::string TakeNoteText(const TakeNote& note)
     if (note.saved)
         return "When the program was ended by " + note.signal + ", the take being recorded was saved as \"" +
                note.detail + "\".";
-    return "When the program was ended by " + note.signal + ", the take being recorded could not be saved: " +
-           note.detail;
+    return "When the program was ended by " + note.signal +
+           ", the take being recorded could not be saved: " + note.detail;
 }
 
 std::string TakeNoteTextJa(const TakeNote& note)
 {
     if (note.saved)
         return "前回 " + note.signal + " で終了したとき, 録音中の内容を \"" + note.detail + "\" に保存しました.";
-    return "前回 " + note.signal + " で終了したとき, 録音中の内容を保存できませんでした: " +
-           JapaneseMessage(note.detail);
+    return "前回 " + note.signal +
+           " で終了したとき, 録音中の内容を保存できませんでした: " + JapaneseMessage(note.detail);
 }
 
 }  // namespace korvanel::app

@@ -42,14 +42,17 @@ int ListOne(const std::string& path, bool cp932, unsigned threads, FileOutput& o
     };
     bool written = false;
     if (cp932) {
-        written = StreamListingOfBytes(DisplayName(path), bytes, [&](const Listing& chunk) {
-            const auto log = chunk.LogBytes();
-            return out.Out(std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
-        }, read, threads);
+        written = StreamListingOfBytes(
+            DisplayName(path), bytes,
+            [&](const Listing& chunk) {
+                const auto log = chunk.LogBytes();
+                return out.Out(std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
+            },
+            read, threads);
     } else {
         Utf8ListingWriter utf8(out);
-        written = StreamListingOfBytes(DisplayName(path), bytes, [&](const Listing& chunk) { return utf8.Add(chunk); },
-                                       read, threads);
+        written = StreamListingOfBytes(
+            DisplayName(path), bytes, [&](const Listing& chunk) { return utf8.Add(chunk); }, read, threads);
         written = utf8.Finish() && written;
     }
     if (!written) return kExitUsage;  // standard output failed: RunFiles says so
@@ -77,7 +80,8 @@ KORVANEL_CLI_COMMAND({
                "event), as UTF-8 with LF; what loaded is listed even after a structural error.\n"
                "With several files, each listing follows a line \"==> FILE <==\" and ends with an\n"
                "empty line. FILE \"-\" is standard input.\n",
-    .options = {{"cp932", nullptr, "the bytes \"SMF.log\" would hold (CP932, CR LF), the file named as typed"}, kJobsOption},
+    .options = {{"cp932", nullptr, "the bytes \"SMF.log\" would hold (CP932, CR LF), the file named as typed"},
+                kJobsOption},
     .run = List,
 });
 

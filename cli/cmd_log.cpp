@@ -25,7 +25,8 @@ int Log(const ParsedArgs& args)
     if (!loaded) return kExitUsage;
     std::string error;
     try {
-        if (WriteListingLog(BuildListing(WindowName(path), loaded->song), kListingLogName, error)) return loaded->exitCode;
+        if (WriteListingLog(BuildListing(WindowName(path), loaded->song), kListingLogName, error))
+            return loaded->exitCode;
     } catch (const std::exception& e) {  // no memory, or no CP932 converter
         error = std::string("the listing could not be made: ") + e.what();
     }

@@ -184,7 +184,8 @@ int Play(const ParsedArgs& args)
     EndWatcher window;
     MCISetMIDIPractice(practice);  // checked above
 
-    const uint32_t result = startMs ? MCIPlayMIDIFileFrom(path.c_str(), &window, startMs) : MCIPlayMIDIFile(path.c_str(), &window);
+    const uint32_t result =
+        startMs ? MCIPlayMIDIFileFrom(path.c_str(), &window, startMs) : MCIPlayMIDIFile(path.c_str(), &window);
     if (result != 0) {
         std::string why = QuilmoLastError();
         // A structural error names its file as every other command names it ("FILE: msg");
@@ -192,14 +193,17 @@ int Play(const ParsedArgs& args)
         const std::string shown = korvanel::ShownName(path);
         const bool named = why.rfind(shown + ": ", 0) == 0;
         if (named) why = MessageName(args.operands[0]) + why.substr(shown.size());
-        if (result == MCIERR_INVALID_FILE && named) std::fprintf(stderr, "%s\n", why.c_str());
-        else std::fprintf(stderr, "korvanel-cli: %s\n", why.c_str());
+        if (result == MCIERR_INVALID_FILE && named)
+            std::fprintf(stderr, "%s\n", why.c_str());
+        else
+            std::fprintf(stderr, "korvanel-cli: %s\n", why.c_str());
         return result == MCIERR_INVALID_FILE ? kExitStructure : kExitUsage;
     }
     if (MCIFilePosition position; startMs && MCIGetMIDIFilePosition(&position) == 0 && startMs > position.lengthMs) {
         MCIStopMIDIFile();
         std::fprintf(stderr, "korvanel-cli play: --start %s s is past the end of the song (%s)\n",
-                     args.Value("start")->c_str(), korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000).c_str());
+                     args.Value("start")->c_str(),
+                     korvanel::FormatSongClock(int64_t{position.lengthMs} * 1000).c_str());
         return kExitUsage;
     }
     const bool progress = isatty(STDOUT_FILENO) == 1;

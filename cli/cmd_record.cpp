@@ -56,7 +56,7 @@ constexpr double kMaxSeconds = 2'000'000;  // time stamps are 32-bit millisecond
 struct RecordOptions {
     std::string out;
     bool through = false;
-    double seconds = 0;  // 0: until Ctrl-C
+    double seconds = 0;     // 0: until Ctrl-C
     std::string in;         // empty: the input of the MIDI settings
     std::string outDevice;  // empty: the output of the MIDI settings
     bool click = false;
@@ -84,7 +84,10 @@ bool ParseClickOptions(const ParsedArgs& args, RecordOptions& options, std::stri
 
 std::atomic<bool> g_stop{false};
 
-void OnSignal(int) { g_stop.store(true); }
+void OnSignal(int)
+{
+    g_stop.store(true);
+}
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -241,8 +244,8 @@ int Record(const ParsedArgs& args)
                      QuilmoLastError());
     RecordQueue queue(options.through);
     HMIDIIN input = nullptr;
-    const MMRESULT opened = midiInOpen(&input, device, &RecordQueue::Callback,
-                                       reinterpret_cast<uintptr_t>(&queue), CALLBACK_FUNCTION);
+    const MMRESULT opened =
+        midiInOpen(&input, device, &RecordQueue::Callback, reinterpret_cast<uintptr_t>(&queue), CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
         std::string text;
         midiGetErrorText(opened, text);
@@ -291,7 +294,8 @@ int Record(const ParsedArgs& args)
                  unsigned(device), ShownName(inName).c_str(), ShownName(through).c_str(),
                  options.seconds > 0 ? "the time limit or Ctrl-C" : "Ctrl-C");
     if (options.click)
-        std::fprintf(stderr, "korvanel-cli record: click at %d beats a minute, %d a bar; the take starts after one bar.\n",
+        std::fprintf(stderr,
+                     "korvanel-cli record: click at %d beats a minute, %d a bar; the take starts after one bar.\n",
                      std::max(options.clickParams.tempo, 1), click.beatsPerBar);
 
     std::vector<ReceivedBlock> blocks;
@@ -374,11 +378,13 @@ KORVANEL_CLI_COMMAND({
                "(what is held or set during the count-in is kept at the take's start; a note begun\n"
                "and ended within it is left out). The click is never recorded.\n",
     .options = {{"through", nullptr, "also send every recorded message to the output as it arrives"},
-                {"click", nullptr,
-                 "play the metronome (a bar of count-in first) and store the take in its bars"},
-                korvanel::cli::RhythmSongOptionTable()[0], korvanel::cli::RhythmSongOptionTable()[1],
-                korvanel::cli::RhythmSongOptionTable()[2], korvanel::cli::RhythmSongOptionTable()[3],
-                korvanel::cli::RhythmSongOptionTable()[4], korvanel::cli::RhythmSongOptionTable()[5],
+                {"click", nullptr, "play the metronome (a bar of count-in first) and store the take in its bars"},
+                korvanel::cli::RhythmSongOptionTable()[0],
+                korvanel::cli::RhythmSongOptionTable()[1],
+                korvanel::cli::RhythmSongOptionTable()[2],
+                korvanel::cli::RhythmSongOptionTable()[3],
+                korvanel::cli::RhythmSongOptionTable()[4],
+                korvanel::cli::RhythmSongOptionTable()[5],
                 {"seconds", "S", "stop and save after S seconds"},
                 {"in", "DEVICE",
                  "the input device: a number, a port name or the start of one (see devices); default: the one "

@@ -53,7 +53,8 @@ int Render(const ParsedArgs& args)
     PictureFormat format;
     if (const std::string* name = args.Value("format")) {
         if (!FormatFromName(*name, format)) {
-            std::fprintf(stderr, "korvanel-cli render: --format needs png, svg, pdf or ops, not '%s'\n", ShownName(*name).c_str());
+            std::fprintf(stderr, "korvanel-cli render: --format needs png, svg, pdf or ops, not '%s'\n",
+                         ShownName(*name).c_str());
             return UsageError(kUsage);
         }
     } else if (paths[1] == "-") {

@@ -56,7 +56,10 @@ RhythmSong g_song;
 DirectSongEvent g_directSong[kRhythmSongEntries];
 
 volatile std::sig_atomic_t g_interrupted = 0;
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
 
 // The "window" told when the output goes away. There is no event loop here, so it takes
 // the event as it is queued (on the player's thread) and only raises a flag.
@@ -65,7 +68,8 @@ public:
     std::atomic<bool> lost{false};  // why: QuilmoLastError
     void QueueEvent(wxEvent* event) override
     {
-        if (event->GetEventType() == EVT_MCINOTIFY && static_cast<wxThreadEvent*>(event)->GetInt() == MCI_NOTIFY_FAILURE)
+        if (event->GetEventType() == EVT_MCINOTIFY &&
+            static_cast<wxThreadEvent*>(event)->GetInt() == MCI_NOTIFY_FAILURE)
             lost.store(true);
         delete event;
     }

@@ -22,13 +22,13 @@ using CommandFn = int (*)(const ParsedArgs& args);  // the options and operands 
 
 struct Command {
     const char* name;
-    const char* usage;               // one line after "korvanel-cli ", e.g. "check FILE"
-    const char* summary;             // a few words for the list of commands
-    const char* purpose;             // what it does, for its --help (lines end in \n)
-    std::vector<OptionSpec> options; // without --help, which every command has
+    const char* usage;                // one line after "korvanel-cli ", e.g. "check FILE"
+    const char* summary;              // a few words for the list of commands
+    const char* purpose;              // what it does, for its --help (lines end in \n)
+    std::vector<OptionSpec> options;  // without --help, which every command has
     CommandFn run;
-    const char* exits = nullptr;       // its exit statuses, when not the common three
-    const char* environment = nullptr; // the environment variables it reads, a line each
+    const char* exits = nullptr;        // its exit statuses, when not the common three
+    const char* environment = nullptr;  // the environment variables it reads, a line each
 };
 
 bool RegisterCommand(const Command& command);
@@ -42,6 +42,6 @@ int UsageError(const char* usage);
 #define KORVANEL_CLI_CONCAT2(a, b) a##b
 #define KORVANEL_CLI_CONCAT(a, b) KORVANEL_CLI_CONCAT2(a, b)
 // KORVANEL_CLI_COMMAND({.name = "check", .usage = ..., .purpose = ..., .options = {...}, .run = Check});
-#define KORVANEL_CLI_COMMAND(...)                                                  \
-    static const bool KORVANEL_CLI_CONCAT(korvanel_cli_registered_, __LINE__) =    \
+#define KORVANEL_CLI_COMMAND(...) \
+    static const bool KORVANEL_CLI_CONCAT(korvanel_cli_registered_, __LINE__) = \
         ::korvanel::cli::RegisterCommand(::korvanel::cli::Command __VA_ARGS__)

@@ -129,9 +129,8 @@ int RunFiles(const std::vector<std::string>& paths, unsigned jobs, bool headings
     jobs = unsigned(std::min<size_t>(std::max(1u, jobs), paths.size()));
     std::optional<int> worst;
     if (jobs > 1) {
-        worst = RunInOrder(paths.size(), jobs, {out, WriteErr}, [&](size_t i, FileOutput& file) {
-            return RunOne(paths[i], headings, job, file, true);
-        });
+        worst = RunInOrder(paths.size(), jobs, {out, WriteErr},
+                           [&](size_t i, FileOutput& file) { return RunOne(paths[i], headings, job, file, true); });
     }
     if (!worst) {  // one at a time, or no thread could be started
         worst = kExitOk;

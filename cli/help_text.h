@@ -14,22 +14,21 @@ inline constexpr const char* kCommonExits =
     "     MIDI device or SoundFont, or not enough memory\n";
 
 // The environment variables, a line each (macros, so that a command's table can join them).
-#define KORVANEL_CLI_ENV_PROFILE                                                              \
-    "  XDG_CONFIG_HOME     the settings are read from $XDG_CONFIG_HOME/korvanel.conf\n"        \
+#define KORVANEL_CLI_ENV_PROFILE \
+    "  XDG_CONFIG_HOME     the settings are read from $XDG_CONFIG_HOME/korvanel.conf\n" \
     "                      (default ~/.config/korvanel.conf)\n"
-#define KORVANEL_CLI_ENV_MIDI_API                                                             \
-    "  KORVANEL_MIDI_API   alsa or jack: the MIDI system to use (default: the ALSA\n"         \
+#define KORVANEL_CLI_ENV_MIDI_API \
+    "  KORVANEL_MIDI_API   alsa or jack: the MIDI system to use (default: the ALSA\n" \
     "                      sequencer where /dev/snd/seq exists, else a running JACK server)\n"
-#define KORVANEL_CLI_ENV_SOUNDFONT \
-    "  KORVANEL_SOUNDFONT  the SoundFont of the built-in synthesizer (output 0)\n"
-#define KORVANEL_CLI_ENV_DEBUG                                                                \
-    "  KORVANEL_DEBUG      when set, the MIDI commands also print the toolkit's internal\n"    \
+#define KORVANEL_CLI_ENV_SOUNDFONT "  KORVANEL_SOUNDFONT  the SoundFont of the built-in synthesizer (output 0)\n"
+#define KORVANEL_CLI_ENV_DEBUG \
+    "  KORVANEL_DEBUG      when set, the MIDI commands also print the toolkit's internal\n" \
     "                      check messages on standard error\n"
-#define KORVANEL_CLI_ENV_DATA_HOME                                                            \
-    "  XDG_DATA_HOME       a take that cannot be saved as OUT nor beside it is saved in\n"     \
+#define KORVANEL_CLI_ENV_DATA_HOME \
+    "  XDG_DATA_HOME       a take that cannot be saved as OUT nor beside it is saved in\n" \
     "                      $XDG_DATA_HOME/korvanel/ (default ~/.local/share/korvanel/)\n"
-#define KORVANEL_CLI_ENV_TMPDIR                                                               \
-    "  TMPDIR              where play keeps standard input (\"-\") while it plays\n"           \
+#define KORVANEL_CLI_ENV_TMPDIR \
+    "  TMPDIR              where play keeps standard input (\"-\") while it plays\n" \
     "                      (default /tmp)\n"
 // What the commands that play or record read.
 #define KORVANEL_CLI_ENV_MIDI \

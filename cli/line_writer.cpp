@@ -31,16 +31,12 @@ const char* LastLineEnd(const char* data, size_t size)
 
 LineWriter::LineWriter(int fd)
     : LineWriter([fd](const iovec* iov, int count) { return ::writev(fd, iov, count); }, IsPipe(fd))
-{
-}
+{}
 
 LineWriter::LineWriter(WriteFn write, bool pipe)
-    : m_write(std::move(write)),
-      m_pipe(pipe),
-      m_capacity(pipe ? PIPE_BUF : kFileBuffer),
+    : m_write(std::move(write)), m_pipe(pipe), m_capacity(pipe ? PIPE_BUF : kFileBuffer),
       m_buffer(std::make_unique_for_overwrite<char[]>(m_capacity))
-{
-}
+{}
 
 void LineWriter::BeginRecord()
 {

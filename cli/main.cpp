@@ -42,8 +42,7 @@ int Help(FILE* out)
                  "Runs Korvanel's own code on Standard MIDI Files and MIDI devices, with no display.\n"
                  "A FILE of \"-\" is standard input; \"--\" ends the options.\n\n"
                  "Commands:\n");
-    for (const auto& [name, command] : Commands())
-        std::fprintf(out, "  %-12s %s\n", name.c_str(), command.summary);
+    for (const auto& [name, command] : Commands()) std::fprintf(out, "  %-12s %s\n", name.c_str(), command.summary);
     std::fprintf(out, "\nExit status:\n%s\nEnvironment:\n%s\n", kCommonExits, kEnvAll);
     std::fprintf(out, "'korvanel-cli COMMAND --help' gives a command's options.\n");
     return out == stdout ? Written() : kExitUsage;

@@ -37,7 +37,7 @@ struct Worker {
 struct alignas(64) Slot {
     std::atomic<int> done{0};
     int status = kExitOk;
-    bool streamed = false;  // its output went out as it was made: nothing is left here
+    bool streamed = false;     // its output went out as it was made: nothing is left here
     Worker* worker = nullptr;  // the one that ran it
     GatherBuffer out;
     std::vector<Piece> pieces;
@@ -54,8 +54,8 @@ struct Batch {
     const BatchStreams& streams;
     size_t bound;
     std::vector<Slot> slots;
-    std::atomic<size_t> next{0};     // the next file to start
-    std::atomic<size_t> current{0};  // the file whose output is due; its worker owns the writer
+    std::atomic<size_t> next{0};           // the next file to start
+    std::atomic<size_t> current{0};        // the file whose output is due; its worker owns the writer
     std::atomic<bool> writing{false};      // the token: held while a thread writes done files
     std::atomic<unsigned> turnWaiters{0};  // workers waiting for current
 };
@@ -174,7 +174,8 @@ std::optional<int> RunInOrder(size_t count, unsigned threads, const BatchStreams
     Batch batch{streams, bound, std::vector<Slot>(count)};
     // Each thread keeps as many spare blocks as it may gather.
     std::vector<std::unique_ptr<Worker>> states;
-    for (unsigned w = 0; w < threads; ++w) states.push_back(std::make_unique<Worker>(bound / GatherBuffer::kLargest + 1));
+    for (unsigned w = 0; w < threads; ++w)
+        states.push_back(std::make_unique<Worker>(bound / GatherBuffer::kLargest + 1));
     auto work = [&batch, &run, count](Worker& worker) {
         for (size_t i; (i = batch.next.fetch_add(1, std::memory_order_relaxed)) < count;) {
             Slot& slot = batch.slots[i];

@@ -93,7 +93,8 @@ bool ReadPracticeOptions(const ParsedArgs& args, MCIPractice& practice, std::str
     for (const char* name : {"mute", "solo"}) {
         const std::string* list = args.Value(name);
         if (list && !Tracks(*list, name[0] == 'm' ? practice.muted : practice.soloed)) {
-            error = std::string("--") + name + " needs track numbers from 1 on (as info numbers them), separated by commas";
+            error =
+                std::string("--") + name + " needs track numbers from 1 on (as info numbers them), separated by commas";
             return false;
         }
     }

@@ -11,10 +11,10 @@
 namespace korvanel::cli {
 
 struct RhythmOptions {
-    RhythmParams params;     // defaults: pattern 1, tempo 120, channels 1, notes 56 and 50
-    int pattern = 1;         // 1..5
-    double seconds = -1;     // --seconds; -1 = until the song's end
-    std::string outDevice;   // --out as given (a number or a port name); empty: the MIDI settings' output
+    RhythmParams params;    // defaults: pattern 1, tempo 120, channels 1, notes 56 and 50
+    int pattern = 1;        // 1..5
+    double seconds = -1;    // --seconds; -1 = until the song's end
+    std::string outDevice;  // --out as given (a number or a port name); empty: the MIDI settings' output
 };
 
 // The option tables: the song's options, and those with --out and --seconds for playing.

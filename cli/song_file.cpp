@@ -44,7 +44,8 @@ std::string MessageName(const std::string& path)
 
 bool ReadInputBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    return path == "-" ? ReadSongStream(STDIN_FILENO, "standard input", bytes, error) : ReadSongFileBytes(path, bytes, error);
+    return path == "-" ? ReadSongStream(STDIN_FILENO, "standard input", bytes, error)
+                       : ReadSongFileBytes(path, bytes, error);
 }
 
 bool WriteOutputBytes(const std::string& path, std::span<const uint8_t> bytes, bool text, std::string& error)

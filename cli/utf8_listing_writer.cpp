@@ -16,7 +16,8 @@ constexpr size_t kQueued = 4;  // chunks of about 1 MB waiting at most
 constexpr size_t kHelperFrom = size_t(256) << 10;
 }  // namespace
 
-Utf8ListingWriter::Utf8ListingWriter(FileOutput& out) : m_out(out) {}
+Utf8ListingWriter::Utf8ListingWriter(FileOutput& out) : m_out(out)
+{}
 
 void Utf8ListingWriter::StartHelper()
 {

@@ -35,14 +35,14 @@ public:
 
 private:
     struct Chunk {
-        std::vector<char> bytes;         // the lines, each followed by CR LF
-        std::vector<uint32_t> lengths;   // each line's length without its CR LF
+        std::vector<char> bytes;        // the lines, each followed by CR LF
+        std::vector<uint32_t> lengths;  // each line's length without its CR LF
     };
     void StartHelper();
     void Run();
     bool Write(const Chunk& chunk);
 
-    FileOutput& m_out;  // written by one thread at a time: the helper, or Add without one
+    FileOutput& m_out;               // written by one thread at a time: the helper, or Add without one
     std::unique_ptr<char[]> m_utf8;  // the converted chunk (never zero-filled)
     size_t m_utf8Size = 0;
     std::thread m_thread;
@@ -50,7 +50,7 @@ private:
     std::condition_variable m_ready;  // a chunk to write, or the end
     std::condition_variable m_space;  // room in the queue, or the writer is done
     std::deque<Chunk> m_queue;
-    std::vector<Chunk> m_spare;       // written chunks, their buffers kept for reuse
+    std::vector<Chunk> m_spare;  // written chunks, their buffers kept for reuse
     bool m_ending = false;
     bool m_failed = false;
     bool m_finished = false;

@@ -49,8 +49,7 @@ bool CKorvanelDoc::OnSaveModified()
         if (take) m_take.end(false);
         Modify(false);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

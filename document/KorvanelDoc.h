@@ -28,9 +28,9 @@ public:
     // A take being recorded: the change the song does not hold yet. The view that
     // records it tells the document how to see and end one (UI thread).
     struct TakeHooks {
-        std::function<bool()> running;         // a take is under way
-        std::function<wxString()> name;        // the name it will be saved under
-        std::function<void(bool keep)> end;    // ends it: kept as the song, or dropped
+        std::function<bool()> running;       // a take is under way
+        std::function<wxString()> name;      // the name it will be saved under
+        std::function<void(bool keep)> end;  // ends it: kept as the song, or dropped
     };
     void SetTakeHooks(TakeHooks hooks) { m_take = std::move(hooks); }
     // Save and Save As (document/doc_save.cpp).

@@ -28,7 +28,8 @@ bool AskOverwrite(wxWindow* parent, const wxString& path)
     const wxString question =
         wxString::Format(wxString::FromUTF8("%s は既に存在します。\n上書きしますか?"),
                          wxString::FromUTF8(ShownName(wxFileName(path).GetFullName().utf8_string())));
-    return wxMessageBox(question, wxString::FromUTF8("名前を付けて保存"), wxYES_NO | wxICON_EXCLAMATION, parent) == wxYES;
+    return wxMessageBox(question, wxString::FromUTF8("名前を付けて保存"), wxYES_NO | wxICON_EXCLAMATION, parent) ==
+           wxYES;
 }
 
 wxString WithMidiExtension(const wxString& path)

@@ -14,7 +14,10 @@ constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
 // A track's last huge page stays one when its events are expected to fill this much of it.
 constexpr uintptr_t kTailKeptHuge = kHugePage / 4 * 3;
 
-size_t Bytes(const std::vector<CMIDIEvent>& events) { return events.capacity() * sizeof(CMIDIEvent); }
+size_t Bytes(const std::vector<CMIDIEvent>& events)
+{
+    return events.capacity() * sizeof(CMIDIEvent);
+}
 
 }  // namespace
 
@@ -24,7 +27,8 @@ EventArrays& PlainEventArrays()
     return plain;
 }
 
-LargeFileEventArrays::LargeFileEventArrays(bool pageAhead) : m_pageAheadAllowed(pageAhead) {}
+LargeFileEventArrays::LargeFileEventArrays(bool pageAhead) : m_pageAheadAllowed(pageAhead)
+{}
 
 LargeFileEventArrays::~LargeFileEventArrays() = default;
 

@@ -62,7 +62,8 @@ std::string TemporaryName(const std::string& name)
 {
     static std::mt19937_64 generator{std::random_device{}()};
     char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%012llx.tmp", static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFULL));
+    std::snprintf(suffix, sizeof suffix, "%012llx.tmp",
+                  static_cast<unsigned long long>(generator() & 0xFFFFFFFFFFFFULL));
     return "." + name + "." + suffix;
 }
 
@@ -73,7 +74,10 @@ bool CanLinkUnnamed()
     return available;
 }
 
-std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string ProcPath(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 // The file being written, in the target's folder: an unnamed one, or one at a
 // temporary name. The folder outlives it.
@@ -105,7 +109,8 @@ bool CreateStaged(const WriteTarget& target, bool allowUnnamed, Staged& staged, 
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = TemporaryName(target.name);
-        staged.fd.fd = ::openat(target.folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        staged.fd.fd =
+            ::openat(target.folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (staged.fd.fd >= 0) {
             staged.tempPath = name;
             return true;
@@ -121,7 +126,8 @@ bool NameStaged(const WriteTarget& target, Staged& staged, int& err)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = TemporaryName(target.name);
-        if (::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), target.folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), target.folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
             staged.tempPath = name;
             return true;
         }
@@ -223,7 +229,8 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string&
             return false;
         }
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(staged.fd.fd, old.st_uid, old.st_gid) != 0) { /* not the owner: keep ours */ }
+            if (::fchown(staged.fd.fd, old.st_uid, old.st_gid) != 0) { /* not the owner: keep ours */
+            }
         }
     }
     if (!WriteAll(staged.fd.fd, bytes, err)) return fail(err);
@@ -253,7 +260,8 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string&
             if (direct) ::unlinkat(target.folder.fd, target.name.c_str(), 0);
             return fail(closeErr);
         }
-        if (!direct && ::renameat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str()) != 0)
+        if (!direct &&
+            ::renameat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str()) != 0)
             return fail(errno);
     } else {
         if (::close(staged.fd.release()) != 0) return fail(errno);

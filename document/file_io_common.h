@@ -12,10 +12,16 @@
 
 namespace korvanel::fileio {
 
-inline std::string Reason(int err) { return std::strerror(err); }
+inline std::string Reason(int err)
+{
+    return std::strerror(err);
+}
 
 // A path as messages show it: quoted, control characters escaped.
-inline std::string Quoted(const std::string& path) { return "\"" + ShownName(path) + "\""; }
+inline std::string Quoted(const std::string& path)
+{
+    return "\"" + ShownName(path) + "\"";
+}
 
 // What a path that is not a regular file is, in words: "it is a folder, not a file".
 inline const char* NotARegularFile(mode_t mode)

@@ -91,7 +91,8 @@ bool ReadAll(int fd, const ReadRequest& request, std::vector<uint8_t>& out, std:
     if (request.expected > done) {
         // resize touches every byte: a file larger than the memory left would bring the
         // out-of-memory killer instead of a message.
-        if (request.expected >= MemoryBudget::kAskFrom && request.expected > MemoryRoom().Least()) throw std::bad_alloc();
+        if (request.expected >= MemoryBudget::kAskFrom && request.expected > MemoryRoom().Least())
+            throw std::bad_alloc();
         // The hint before the first touch (resize writes every byte), or it comes too late.
         out.reserve(std::min(request.expected, request.limit));
         AdviseHugePages(out.data(), out.capacity());

@@ -22,7 +22,10 @@ bool ReadNumber(const std::string& path, uint64_t& value)
     return static_cast<bool>(in >> value);
 }
 
-size_t Less(uint64_t limit, uint64_t used) { return limit > used ? size_t(limit - used) : 0; }
+size_t Less(uint64_t limit, uint64_t used)
+{
+    return limit > used ? size_t(limit - used) : 0;
+}
 
 size_t AddressSpaceRoom()
 {
@@ -99,10 +102,10 @@ size_t GroupRoom(const Mount& mount, std::string group)
     for (;;) {
         const std::string folder = mount.point + (group == "/" ? "" : group);
         uint64_t limit = 0, used = 0;
-        const bool limited = mount.v2 ? ReadNumber(folder + "/memory.max", limit) &&
-                                            ReadNumber(folder + "/memory.current", used)
-                                      : ReadNumber(folder + "/memory.limit_in_bytes", limit) &&
-                                            ReadNumber(folder + "/memory.usage_in_bytes", used);
+        const bool limited =
+            mount.v2 ? ReadNumber(folder + "/memory.max", limit) && ReadNumber(folder + "/memory.current", used)
+                     : ReadNumber(folder + "/memory.limit_in_bytes", limit) &&
+                           ReadNumber(folder + "/memory.usage_in_bytes", used);
         if (limited && limit < (uint64_t(1) << 62)) {  // v1 writes "no limit" as a huge number
             const uint64_t cached = CachedBytes(folder + "/memory.stat", mount.v2 ? "file" : "total_cache");
             room = std::min(room, Less(limit, used - std::min(used, cached)));
@@ -170,7 +173,8 @@ void MemoryBudget::Return(size_t bytes)
         m_claimed -= std::min(bytes, m_claimed);
         return;
     }
-    for (size_t* left : {&m_left.addressSpace, &m_left.memory}) *left = bytes > SIZE_MAX - *left ? SIZE_MAX : *left + bytes;
+    for (size_t* left : {&m_left.addressSpace, &m_left.memory})
+        *left = bytes > SIZE_MAX - *left ? SIZE_MAX : *left + bytes;
 }
 
 }  // namespace korvanel

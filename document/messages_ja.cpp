@@ -23,8 +23,10 @@ constexpr Rule kRules[] = {
     {"Cannot read \"{}\": it is a folder, not a file.", "\"{0}\" を読めません: ファイルではなくフォルダです。"},
     {"Cannot read \"{}\": it is a named pipe (FIFO), not a regular file.",
      "\"{0}\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
-    {"Cannot read \"{}\": it is a device, not a regular file.", "\"{0}\" を読めません: 通常のファイルではなくデバイスです。"},
-    {"Cannot read \"{}\": it is a socket, not a regular file.", "\"{0}\" を読めません: 通常のファイルではなくソケットです。"},
+    {"Cannot read \"{}\": it is a device, not a regular file.",
+     "\"{0}\" を読めません: 通常のファイルではなくデバイスです。"},
+    {"Cannot read \"{}\": it is a socket, not a regular file.",
+     "\"{0}\" を読めません: 通常のファイルではなくソケットです。"},
     {"Cannot read \"{}\": it is not a regular file.", "\"{0}\" を読めません: 通常のファイルではありません。"},
     {"Cannot read {}: it holds more than the {} that are read from a stream.",
      "{0} を読めません: ストリームから読むのは {1} までです。"},
@@ -33,7 +35,8 @@ constexpr Rule kRules[] = {
     {"Cannot open \"{}\": {r}.", "\"{0}\" を開けません: {1}。"},
     {"Cannot read \"{}\": {r}.", "\"{0}\" を読めません: {1}。"},
     {"Could not save \"{}\": it is a folder.", "\"{0}\" に保存できませんでした: フォルダです。"},
-    {"Could not save \"{}\": it is not a regular file.", "\"{0}\" に保存できませんでした: 通常のファイルではありません。"},
+    {"Could not save \"{}\": it is not a regular file.",
+     "\"{0}\" に保存できませんでした: 通常のファイルではありません。"},
     {"Could not save \"{}\": the existing file is read-only ({r}).",
      "\"{0}\" に保存できませんでした: 既存のファイルは読み取り専用です ({1})。"},
     {"Could not save \"{}\": the folder \"{}\" does not exist ({r}).",
@@ -60,12 +63,14 @@ constexpr Rule kRules[] = {
      "{0} (このプロセスのファイルサイズの上限 ulimit -f に達しました)"},
     // The player (quilmo).
     {"No MIDI file was given.", "MIDIファイルが指定されていません。"},
-    {"This is not a Standard MIDI File (no MThd header).", "標準MIDIファイルではありません (MThd ヘッダがありません)。"},
+    {"This is not a Standard MIDI File (no MThd header).",
+     "標準MIDIファイルではありません (MThd ヘッダがありません)。"},
     {"The MIDI file's header is too short.", "MIDIファイルのヘッダが短すぎます。"},
     {"The MIDI file's time division is 0, so its timing is unknown.",
      "MIDIファイルの分解能 (4分音符あたりのティック数) が 0 なので、演奏のタイミングが決まりません。"},
     {"The MIDI file holds no track.", "MIDIファイルにトラックがありません。"},
-    {"There is no MIDI output device {} (there are {}).", "MIDI出力デバイス {0} はありません (デバイスは {1} 個です)。"},
+    {"There is no MIDI output device {} (there are {}).",
+     "MIDI出力デバイス {0} はありません (デバイスは {1} 個です)。"},
     {"MIDI output {} cannot be opened: {r}", "MIDI出力 {0} を開けません: {1}"},
     {"Cannot open {}: {r}.", "{0} を開けません: {1}。"},
     {"Cannot read {}.", "{0} を読めません。"},
@@ -176,8 +181,7 @@ constexpr Errno kErrnos[] = {
     {EXDEV, "別のファイルシステムです"},
 };
 
-bool Match(std::string_view text, std::string_view pattern, std::vector<std::string>& values,
-           std::vector<bool>& reword)
+bool Match(std::string_view text, std::string_view pattern, std::vector<std::string>& values, std::vector<bool>& reword)
 {
     const size_t hole = pattern.find('{');
     if (hole == std::string_view::npos) return text == pattern;

@@ -101,9 +101,7 @@ void PageAhead::Run()
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] {
-            return m_quit || (m_active && m_next < m_end && m_next < m_filled + kAhead);
-        });
+        m_wake.wait(lock, [this] { return m_quit || (m_active && m_next < m_end && m_next < m_filled + kAhead); });
         if (m_quit) return;
         // Whole pages up to the next huge page boundary (where the system can put one).
         char* from = m_next;
@@ -116,7 +114,7 @@ void PageAhead::Run()
         lock.lock();
         m_busy = false;
         m_next = from + bytes;  // also after a Finish meanwhile: it gives these pages back
-        if (!ok) {  // not supported here, or no memory: the filler faults its pages in itself
+        if (!ok) {              // not supported here, or no memory: the filler faults its pages in itself
             m_active = false;
             m_unsupported = true;
         }

@@ -22,8 +22,8 @@ namespace korvanel {
 
 class PageAhead {
 public:
-    static constexpr size_t kAhead = size_t(4) << 20;     // bytes faulted in past the filler
-    static constexpr size_t kMinimum = size_t(4) << 20;   // smaller arrays: not worth a thread
+    static constexpr size_t kAhead = size_t(4) << 20;    // bytes faulted in past the filler
+    static constexpr size_t kMinimum = size_t(4) << 20;  // smaller arrays: not worth a thread
 
     PageAhead() = default;
     ~PageAhead();
@@ -51,7 +51,7 @@ private:
     char* m_end = nullptr;           // end of the array's whole pages
     const char* m_filled = nullptr;
     bool m_active = false;
-    bool m_busy = false;             // inside the system call, with the lock released
+    bool m_busy = false;  // inside the system call, with the lock released
     bool m_quit = false;
     bool m_unsupported = false;
 };

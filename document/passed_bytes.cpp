@@ -16,8 +16,14 @@ constexpr size_t kCellsAHuge = kHuge / PassedBytes::kStep;
 // Fewer bytes (the whole pages of a cell at the buffer's edge) are not worth a call.
 constexpr size_t kLeast = size_t(64) << 10;
 
-uintptr_t Down(uintptr_t p, uintptr_t unit) { return p & ~(unit - 1); }
-uintptr_t Up(uintptr_t p, uintptr_t unit) { return (p + unit - 1) & ~(unit - 1); }
+uintptr_t Down(uintptr_t p, uintptr_t unit)
+{
+    return p & ~(unit - 1);
+}
+uintptr_t Up(uintptr_t p, uintptr_t unit)
+{
+    return (p + unit - 1) & ~(unit - 1);
+}
 
 }  // namespace
 

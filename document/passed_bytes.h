@@ -63,13 +63,13 @@ private:
 
     std::span<uint8_t> m_bytes;
     Rule m_rule;
-    uintptr_t m_gridBase = 0;   // address of cell 0 (aligned to kStep)
-    size_t m_firstWhole = 0;    // offset of the first whole page (the first holds the
-    size_t m_lastWhole = 0;     // allocator's record of the block); end of the last
-    size_t m_hugeBegin = 0;     // offsets of the part where huge pages can lie
+    uintptr_t m_gridBase = 0;  // address of cell 0 (aligned to kStep)
+    size_t m_firstWhole = 0;   // offset of the first whole page (the first holds the
+    size_t m_lastWhole = 0;    // allocator's record of the block); end of the last
+    size_t m_hugeBegin = 0;    // offsets of the part where huge pages can lie
     size_t m_hugeEnd = 0;
     std::mutex m_mutex;
-    std::vector<uint8_t> m_gone;  // per cell
+    std::vector<uint8_t> m_gone;                 // per cell
     std::vector<size_t> m_starts, m_ends, m_at;  // per track: chunk, how far read
     std::vector<uint8_t> m_state;                // per track: 0 reading, 1 ended cleanly, 2 not
     size_t m_firstReading = 0;                   // every track before it ended cleanly

@@ -80,8 +80,7 @@ std::string DataFolder()
     return {};
 }
 
-bool SaveElsewhere(const std::string& wanted, std::span<const uint8_t> bytes, std::string& where,
-                   std::string& error)
+bool SaveElsewhere(const std::string& wanted, std::span<const uint8_t> bytes, std::string& where, std::string& error)
 {
     const std::string stem = Stem(wanted);
     std::string besideError;

@@ -22,7 +22,6 @@ bool MakeFolders(const std::string& folder, int& err);
 // Writes bytes to a new file named after wanted, "NAME-YYYYMMDD-HHMMSS.mid" (with "-2",
 // "-3" ... when that is taken), first in wanted's folder, then in DataFolder() (made
 // when missing). Returns true with where set to the file written.
-bool SaveElsewhere(const std::string& wanted, std::span<const uint8_t> bytes, std::string& where,
-                   std::string& error);
+bool SaveElsewhere(const std::string& wanted, std::span<const uint8_t> bytes, std::string& where, std::string& error);
 
 }  // namespace korvanel

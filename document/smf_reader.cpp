@@ -22,10 +22,19 @@ namespace {
 constexpr uint8_t kHeaderMark[4] = {'M', 'T', 'h', 'd'};
 constexpr uint8_t kTrackMark[4] = {'M', 'T', 'r', 'k'};
 
-bool IsChannelStatus(uint8_t status) { return status >= 0x80 && status <= 0xEF; }
+bool IsChannelStatus(uint8_t status)
+{
+    return status >= 0x80 && status <= 0xEF;
+}
 // Program change and channel pressure carry one data byte; the other channel messages two.
-bool HasSecondDataByte(uint8_t status) { return status < 0xC0 || status >= 0xE0; }
-bool IsPrintableAscii(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+bool HasSecondDataByte(uint8_t status)
+{
+    return status < 0xC0 || status >= 0xE0;
+}
+bool IsPrintableAscii(uint8_t c)
+{
+    return c >= 0x20 && c <= 0x7E;
+}
 
 template <class Cursor>
 inline bool NextByte(Cursor& c, uint8_t& b) noexcept

@@ -25,8 +25,7 @@ public:
     // arrays says how the tracks' event arrays take their memory.
     CSmfReader(std::span<const uint8_t> bytes, CSong& song, EventArrays& arrays = PlainEventArrays()) noexcept
         : m_bytes(bytes), m_song(song), m_arrays(arrays)
-    {
-    }
+    {}
 
     // Reads the 14-byte header chunk: 0, or 2, 3 or 5 with the song unchanged.
     int ReadHeaderChunk();

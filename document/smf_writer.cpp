@@ -14,8 +14,14 @@
 namespace korvanel {
 namespace {
 
-bool HasCount(uint8_t status) { return status < 0x80 || status > 0xEF; }
-bool IsSysex(uint8_t status) { return status == 0xF0 || status == 0xF7; }
+bool HasCount(uint8_t status)
+{
+    return status < 0x80 || status > 0xEF;
+}
+bool IsSysex(uint8_t status)
+{
+    return status == 0xF0 || status == 0xF7;
+}
 
 inline size_t VarLenBytes(uint32_t value) noexcept
 {
@@ -30,7 +36,8 @@ inline uint8_t* PutVarLen(uint8_t* out, uint32_t value) noexcept
         *out++ = static_cast<uint8_t>(value);
         return out;
     }
-    for (size_t i = VarLenBytes(value) - 1; i > 0; --i) *out++ = static_cast<uint8_t>(0x80 | ((value >> (7 * i)) & 0x7F));
+    for (size_t i = VarLenBytes(value) - 1; i > 0; --i)
+        *out++ = static_cast<uint8_t>(0x80 | ((value >> (7 * i)) & 0x7F));
     *out++ = static_cast<uint8_t>(value & 0x7F);
     return out;
 }
@@ -99,9 +106,15 @@ void CSmfWriter::WriteHeaderChunk(const CSong& song)
     WriteWord(song.m_wDivision);
 }
 
-size_t CSmfWriter::VarLenSize(uint32_t value) noexcept { return VarLenBytes(value); }
+size_t CSmfWriter::VarLenSize(uint32_t value) noexcept
+{
+    return VarLenBytes(value);
+}
 
-uint8_t* CSmfWriter::AppendVarLen(uint8_t* out, uint32_t value) noexcept { return PutVarLen(out, value); }
+uint8_t* CSmfWriter::AppendVarLen(uint8_t* out, uint32_t value) noexcept
+{
+    return PutVarLen(out, value);
+}
 
 void CSmfWriter::AppendVarLen(std::vector<uint8_t>& buffer, uint32_t value)
 {
@@ -110,9 +123,15 @@ void CSmfWriter::AppendVarLen(std::vector<uint8_t>& buffer, uint32_t value)
     AppendVarLen(buffer.data() + old, value);
 }
 
-size_t CSmfWriter::EncodedSize(const CMIDIEvent& event) noexcept { return EventBytes(event); }
+size_t CSmfWriter::EncodedSize(const CMIDIEvent& event) noexcept
+{
+    return EventBytes(event);
+}
 
-uint8_t* CSmfWriter::EncodeEvent(uint8_t* out, const CMIDIEvent& event) noexcept { return PutEvent(out, event); }
+uint8_t* CSmfWriter::EncodeEvent(uint8_t* out, const CMIDIEvent& event) noexcept
+{
+    return PutEvent(out, event);
+}
 
 void CSmfWriter::EncodeEvent(std::vector<uint8_t>& buffer, const CMIDIEvent& event)
 {

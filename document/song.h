@@ -44,10 +44,10 @@ class CSong {
 public:
     CSize m_sizeDoc{5500, 1800};  // drawing extent; set by the view after each paint
     uint16_t m_wFormat = 0;
-    uint16_t m_wTrackCount = 0;   // as announced by the header; may differ from m_arrTracks.size()
-    uint16_t m_wDivision = 0;     // unsigned; SMPTE form is not decoded
+    uint16_t m_wTrackCount = 0;  // as announced by the header; may differ from m_arrTracks.size()
+    uint16_t m_wDivision = 0;    // unsigned; SMPTE form is not decoded
     std::vector<std::unique_ptr<CMIDITrack>> m_arrTracks;
-    int32_t m_lRemain = 0;        // the loader's working counter
+    int32_t m_lRemain = 0;  // the loader's working counter
 
     CSize GetDocSize() const { return m_sizeDoc; }
     void SetDocSize(int32_t cx, int32_t cy) { m_sizeDoc = CSize{cx, cy}; }

@@ -10,8 +10,14 @@
 namespace korvanel {
 namespace {
 
-bool IsEndOfTrack(const CMIDIEvent& e) { return e.m_bStatus == 0xFF && e.m_bData1 == 0x2F; }
-bool IsTempo(const CMIDIEvent& e) { return e.m_bStatus == 0xFF && e.m_bData1 == 0x51 && e.m_arrData.size() >= 3; }
+bool IsEndOfTrack(const CMIDIEvent& e)
+{
+    return e.m_bStatus == 0xFF && e.m_bData1 == 0x2F;
+}
+bool IsTempo(const CMIDIEvent& e)
+{
+    return e.m_bStatus == 0xFF && e.m_bData1 == 0x51 && e.m_arrData.size() >= 3;
+}
 uint32_t TempoValue(const CMIDIEvent& e)
 {
     return uint32_t{e.m_arrData[0]} << 16 | uint32_t{e.m_arrData[1]} << 8 | e.m_arrData[2];
@@ -38,7 +44,8 @@ TempoMap::TempoMap(uint16_t division)
         const int fps = -static_cast<int8_t>(division >> 8);
         const int ticksPerFrame = division & 0xFF;
         m_dropFrame = fps == 29;
-        if (fps > 0 && ticksPerFrame > 0) m_ticksPerSecond = static_cast<uint32_t>((m_dropFrame ? 30 : fps) * ticksPerFrame);
+        if (fps > 0 && ticksPerFrame > 0)
+            m_ticksPerSecond = static_cast<uint32_t>((m_dropFrame ? 30 : fps) * ticksPerFrame);
     } else {
         m_ticksPerQuarter = division;
     }

@@ -20,10 +20,10 @@ struct WriteTarget {
 };
 
 struct TargetFailure {
-    int error = 0;             // errno of the failing step; 0 when a link was refused
-    std::string refusedLink;   // the link refused, as messages name it
-    std::string folderPath;    // the folder the failing step looked in
-    bool inFolder = false;     // the failure came while walking the folders, not at the name
+    int error = 0;            // errno of the failing step; 0 when a link was refused
+    std::string refusedLink;  // the link refused, as messages name it
+    std::string folderPath;   // the folder the failing step looked in
+    bool inFolder = false;    // the failure came while walking the folders, not at the name
 };
 
 // Resolves path for a write. A chain of links that ends at no file (a dangling link)

@@ -29,7 +29,11 @@ bool ValidUtf8(std::string_view s)
 {
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        size_t extra = c < 0x80 ? 0 : (c >= 0xC2 && c <= 0xDF) ? 1 : (c >= 0xE0 && c <= 0xEF) ? 2 : (c >= 0xF0 && c <= 0xF4) ? 3 : 9;
+        size_t extra = c < 0x80                   ? 0
+                       : (c >= 0xC2 && c <= 0xDF) ? 1
+                       : (c >= 0xE0 && c <= 0xEF) ? 2
+                       : (c >= 0xF0 && c <= 0xF4) ? 3
+                                                  : 9;
         if (extra == 9 || i + extra >= s.size() + (extra == 0 ? 1 : 0)) return false;
         uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
         for (size_t k = 1; k <= extra; ++k) {
@@ -37,7 +41,8 @@ bool ValidUtf8(std::string_view s)
             if ((d & 0xC0) != 0x80) return false;
             cp = cp << 6 | (d & 0x3F);
         }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += extra + 1;
     }
@@ -177,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t end = text.find('\n', start);
         const std::string_view line(text.data() + start, end - start);
         Require(line.find(": ") != std::string_view::npos, "a line that is no \"name: value\"");
-        for (const char c : line) Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control character shown");
+        for (const char c : line)
+            Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control character shown");
         start = end + 1;
     }
     return 0;

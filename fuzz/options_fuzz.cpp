@@ -24,8 +24,8 @@ void Require(bool condition, const char* what)
 }
 
 const std::vector<korvanel::cli::OptionSpec> kTable = {
-    {"zoom-x", "N", "", 0}, {"zoom-y", "N", "", 0}, {"cp932", nullptr, "", 0}, {"out", "N", "", 'o'},
-    {"jobs", "N", "", 'j'}, {"json", nullptr, "", 0}, {"seconds", "S", "", 0}, {"through", nullptr, "", 't'},
+    {"zoom-x", "N", "", 0}, {"zoom-y", "N", "", 0},   {"cp932", nullptr, "", 0}, {"out", "N", "", 'o'},
+    {"jobs", "N", "", 'j'}, {"json", nullptr, "", 0}, {"seconds", "S", "", 0},   {"through", nullptr, "", 't'},
 };
 
 const korvanel::cli::OptionSpec* Find(const std::string& name)
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (outcome.kind == ParseOutcome::kHelp) {
         bool asked = false;
-        for (const std::string& word : words) asked = asked || (word.size() >= 2 && word[0] == '-' && word.find('h') != std::string::npos);
+        for (const std::string& word : words)
+            asked = asked || (word.size() >= 2 && word[0] == '-' && word.find('h') != std::string::npos);
         Require(asked, "help without a word that asks for it");
         return 0;
     }

@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const korvanel::LoadOutcome outcome = korvanel::ReadSong(written, again);
     Require(outcome.code == korvanel::kLoadHeaderOk, "the saved take does not load whole");
     Require(again.m_arrTracks.size() == 1, "the saved take lost its track");
-    Require(again.m_arrTracks[0]->m_arrEvents == song.m_arrTracks[0]->m_arrEvents, "the saved take reads back other events");
+    Require(again.m_arrTracks[0]->m_arrEvents == song.m_arrTracks[0]->m_arrEvents,
+            "the saved take reads back other events");
     Require(korvanel::WriteSong(again) == written, "saving the take again gives other bytes");
     return 0;
 }

@@ -120,7 +120,7 @@ struct MCIFilePosition {
     uint32_t tick = 0;      // the tick at that time (format 2: counted on across tracks)
     uint32_t lengthMs = 0;  // the whole song
     bool paused = false;
-    bool ended = false;     // played to its end (the notification is on its way)
+    bool ended = false;  // played to its end (the notification is on its way)
 };
 // Where the file playing is now. MMSYSERR_INVALHANDLE when no file plays.
 QUILMO_API uint32_t MCIGetMIDIFilePosition(MCIFilePosition* position);
@@ -167,8 +167,7 @@ QUILMO_API int64_t MIDIOutDirectClockUs();
 // The input callback for midiInOpen: instance is the wxEvtHandler* to post to. For each
 // short message (MIM_DATA) it posts EVT_MIDIINDATA with a new block; when the device
 // went away (MIM_LOST), EVT_MIDIINDATA with the id WM_MIDIINLOST and no block; nothing else.
-QUILMO_API void MidiInCall(HMIDIIN handle, uint32_t msg, uintptr_t instance, uintptr_t param1,
-                           uintptr_t param2);
+QUILMO_API void MidiInCall(HMIDIIN handle, uint32_t msg, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 
 // Beyond the original interface: the output chosen in the MIDI settings, handed over by
 // the program and korvanel-cli (quilmo reads no settings): the number and the name the

@@ -35,10 +35,10 @@ constexpr uint8_t kBeatVelocity = 0x60;    // every other beat
 
 // The values Start reads from the dialog's texts, as converted numbers.
 struct RhythmParams {
-    int tempo = 120;   // beats per minute
-    int ch1 = 1;       // first beat of each bar: channel 1..16 and note
+    int tempo = 120;  // beats per minute
+    int ch1 = 1;      // first beat of each bar: channel 1..16 and note
     int pitch1 = 56;
-    int ch2 = 1;       // every other beat
+    int ch2 = 1;  // every other beat
     int pitch2 = 50;
     int beatsPerBar = 2;
 };

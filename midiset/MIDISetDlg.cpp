@@ -51,10 +51,14 @@ CMIDISetDlg::CMIDISetDlg(wxWindow* parent)
     CentreOnOwner(parent);
 
     Bind(wxEVT_INIT_DIALOG, &CMIDISetDlg::OnInitDialog, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pIn, m_in, m_nInDevNum); }, IDC_MIDI_IN);
-    Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pOut, m_out, m_nOutDevNum); }, IDC_MIDI_OUT);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
+    Bind(
+        wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pIn, m_in, m_nInDevNum); }, IDC_MIDI_IN);
+    Bind(
+        wxEVT_CHOICE, [this](wxCommandEvent&) { OnSelChange(m_pOut, m_out, m_nOutDevNum); }, IDC_MIDI_OUT);
     Bind(wxEVT_CHAR_HOOK, &CMIDISetDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CMIDISetDlg::OnCloseWindow, this);
 }
@@ -87,8 +91,8 @@ void CMIDISetDlg::CreateControls()
     new wxStaticText(this, wxID_ANY, wxString::FromUTF8("MIDI出力デバイス(&O):"), at(7, 34), size(91, 8),
                      wxST_NO_AUTORESIZE);
     m_pOut = new wxChoice(this, IDC_MIDI_OUT, at(10, 45), wxSize(size(143, 29).x, -1));
-    m_pThrough = new wxCheckBox(this, IDC_THROUGH, wxString::FromUTF8("&MIDI録音入力を出力に送る"), at(9, 68),
-                                size(146, 10));
+    m_pThrough =
+        new wxCheckBox(this, IDC_THROUGH, wxString::FromUTF8("&MIDI録音入力を出力に送る"), at(9, 68), size(146, 10));
 }
 
 // A missing chosen device's entry (after the real ones) is the selection; otherwise the
@@ -118,7 +122,8 @@ void CMIDISetDlg::Take(wxChoice* list, Listed& listed, int32_t& number, std::str
     listed.taken = selection;
     if (listed.IsMissingEntry(selection)) return;
     number = selection;
-    name = selection >= 0 && static_cast<size_t>(selection) < listed.names.size() ? listed.names[size_t(selection)] : "";
+    name =
+        selection >= 0 && static_cast<size_t>(selection) < listed.names.size() ? listed.names[size_t(selection)] : "";
 }
 
 bool CMIDISetDlg::TransferDataFromWindow()

@@ -13,9 +13,15 @@ void ChosenDevices::Load()
     if (m_outputListener) m_outputListener(m_choice.out);
 }
 
-bool ChosenDevices::ChooseInput(const ChosenDevice& device) { return Choose(false, device); }
+bool ChosenDevices::ChooseInput(const ChosenDevice& device)
+{
+    return Choose(false, device);
+}
 
-bool ChosenDevices::ChooseOutput(const ChosenDevice& device) { return Choose(true, device); }
+bool ChosenDevices::ChooseOutput(const ChosenDevice& device)
+{
+    return Choose(true, device);
+}
 
 bool ChosenDevices::Choose(bool output, const ChosenDevice& device)
 {

@@ -23,7 +23,8 @@ std::string MissingDeviceText(bool output, const std::string& name)
     const std::string kind = output ? "output" : "input";
     return "The MIDI " + kind + " \"" + name +
            "\" chosen in the MIDI settings is not there (unplugged, or its program has ended). "
-           "Start it again or choose another " + kind + " in the MIDI settings.";
+           "Start it again or choose another " +
+           kind + " in the MIDI settings.";
 }
 
 }  // namespace korvanel

@@ -10,8 +10,14 @@ namespace {
 
 constexpr const char* kSection = "Korvanel";
 
-const char* NumberKey(bool output) { return output ? "OutDevNum" : "InDevNum"; }
-const char* NameKey(bool output) { return output ? "OutDevName" : "InDevName"; }
+const char* NumberKey(bool output)
+{
+    return output ? "OutDevNum" : "InDevNum";
+}
+const char* NameKey(bool output)
+{
+    return output ? "OutDevName" : "InDevName";
+}
 
 ChosenDevice Load(bool output)
 {

@@ -43,7 +43,7 @@ constexpr MMRESULT MIDIERR_STILLPLAYING = 65;
 // Messages given to an input callback.
 constexpr uint32_t MIM_OPEN = 0x3C1;
 constexpr uint32_t MIM_CLOSE = 0x3C2;
-constexpr uint32_t MIM_DATA = 0x3C3;      // param1: packed short message, param2: time stamp (ms)
+constexpr uint32_t MIM_DATA = 0x3C3;  // param1: packed short message, param2: time stamp (ms)
 constexpr uint32_t MIM_LONGDATA = 0x3C4;
 
 constexpr uint32_t MIM_ERROR = 0x3C5;
@@ -54,13 +54,12 @@ constexpr uint32_t MIM_LOST = 0x3D0;
 
 constexpr uint32_t CALLBACK_FUNCTION = 0x30000;
 
-struct MidiInDevice;                  // an open input device
+struct MidiInDevice;  // an open input device
 using HMIDIIN = MidiInDevice*;
 
 // Called on the MIDI back end's own thread, never on the UI thread: do no UI work,
 // only hand the data on (post an event).
-using MidiInProc = void (*)(HMIDIIN handle, uint32_t msg, uintptr_t instance,
-                            uintptr_t param1, uintptr_t param2);
+using MidiInProc = void (*)(HMIDIIN handle, uint32_t msg, uintptr_t instance, uintptr_t param1, uintptr_t param2);
 
 // Input devices: the system's MIDI input ports, in the back end's order.
 //
@@ -78,11 +77,11 @@ KORVANEL_MIDI_API uint32_t midiInGetNumDevs();
 // Product name of input device id; on error name is left empty.
 KORVANEL_MIDI_API MMRESULT midiInGetDevName(uint32_t id, std::string& name);
 KORVANEL_MIDI_API MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance,
-                    uint32_t flags);
-KORVANEL_MIDI_API MMRESULT midiInStart(HMIDIIN handle);   // time stamps count from 0 from here
+                                      uint32_t flags);
+KORVANEL_MIDI_API MMRESULT midiInStart(HMIDIIN handle);  // time stamps count from 0 from here
 KORVANEL_MIDI_API MMRESULT midiInStop(HMIDIIN handle);
 KORVANEL_MIDI_API MMRESULT midiInReset(HMIDIIN handle);
-KORVANEL_MIDI_API MMRESULT midiInClose(HMIDIIN handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
+KORVANEL_MIDI_API MMRESULT midiInClose(HMIDIIN handle);  // MMSYSERR_INVALHANDLE for a null or closed handle
 // MMSYSERR_NODRIVER (and the reason in midiLastErrorDetail()) once the device is lost.
 KORVANEL_MIDI_API MMRESULT midiInCheck(HMIDIIN handle);
 // How many messages the input lost since midiInStart because the system was too busy to
@@ -94,7 +93,7 @@ KORVANEL_MIDI_API MMRESULT midiInGetDropped(HMIDIIN handle, uint64_t* count);
 KORVANEL_MIDI_API uint32_t midiOutGetNumDevs();
 KORVANEL_MIDI_API MMRESULT midiOutGetDevName(uint32_t id, std::string& name);
 
-struct MidiOutDevice;                 // an open output device
+struct MidiOutDevice;  // an open output device
 using HMIDIOUT = MidiOutDevice*;
 
 // Opens output device id. Device 0 loads the SoundFont and opens an audio output
@@ -131,12 +130,18 @@ KORVANEL_MIDI_API MMRESULT midiOutDropTimedAt(HMIDIOUT handle, int64_t* sentBefo
 // Drops the timed messages not yet sent, then silences the device: all notes off and
 // all sound off on every channel.
 KORVANEL_MIDI_API MMRESULT midiOutReset(HMIDIOUT handle);
-KORVANEL_MIDI_API MMRESULT midiOutClose(HMIDIOUT handle);   // MMSYSERR_INVALHANDLE for a null or closed handle
+KORVANEL_MIDI_API MMRESULT midiOutClose(HMIDIOUT handle);  // MMSYSERR_INVALHANDLE for a null or closed handle
 
 // Text of an error code (UTF-8).
 KORVANEL_MIDI_API MMRESULT midiGetErrorText(MMRESULT code, std::string& text);
-inline MMRESULT midiInGetErrorText(MMRESULT code, std::string& text) { return midiGetErrorText(code, text); }
-inline MMRESULT midiOutGetErrorText(MMRESULT code, std::string& text) { return midiGetErrorText(code, text); }
+inline MMRESULT midiInGetErrorText(MMRESULT code, std::string& text)
+{
+    return midiGetErrorText(code, text);
+}
+inline MMRESULT midiOutGetErrorText(MMRESULT code, std::string& text)
+{
+    return midiGetErrorText(code, text);
+}
 
 // The particular reason of the last failed call on this thread, in plain words; empty
 // when the last call succeeded.

@@ -56,8 +56,7 @@ int FindPort(RtMidi& rt, const std::string& name)
         const unsigned count = rt.getPortCount();
         for (unsigned i = 0; i < count; ++i)
             if (rt.getPortName(i) == name) return static_cast<int>(i);
-    } catch (const RtMidiError&) {
-    }
+    } catch (const RtMidiError&) {}
     return -1;
 }
 
@@ -119,7 +118,9 @@ private:
 
 class AlsaOut final : public OutPort {
 public:
-    AlsaOut(std::unique_ptr<RtPort<RtMidiOut>> port, std::string name) : m_port(std::move(port)), m_name(std::move(name)) {}
+    AlsaOut(std::unique_ptr<RtPort<RtMidiOut>> port, std::string name)
+        : m_port(std::move(port)), m_name(std::move(name))
+    {}
     ~AlsaOut() override { m_watch.reset(); }  // no MarkLost under way or to come
     MMRESULT Send(const uint8_t* data, size_t size, int64_t) override
     {
@@ -236,7 +237,8 @@ std::unique_ptr<OutPort> OpenOut(const std::string& name, MMRESULT& code)
     } catch (const RtMidiError& e) {
         return Fail(code, "The MIDI output \"" + name + "\" cannot be opened: " + e.getMessage()), nullptr;
     }
-    if (!rt.isPortOpen()) return Fail(code, "The MIDI output \"" + name + "\" cannot be opened: " + port->lastError), nullptr;
+    if (!rt.isPortOpen())
+        return Fail(code, "The MIDI output \"" + name + "\" cannot be opened: " + port->lastError), nullptr;
     auto out = std::make_unique<AlsaOut>(std::move(port), name);
     code = MMSYSERR_BADDEVICEID;
     if (!Watch(*out, name)) return Fail(code, GoneText("output", name)), nullptr;

@@ -26,8 +26,7 @@ class JackOut final : public OutPort {
 public:
     JackOut(Client& client, jack::OutSlot& slot, std::string destination)
         : m_client(client), m_slot(slot), m_destination(std::move(destination)), m_epoch(client.PortEpoch())
-    {
-    }
+    {}
     ~JackOut() override
     {
         m_client.ReleaseSlot(&m_slot);
@@ -38,15 +37,12 @@ public:
         const std::string lost = Lost();
         if (!lost.empty()) return Fail(MMSYSERR_NODRIVER, lost);
         switch (m_client.Queue(m_slot, data, size, dueUs)) {
-        case Client::Queued::Ok:
-            return MMSYSERR_NOERROR;
-        case Client::Queued::Gone:
-            return Fail(MMSYSERR_NODRIVER, "The JACK server has stopped.");
+        case Client::Queued::Ok: return MMSYSERR_NOERROR;
+        case Client::Queued::Gone: return Fail(MMSYSERR_NODRIVER, "The JACK server has stopped.");
         case Client::Queued::TooLong:
             return Fail(MMSYSERR_ERROR, "The message of " + std::to_string(size) +
-                                                 " bytes is too long for the MIDI output \"" + m_destination + "\".");
-        case Client::Queued::Full:
-            break;
+                                            " bytes is too long for the MIDI output \"" + m_destination + "\".");
+        case Client::Queued::Full: break;
         }
         return Fail(MMSYSERR_ERROR, "The MIDI output \"" + m_destination +
                                         "\" took no message for a second: its queue is full (JACK is stuck, or "
@@ -81,8 +77,7 @@ class JackIn final : public InPort {
 public:
     JackIn(Client& client, std::string source, InDeliver deliver, void* user)
         : m_client(client), m_source(std::move(source)), m_deliver(deliver), m_user(user)
-    {
-    }
+    {}
     ~JackIn() override
     {
         m_client.RemoveSink(this);
@@ -107,8 +102,10 @@ private:
             return;
         }
         std::string why;
-        if (in->m_client.Gone()) why = "The JACK server has stopped.";
-        else if (!in->m_client.PortExists(in->m_source)) why = GoneText("input", in->m_source);
+        if (in->m_client.Gone())
+            why = "The JACK server has stopped.";
+        else if (!in->m_client.PortExists(in->m_source))
+            why = GoneText("input", in->m_source);
         if (why.empty()) return;
         {
             std::lock_guard lock(in->m_mutex);

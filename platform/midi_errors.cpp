@@ -48,9 +48,7 @@ MMRESULT midiGetErrorText(MMRESULT code, std::string& text)
     case MMSYSERR_NOMEM: text = "There is not enough memory for the MIDI device."; break;
     case MMSYSERR_INVALPARAM: text = "A parameter given to the MIDI device is not valid."; break;
     case MIDIERR_STILLPLAYING: text = "Buffers are still in the queue of the MIDI device."; break;
-    default:
-        text = "Unknown MIDI error " + std::to_string(code) + ".";
-        return MMSYSERR_INVALPARAM;
+    default: text = "Unknown MIDI error " + std::to_string(code) + "."; return MMSYSERR_INVALPARAM;
     }
     return MMSYSERR_NOERROR;
 }

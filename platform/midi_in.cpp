@@ -34,8 +34,7 @@ std::set<MidiInDevice*> g_open;  // live handles, so a stale one is refused, not
 
 int64_t NowNs()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -81,7 +80,8 @@ MMRESULT midiInGetDevName(uint32_t id, std::string& name)
 {
     name.clear();
     const auto ports = InputPorts();
-    if (id >= ports.size()) return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI input device " + std::to_string(id) + ".");
+    if (id >= ports.size())
+        return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI input device " + std::to_string(id) + ".");
     name = ports[id].name;
     return MMSYSERR_NOERROR;
 }

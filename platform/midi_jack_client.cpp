@@ -27,7 +27,8 @@ constexpr auto kDrainTimeout = std::chrono::milliseconds(1000);
 constexpr auto kComebackTimeout = std::chrono::milliseconds(5000);
 constexpr auto kComebackRetry = std::chrono::milliseconds(20);
 
-void JackSilent(const char*) {}
+void JackSilent(const char*)
+{}
 
 std::mutex g_clientMutex;
 Client* g_current = nullptr;
@@ -44,8 +45,7 @@ struct Client::Semaphore {
     void Post() { sem_post(&sem); }
     void Wait()
     {
-        while (sem_wait(&sem) != 0 && errno == EINTR) {
-        }
+        while (sem_wait(&sem) != 0 && errno == EINTR) {}
     }
     void WaitFor(std::chrono::milliseconds timeout)
     {
@@ -54,8 +54,7 @@ struct Client::Semaphore {
         const long ns = until.tv_nsec + static_cast<long>(timeout.count() % 1000) * 1'000'000;
         until.tv_sec += static_cast<time_t>(timeout.count() / 1000 + ns / 1'000'000'000);
         until.tv_nsec = ns % 1'000'000'000;
-        while (sem_clockwait(&sem, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {
-        }
+        while (sem_clockwait(&sem, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR) {}
     }
 };
 
@@ -123,8 +122,7 @@ bool Client::EnsurePorts(std::string& why)
         why = "The JACK server has stopped.";
         return false;
     }
-    if (!m_out.load())
-        m_out.store(jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
+    if (!m_out.load()) m_out.store(jack_port_register(m_client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
     if (!m_in.load()) m_in.store(jack_port_register(m_client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0));
     if (m_out.load() && m_in.load()) return true;
     why = "JACK refused to make the ports " + m_name + ":out and " + m_name + ":in.";
@@ -218,8 +216,10 @@ void Client::DropLink(std::vector<Link>& links, const std::string& port, bool to
     if (it == links.end() || --it->count > 0) return;
     if (!it->foreign && !Gone()) {
         const std::string own = m_name + (toPort ? ":out" : ":in");
-        if (toPort) jack_disconnect(m_client, own.c_str(), port.c_str());
-        else jack_disconnect(m_client, port.c_str(), own.c_str());
+        if (toPort)
+            jack_disconnect(m_client, own.c_str(), port.c_str());
+        else
+            jack_disconnect(m_client, port.c_str(), own.c_str());
     }
     links.erase(it);
 }
@@ -271,8 +271,10 @@ void Client::Reconnect()
                 const std::string& from = toPort ? own : link.port;
                 const std::string& to = toPort ? link.port : own;
                 if (Connected(from, to) || !PortExists(link.port)) continue;
-                if (jack_connect(m_client, from.c_str(), to.c_str()) == 0) link.foreign = false;  // ours now
-                else pending = true;
+                if (jack_connect(m_client, from.c_str(), to.c_str()) == 0)
+                    link.foreign = false;  // ours now
+                else
+                    pending = true;
             }
         }
         return !pending || now >= c.until;
@@ -290,8 +292,7 @@ int64_t Client::ClockUs()
         us = m_clock.UsAt(std::max(cycle, ExtendFrame(cycle, jack_frame_time(m_client))));
     }
     int64_t last = m_lastClockUs.load(std::memory_order_relaxed);
-    while (us > last && !m_lastClockUs.compare_exchange_weak(last, us, std::memory_order_relaxed)) {
-    }
+    while (us > last && !m_lastClockUs.compare_exchange_weak(last, us, std::memory_order_relaxed)) {}
     return std::max(us, last);
 }
 
@@ -404,8 +405,8 @@ void Client::RemoveSink(void* user)
 int Client::Process(jack_nframes_t frames, void* arg)
 {
     auto* self = static_cast<Client*>(arg);
-    const int64_t start = ExtendFrame(self->m_cycleFrame.load(std::memory_order_relaxed),
-                                      jack_last_frame_time(self->m_client));
+    const int64_t start =
+        ExtendFrame(self->m_cycleFrame.load(std::memory_order_relaxed), jack_last_frame_time(self->m_client));
     self->m_cycleFrame.store(start, std::memory_order_release);
     self->ProcessOutput(frames, start);
     self->ProcessInput(frames);
@@ -469,7 +470,8 @@ void Client::ProcessOutput(jack_nframes_t frames, int64_t start)
             }
         }
         if (!best) break;
-        const jack_nframes_t at = std::max(last, static_cast<jack_nframes_t>(std::max<int64_t>(0, bestHeader.stamp - start)));
+        const jack_nframes_t at =
+            std::max(last, static_cast<jack_nframes_t>(std::max<int64_t>(0, bestHeader.stamp - start)));
         jack_midi_data_t* dest = reserve(*best, bestHeader, at);
         if (!dest) {
             if (empty) continue;
@@ -560,8 +562,10 @@ void Client::Dispatch()
 {
     uint64_t epoch = PortEpoch();
     for (;;) {
-        if (m_comebacks.empty()) m_wake->Wait();
-        else m_wake->WaitFor(kComebackRetry);
+        if (m_comebacks.empty())
+            m_wake->Wait();
+        else
+            m_wake->WaitFor(kComebackRetry);
         RecordQueue::Header h;
         RecordQueue& ring = m_inRing->Queue();
         while (ring.Peek(h)) {

@@ -156,11 +156,11 @@ private:
     std::atomic<uint64_t> m_cycles{0};
     std::atomic<jack_port_t*> m_out{nullptr};
     std::atomic<jack_port_t*> m_in{nullptr};
-    std::unique_ptr<OutSlot[]> m_slots;  // kSlots of them
-    std::unique_ptr<InputRing> m_inRing;  // stamped with the JACK time (us) of arrival
+    std::unique_ptr<OutSlot[]> m_slots;     // kSlots of them
+    std::unique_ptr<InputRing> m_inRing;    // stamped with the JACK time (us) of arrival
     std::atomic<uint32_t> m_outDropped{0};  // messages too long for a port buffer
 
-    FrameClock m_clock;  // set before the client is activated
+    FrameClock m_clock;                    // set before the client is activated
     std::atomic<int64_t> m_cycleFrame{0};  // the current cycle's first frame (64 bits)
     std::atomic<int64_t> m_lastClockUs{0};
 

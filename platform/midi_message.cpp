@@ -11,11 +11,17 @@ size_t ShortMessageLength(uint8_t status)
         return (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
     }
     switch (status) {
-    case 0xF1: case 0xF3: return 2;        // MTC quarter frame, song select
-    case 0xF2: return 3;                   // song position
-    case 0xF6: return 1;                   // tune request
-    case 0xF8: case 0xFA: case 0xFB: case 0xFC: case 0xFE: case 0xFF: return 1;  // real time
-    default: return 0;                     // F0, F7, F4, F5, F9, FD
+    case 0xF1:
+    case 0xF3: return 2;  // MTC quarter frame, song select
+    case 0xF2: return 3;  // song position
+    case 0xF6: return 1;  // tune request
+    case 0xF8:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFE:
+    case 0xFF: return 1;  // real time
+    default: return 0;    // F0, F7, F4, F5, F9, FD
     }
 }
 

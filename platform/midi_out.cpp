@@ -64,7 +64,8 @@ std::shared_ptr<BuiltinSynth> OpenSynth(std::string& error)
         if (!g_synth->StartAudio(error, JackServerRunning())) return nullptr;
         return g_synth;
     }
-    std::shared_ptr<BuiltinSynth> synth = BuiltinSynth::Create(error, g_soundFont.empty() ? kSoundFontPath : g_soundFont);
+    std::shared_ptr<BuiltinSynth> synth =
+        BuiltinSynth::Create(error, g_soundFont.empty() ? kSoundFontPath : g_soundFont);
     if (!synth || !synth->StartAudio(error, JackServerRunning())) return nullptr;
     g_synth = synth;
     return synth;
@@ -83,12 +84,12 @@ struct SynthDevice final : MidiOutDevice {
     }
     MMRESULT Send(const uint8_t* data, size_t size, int64_t dueUs) override
     {
-        if (const std::string lost = synth->AudioLost(); !lost.empty())
-            return Fail(MMSYSERR_NODRIVER, lost);
+        if (const std::string lost = synth->AudioLost(); !lost.empty()) return Fail(MMSYSERR_NODRIVER, lost);
         if (dueUs > 0 && Timed()) {
             if (!timed->SendAt(data, size, dueUs))
-                return Fail(MMSYSERR_ERROR, "The built-in synthesizer took no message for a second: its audio output "
-                                            "has stopped.");
+                return Fail(MMSYSERR_ERROR,
+                            "The built-in synthesizer took no message for a second: its audio output "
+                            "has stopped.");
             return MMSYSERR_NOERROR;
         }
         synth->Send(data, size);
@@ -181,7 +182,8 @@ MMRESULT midiOutGetDevName(uint32_t id, std::string& name)
         return MMSYSERR_NOERROR;
     }
     const auto ports = OutputPorts();
-    if (id - 1 >= ports.size()) return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(id) + ".");
+    if (id - 1 >= ports.size())
+        return Fail(MMSYSERR_BADDEVICEID, "There is no MIDI output device " + std::to_string(id) + ".");
     name = ports[id - 1].name;
     return MMSYSERR_NOERROR;
 }

@@ -36,8 +36,14 @@ bool IsOwnPort(const std::string& name)
     return false;
 }
 
-std::vector<PortEntry> InputPorts() { return List(false); }
+std::vector<PortEntry> InputPorts()
+{
+    return List(false);
+}
 
-std::vector<PortEntry> OutputPorts() { return List(true); }
+std::vector<PortEntry> OutputPorts()
+{
+    return List(true);
+}
 
 }  // namespace korvanel::midi

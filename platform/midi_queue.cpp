@@ -10,8 +10,7 @@ RecordQueue::RecordQueue(size_t capacity)
     : m_capacity(std::max(capacity, kHeaderBytes)),
       // Left uninitialised: a large queue's pages are only touched once used.
       m_bytes(std::make_unique_for_overwrite<uint8_t[]>(m_capacity))
-{
-}
+{}
 
 void RecordQueue::CopyIn(uint64_t at, const void* from, size_t size)
 {

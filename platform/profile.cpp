@@ -47,8 +47,7 @@ class CProfileConfig final : public wxFileConfig {
 public:
     CProfileConfig(wxInputStream& text, std::string path, bool writable)
         : wxFileConfig(text, wxConvUTF8), m_path(std::move(path)), m_writable(writable)
-    {
-    }
+    {}
     // A change that was never stored is written now; a failure here is only printed,
     // since no window may be left to show it.
     ~CProfileConfig() override { Store(false); }
@@ -149,8 +148,7 @@ long ProfileReadInt(const std::string& section, const std::string& key, long fal
     return Profile().ReadLong(Path(section, key), fallback);
 }
 
-std::string ProfileReadString(const std::string& section, const std::string& key,
-                              const std::string& fallback)
+std::string ProfileReadString(const std::string& section, const std::string& key, const std::string& fallback)
 {
     wxString value;
     if (!Profile().Read(Path(section, key), &value)) return fallback;

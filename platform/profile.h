@@ -17,8 +17,7 @@ namespace korvanel {
 wxConfigBase& Profile();
 
 long ProfileReadInt(const std::string& section, const std::string& key, long fallback);
-std::string ProfileReadString(const std::string& section, const std::string& key,
-                              const std::string& fallback);
+std::string ProfileReadString(const std::string& section, const std::string& key, const std::string& fallback);
 // Writes go to memory; Flush (this one or the object's) stores them in the file, its
 // folder made when missing. The first failure to store is told once through
 // ShowError, with the reason and the path; the values stay in memory and a later

@@ -25,17 +25,22 @@ bool IsText(std::string_view s)
         }
         size_t extra = 0;
         uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) extra = 1, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) extra = 2, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) extra = 3, cp = c & 0x07;
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF)
+            extra = 1, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            extra = 2, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            extra = 3, cp = c & 0x07;
+        else
+            return false;
         if (i + extra >= s.size()) return false;
         for (size_t k = 1; k <= extra; ++k) {
             const auto d = static_cast<unsigned char>(s[i + k]);
             if ((d & 0xC0) != 0x80) return false;
             cp = cp << 6 | (d & 0x3F);
         }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
             return false;
         i += extra + 1;
     }
@@ -154,7 +159,8 @@ private:
         if (!IsText(text)) {
             Bad(number, m_current < 0 ? ProfileLineFault::kInBadGroup : ProfileLineFault::kNotText);
         } else if (comment) {
-            if (m_current >= 0) m_sections[size_t(m_current)].lines.push_back({std::string(text), number, false, false, {}});
+            if (m_current >= 0)
+                m_sections[size_t(m_current)].lines.push_back({std::string(text), number, false, false, {}});
         } else if (text[p] == '[') {
             Group(text, p, number);
         } else if (m_current < 0) {
@@ -228,7 +234,7 @@ private:
 
     std::vector<Section> m_sections;
     std::map<std::string, size_t> m_groups;  // folded name -> index in m_sections
-    int m_current = 0;  // the section lines go to; -1 under a bad header
+    int m_current = 0;                       // the section lines go to; -1 under a bad header
     std::vector<ProfileBadLine> m_bad;
 };
 

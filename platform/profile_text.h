@@ -45,8 +45,8 @@ struct ProfileSetting {
 };
 
 struct CleanProfile {
-    std::string text;  // the kept lines, each followed by '\n' (UTF-8, no byte order mark)
-    std::vector<ProfileBadLine> bad;  // in line order
+    std::string text;                      // the kept lines, each followed by '\n' (UTF-8, no byte order mark)
+    std::vector<ProfileBadLine> bad;       // in line order
     std::vector<ProfileSetting> settings;  // one per kept setting line, in the text's order
 };
 

@@ -27,7 +27,8 @@ bool CheckSoundFont(const SoundFontChoice& choice, std::string& error)
     struct stat st;
     const std::string what = "The SoundFont " + choice.path + " (from " + choice.from + ")";
     if (::stat(choice.path.c_str(), &st) != 0) {
-        error = what + (errno == ENOENT ? " does not exist." : " cannot be read: " + std::string(std::strerror(errno)) + ".");
+        error = what +
+                (errno == ENOENT ? " does not exist." : " cannot be read: " + std::string(std::strerror(errno)) + ".");
         return false;
     }
     if (!S_ISREG(st.st_mode)) {

@@ -10,7 +10,8 @@
 
 namespace korvanel {
 
-BuiltinSynth::BuiltinSynth(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+BuiltinSynth::BuiltinSynth(std::unique_ptr<Impl> impl) : m_impl(std::move(impl))
+{}
 
 BuiltinSynth::~BuiltinSynth()
 {
@@ -32,7 +33,8 @@ std::unique_ptr<BuiltinSynth> BuiltinSynth::Create(std::string& error, const std
             error = "The built-in synthesizer's SoundFont " + soundFont + " is missing" +
                     (soundFont == kSoundFontPath ? " (install the package timgm6mb-soundfont)." : ".");
         else
-            error = "The built-in synthesizer's SoundFont " + soundFont + " cannot be read: " + std::strerror(reason) + ".";
+            error =
+                "The built-in synthesizer's SoundFont " + soundFont + " cannot be read: " + std::strerror(reason) + ".";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -89,8 +91,10 @@ void ApplyMessage(fluid_synth_t* synth, const uint8_t* data, size_t size)
     switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(synth, channel, d1); break;
     case 0x90:
-        if (d2 == 0) fluid_synth_noteoff(synth, channel, d1);
-        else fluid_synth_noteon(synth, channel, d1, d2);
+        if (d2 == 0)
+            fluid_synth_noteoff(synth, channel, d1);
+        else
+            fluid_synth_noteon(synth, channel, d1, d2);
         break;
     case 0xA0: fluid_synth_key_pressure(synth, channel, d1, d2); break;
     case 0xB0: fluid_synth_cc(synth, channel, d1, d2); break;

@@ -31,8 +31,8 @@ bool DriverBuiltIn(fluid_settings_t* settings, const char* name)
 void BuiltinSynth::Impl::SetRenderRate(int64_t sampleRate)
 {
     if (sampleRate == renderRate) return;
-    // The one call that changes a made synth's rate in this FluidSynth (the setting is
-    // read only when a synth is made); nothing renders while it runs.
+        // The one call that changes a made synth's rate in this FluidSynth (the setting is
+        // read only when a synth is made); nothing renders while it runs.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     fluid_synth_set_sample_rate(synth.get(), static_cast<float>(sampleRate));

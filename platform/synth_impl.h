@@ -47,9 +47,9 @@ struct BuiltinSynth::Impl {
     int64_t clockBaseUs = 0;
     int64_t clockBaseFrames = 0;
     int64_t rate = kSynthSampleRate;
-    int64_t synthRate = kSynthSampleRate;  // the rate it was made with
+    int64_t synthRate = kSynthSampleRate;   // the rate it was made with
     int64_t renderRate = kSynthSampleRate;  // the rate it renders at now
-    int block = 64;  // FluidSynth's internal block
+    int block = 64;                         // FluidSynth's internal block
     std::atomic<int64_t> rendered{0};
 
     std::unique_ptr<fluid_settings_t, FluidDeleter> settings;
@@ -58,7 +58,7 @@ struct BuiltinSynth::Impl {
     // Clients whose server went away: kept (never closed) as long as the synth they
     // rendered, and freed after ~BuiltinSynth has let it go.
     std::vector<std::unique_ptr<SynthJackOutput>> goneJack;  // under the caller of StartAudio
-    std::unique_ptr<SynthJackOutput> jack;  // on JACK, our own client instead of a driver
+    std::unique_ptr<SynthJackOutput> jack;                   // on JACK, our own client instead of a driver
     // The same for senders on any thread: a client once set is freed only with the synth
     // (a gone one is kept), so a sender may read one that a new client has just replaced.
     std::atomic<SynthJackOutput*> jackNow{nullptr};

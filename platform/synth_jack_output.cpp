@@ -56,7 +56,8 @@ SynthJackOutput::~SynthJackOutput()
 void SynthJackOutput::ConnectToPlayback()
 {
     // As a player does by default: the first two playback ports of the sound card.
-    const char** ports = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    const char** ports =
+        jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
     if (!ports) return;
     if (ports[0]) {
         jack_connect(m_client, jack_port_name(m_left), ports[0]);

@@ -18,9 +18,9 @@ size_t Padded(size_t size)
 }  // namespace
 
 TimedLane::TimedLane(size_t capacityBytes)
-    : m_capacity(std::max(Padded(capacityBytes), 4 * sizeof(Header))), m_ring(std::make_unique_for_overwrite<uint8_t[]>(m_capacity))
-{
-}
+    : m_capacity(std::max(Padded(capacityBytes), 4 * sizeof(Header))),
+      m_ring(std::make_unique_for_overwrite<uint8_t[]>(m_capacity))
+{}
 
 TimedLane::Push TimedLane::Queue(int64_t dueUs, const uint8_t* data, size_t size)
 {
@@ -108,8 +108,10 @@ int64_t TimedLane::Drop(ApplyFn apply, void* context)
     Header header;
     const uint8_t* bytes = nullptr;
     while (Peek(header, bytes)) {
-        if (header.dueUs <= m_lastAppliedUs) apply(context, bytes, header.size);
-        else firstDropped = std::min(firstDropped, header.dueUs);
+        if (header.dueUs <= m_lastAppliedUs)
+            apply(context, bytes, header.size);
+        else
+            firstDropped = std::min(firstDropped, header.dueUs);
         Pop(header);
     }
     const int64_t boundary = std::min(m_appliedBeforeUs, firstDropped);

@@ -20,7 +20,8 @@ void Collect(int, const char* message, void*)
     g_last += message ? message : "";
 }
 
-void Drop(int, const char*, void*) {}
+void Drop(int, const char*, void*)
+{}
 
 // Called by GLib on the thread that logs.
 void OnGlibMessage(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
@@ -32,8 +33,7 @@ void OnGlibMessage(const gchar* domain, GLogLevelFlags level, const gchar* messa
 
 GlibMessagesHeld::GlibMessagesHeld()
     : m_previous(reinterpret_cast<void (*)()>(g_log_set_default_handler(OnGlibMessage, nullptr)))
-{
-}
+{}
 
 GlibMessagesHeld::~GlibMessagesHeld()
 {

@@ -6,9 +6,9 @@
 
 namespace korvanel::synthlog {
 
-void Install();          // once per process, before the first FluidSynth call
-void Clear();            // forget earlier messages (calling thread's view)
-std::string Last();      // the messages logged since Clear, joined by "; "
+void Install();      // once per process, before the first FluidSynth call
+void Clear();        // forget earlier messages (calling thread's view)
+std::string Last();  // the messages logged since Clear, joined by "; "
 
 // While one lives, GLib's messages (libinstpatch, which FluidSynth's DLS loader uses,
 // writes a CRITICAL line to standard error when a file is neither SF2 nor DLS) are

@@ -100,7 +100,8 @@ std::unique_ptr<SynthSchedule> BuiltinSynth::OpenSchedule()
     }
 }
 
-SynthSchedule::SynthSchedule(BuiltinSynth::Impl& synth, SynthLaneSlot& slot) : m_synth(synth), m_slot(slot) {}
+SynthSchedule::SynthSchedule(BuiltinSynth::Impl& synth, SynthLaneSlot& slot) : m_synth(synth), m_slot(slot)
+{}
 
 SynthSchedule::~SynthSchedule()
 {

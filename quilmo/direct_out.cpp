@@ -40,8 +40,10 @@ public:
         // Word 0 comes from the senders of direct data (a recording's through, the
         // on-screen keyboard): their data reopens the output after the rhythm machine
         // (word 0x30000) closed it under them.
-        if (word == 0) m_dataUser = true;
-        else m_songWindow = window;
+        if (word == 0)
+            m_dataUser = true;
+        else
+            m_songWindow = window;
         return OpenLocked();
     }
 
@@ -112,8 +114,10 @@ public:
     MMRESULT Close(uint32_t word)
     {
         std::lock_guard lock(m_mutex);
-        if (word == 0) m_dataUser = false;
-        else m_songWindow = nullptr;
+        if (word == 0)
+            m_dataUser = false;
+        else
+            m_songWindow = nullptr;
         StopSongLocked();
         // The rhythm machine closes whenever its values change, and so does a change of
         // output: a take's click plays on to the take's end, and the output closes then.
@@ -137,23 +141,21 @@ private:
         SongRun(korvanel::seq::Sequence song, OwnOutput own)
             : out(std::move(own)), sequence(std::move(song)), sink(out.get()), clock(out.get()),
               scheduler(sequence, sink), thread(scheduler, clock)
-        {
-        }
+        {}
         OwnOutput out;  // first: closed once the rest has gone
         const korvanel::seq::Sequence sequence;
         DeviceSink sink;
         DeviceClock clock;
         korvanel::seq::Scheduler scheduler;
         std::unique_ptr<WindowRef> window;  // told when the output went away
-        korvanel::seq::PlayThread thread;  // last: joined before the rest goes
+        korvanel::seq::PlayThread thread;   // last: joined before the rest goes
     };
 
     struct ClickRun {
         ClickRun(const korvanel::RhythmParams& params, OwnOutput own)
             : out(std::move(own)), source(params), sink(out.get()), clock(out.get()),
               scheduler(source.GetSequence(), sink, source), thread(scheduler, clock)
-        {
-        }
+        {}
         OwnOutput out;  // first: closed once the rest has gone
         korvanel::seq::ClickSource source;
         DeviceSink sink;
@@ -195,7 +197,7 @@ private:
 
     std::mutex m_mutex;
     HMIDIOUT m_out = nullptr;
-    uint32_t m_device = 0;  // the device m_out is open on; each player opens its own handle there
+    uint32_t m_device = 0;    // the device m_out is open on; each player opens its own handle there
     bool m_dataUser = false;  // opened with word 0 and not closed with it
     uint32_t m_opens = 0;
     wxEvtHandler* m_songWindow = nullptr;  // given to an open with another word, until its close

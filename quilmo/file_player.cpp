@@ -36,8 +36,7 @@ struct Playback {
     Playback(HMIDIOUT device, Sequence song)
         : out(device), sequence(std::move(song)), sink(device), clock(device), scheduler(sequence, sink),
           thread(scheduler, clock)
-    {
-    }
+    {}
     HMIDIOUT out;
     const Sequence sequence;
     DeviceSink sink;
@@ -80,7 +79,10 @@ void ApplyPractice(Scheduler& s, const MCIPractice& practice, const Sequence& se
     s.SetMix({practice.muted, practice.soloed}, nowUs);
 }
 
-uint32_t ToMs(int64_t us) { return static_cast<uint32_t>(std::clamp<int64_t>(us / 1000, 0, UINT32_MAX)); }
+uint32_t ToMs(int64_t us)
+{
+    return static_cast<uint32_t>(std::clamp<int64_t>(us / 1000, 0, UINT32_MAX));
+}
 
 class FilePlayer {
 public:
@@ -241,7 +243,8 @@ uint32_t MCIResumeMIDIFile()
 
 uint32_t MCISeekMIDIFile(uint32_t ms)
 {
-    return quilmo::Player().Control([ms](Scheduler& s, int64_t now, const Sequence&) { s.Seek(int64_t{ms} * 1000, now); });
+    return quilmo::Player().Control(
+        [ms](Scheduler& s, int64_t now, const Sequence&) { s.Seek(int64_t{ms} * 1000, now); });
 }
 
 uint32_t MCISeekMIDIFileTick(uint32_t tick)
@@ -254,7 +257,8 @@ uint32_t MCISetMIDIFileSpeed(uint32_t percent)
 {
     if (percent < 1 || percent > 1000)
         return quilmo::SetLastError(MMSYSERR_INVALPARAM, "The speed must be from 1 to 1000 percent.");
-    return quilmo::Player().Control([percent](Scheduler& s, int64_t now, const Sequence&) { s.SetSpeed(percent, now); });
+    return quilmo::Player().Control(
+        [percent](Scheduler& s, int64_t now, const Sequence&) { s.SetSpeed(percent, now); });
 }
 
 uint32_t MCISetMIDIPractice(const MCIPractice& practice)

@@ -9,12 +9,13 @@ void MidiInCall(HMIDIIN, uint32_t msg, uintptr_t instance, uintptr_t param1, uin
 {
     if (instance == 0) return;
     if (msg == MIM_LOST) {
-        wxQueueEvent(reinterpret_cast<wxEvtHandler*>(instance), new MidiInDataEvent(EVT_MIDIINDATA, WM_MIDIINLOST, nullptr));
+        wxQueueEvent(reinterpret_cast<wxEvtHandler*>(instance),
+                     new MidiInDataEvent(EVT_MIDIINDATA, WM_MIDIINLOST, nullptr));
         return;
     }
     if (msg != MIM_DATA) return;
-    auto block = std::make_unique<MidiInBlock>(
-        MidiInBlock{static_cast<uint32_t>(param2), static_cast<uint32_t>(param1)});
+    auto block =
+        std::make_unique<MidiInBlock>(MidiInBlock{static_cast<uint32_t>(param2), static_cast<uint32_t>(param1)});
     wxQueueEvent(reinterpret_cast<wxEvtHandler*>(instance),
                  new MidiInDataEvent(EVT_MIDIINDATA, WM_MIDIINDATA, std::move(block)));
 }

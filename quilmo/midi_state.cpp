@@ -9,8 +9,8 @@ constexpr uint32_t Cc(unsigned channel, unsigned number, unsigned value)
     return 0xB0u | channel | number << 8 | value << 16;
 }
 
-constexpr unsigned kBankMsb = 0, kBankLsb = 32, kDataMsb = 6, kDataLsb = 38, kDataIncrement = 96,
-                   kDataDecrement = 97, kNrpnLsb = 98, kNrpnMsb = 99, kRpnLsb = 100, kRpnMsb = 101;
+constexpr unsigned kBankMsb = 0, kBankLsb = 32, kDataMsb = 6, kDataLsb = 38, kDataIncrement = 96, kDataDecrement = 97,
+                   kNrpnLsb = 98, kNrpnMsb = 99, kRpnLsb = 100, kRpnMsb = 101;
 constexpr unsigned kPedals[] = {64, 66, 67};
 constexpr unsigned kResetAll = 121;
 
@@ -19,11 +19,20 @@ constexpr unsigned kResetAll = 121;
 bool ChasedApart(unsigned n)
 {
     switch (n) {
-    case kBankMsb: case kBankLsb: case kDataMsb: case kDataLsb: case kDataIncrement: case kDataDecrement:
-    case kNrpnLsb: case kNrpnMsb: case kRpnLsb: case kRpnMsb: case 64: case 66: case 67:
-        return true;
-    default:
-        return false;
+    case kBankMsb:
+    case kBankLsb:
+    case kDataMsb:
+    case kDataLsb:
+    case kDataIncrement:
+    case kDataDecrement:
+    case kNrpnLsb:
+    case kNrpnMsb:
+    case kRpnLsb:
+    case kRpnMsb:
+    case 64:
+    case 66:
+    case 67: return true;
+    default: return false;
     }
 }
 
@@ -36,23 +45,12 @@ void MidiState::Apply(uint32_t msg)
     Channel& c = m_channels[msg & 0x0F];
     c.touched = true;
     switch (kind) {
-    case 0x90:
-        c.sounding.set(d1, d2 != 0);
-        break;
-    case 0x80:
-        c.sounding.reset(d1);
-        break;
-    case 0xB0:
-        Controller(c, d1, d2);
-        break;
-    case 0xC0:
-        c.program = static_cast<int16_t>(d1);
-        break;
-    case 0xE0:
-        c.bend = static_cast<int32_t>(d1 | d2 << 8);
-        break;
-    default:
-        break;  // pressure: not kept
+    case 0x90: c.sounding.set(d1, d2 != 0); break;
+    case 0x80: c.sounding.reset(d1); break;
+    case 0xB0: Controller(c, d1, d2); break;
+    case 0xC0: c.program = static_cast<int16_t>(d1); break;
+    case 0xE0: c.bend = static_cast<int32_t>(d1 | d2 << 8); break;
+    default: break;  // pressure: not kept
     }
 }
 
@@ -75,21 +73,21 @@ void MidiState::Controller(Channel& c, unsigned number, unsigned value)
     }
     c.cc[number] = static_cast<int16_t>(value);
     switch (number) {
-    case kRpnMsb: case kRpnLsb:
+    case kRpnMsb:
+    case kRpnLsb:
         c.rpn[number == kRpnLsb] = static_cast<int16_t>(value);
         c.nrpnActive = false;
         c.selected = true;
         break;
-    case kNrpnMsb: case kNrpnLsb:
+    case kNrpnMsb:
+    case kNrpnLsb:
         c.nrpn[number == kNrpnLsb] = static_cast<int16_t>(value);
         c.nrpnActive = true;
         c.selected = true;
         break;
-    case kDataMsb: case kDataLsb:
-        DataEntry(c, number == kDataLsb, value);
-        break;
-    default:
-        break;
+    case kDataMsb:
+    case kDataLsb: DataEntry(c, number == kDataLsb, value); break;
+    default: break;
     }
 }
 

@@ -51,7 +51,7 @@ private:
         // last is the one data entry goes to.
         std::array<int16_t, 2> rpn{-1, -1}, nrpn{-1, -1};
         bool nrpnActive = false;
-        bool selected = false;  // a selection was written since the last reset
+        bool selected = false;              // a selection was written since the last reset
         std::vector<Parameter> parameters;  // in the order first set
         bool touched = false;
     };

@@ -11,9 +11,8 @@ void PlayThread::Run(Finished finished, bool realtime)
         std::lock_guard lock(m_mutex);
         Publish();
     }
-    m_thread = std::thread([this, finished = std::move(finished), realtime]() mutable {
-        Loop(std::move(finished), realtime);
-    });
+    m_thread = std::thread(
+        [this, finished = std::move(finished), realtime]() mutable { Loop(std::move(finished), realtime); });
 }
 
 void PlayThread::Stop()

@@ -13,7 +13,10 @@ constexpr uint32_t Cc(unsigned channel, unsigned number, unsigned value)
 
 constexpr unsigned kHoldingPedals[] = {64, 66};
 
-bool Flag(const std::vector<bool>& flags, size_t i) { return i < flags.size() && flags[i]; }
+bool Flag(const std::vector<bool>& flags, size_t i)
+{
+    return i < flags.size() && flags[i];
+}
 
 }  // namespace
 

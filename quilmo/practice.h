@@ -56,7 +56,7 @@ public:
 private:
     static constexpr size_t kNotes = 16 * 128;
     void NoteOff(unsigned channel, unsigned key);
-    std::vector<std::bitset<kNotes>> m_notes;  // by track
+    std::vector<std::bitset<kNotes>> m_notes;                // by track
     std::array<std::array<int32_t, 2>, 16> m_pedalHolder{};  // track + 1; 0: none
 };
 

@@ -7,8 +7,7 @@ wxDEFINE_EVENT(EVT_MCINOTIFY, wxThreadEvent);
 
 MidiInDataEvent::MidiInDataEvent(wxEventType type, int id, std::unique_ptr<MidiInBlock> block)
     : wxEvent(id, type), m_block(std::move(block))
-{
-}
+{}
 
 // wx clones events only when it needs a copy (never for wxQueueEvent); the copy gets
 // a block of its own so that each block has exactly one owner.

@@ -224,7 +224,8 @@ void Scheduler::Seam()
     for (size_t i = 0; i < msgs.size(); ++i) {
         Handed h{seamUs, m_next, msgs[i], 0, 0};
         h.seam = true;
-        if (i >= chaseFrom && (msgs[i] & 0xF0) == 0xB0) h.holder = m_loopPedalHolder[msgs[i] & 15][(msgs[i] >> 8) & 127] - 1;
+        if (i >= chaseFrom && (msgs[i] & 0xF0) == 0xB0)
+            h.holder = m_loopPedalHolder[msgs[i] & 15][(msgs[i] >> 8) & 127] - 1;
         Hand(h);
     }
     m_timeline.beforeClockUs = m_timeline.anchorClockUs;
@@ -248,7 +249,8 @@ void Scheduler::Hand(const Handed& h)
 {
     // Untimed messages go at once and cannot be taken back.
     if (h.dueUs == 0 || m_sink.LeadUs() <= 0) {
-        if (h.sysexLength) m_sink.Long(m_sequence.sysex.data() + h.sysexOffset, h.sysexLength, 0);
+        if (h.sysexLength)
+            m_sink.Long(m_sequence.sysex.data() + h.sysexOffset, h.sysexLength, 0);
         else {
             m_sink.Short(h.shortMsg, 0);
             Played(h);
@@ -261,8 +263,10 @@ void Scheduler::Hand(const Handed& h)
     timed.anchorSongUs = m_timeline.anchorSongUs;
     timed.dueUs = std::max({h.dueUs, m_lastDueUs, int64_t{1}});
     m_lastDueUs = timed.dueUs;
-    if (h.sysexLength) m_sink.Long(m_sequence.sysex.data() + h.sysexOffset, h.sysexLength, timed.dueUs);
-    else m_sink.Short(h.shortMsg, timed.dueUs);
+    if (h.sysexLength)
+        m_sink.Long(m_sequence.sysex.data() + h.sysexOffset, h.sysexLength, timed.dueUs);
+    else
+        m_sink.Short(h.shortMsg, timed.dueUs);
     m_pending.push_back(timed);
 }
 
@@ -325,9 +329,12 @@ void Scheduler::Played(const Handed& h)
 {
     if (h.sysexLength) return;
     m_device.Apply(h.shortMsg);
-    if (h.index != kNotSong && !h.seam) m_holds.Apply(m_sequence.events[h.index].track, h.shortMsg);
-    else if (h.holder >= 0) m_holds.Apply(size_t(h.holder), h.shortMsg);
-    else m_holds.ApplyOwn(h.shortMsg);
+    if (h.index != kNotSong && !h.seam)
+        m_holds.Apply(m_sequence.events[h.index].track, h.shortMsg);
+    else if (h.holder >= 0)
+        m_holds.Apply(size_t(h.holder), h.shortMsg);
+    else
+        m_holds.ApplyOwn(h.shortMsg);
 }
 
 void Scheduler::Chase(size_t end, bool sysex)
@@ -341,8 +348,8 @@ void Scheduler::Chase(size_t end, bool sysex)
             state.Apply(e.shortMsg);
             // Which track put a chased pedal down.
             if ((e.shortMsg & 0xF0) == 0xB0) m_holds.Apply(e.track, e.shortMsg);
-        }
-        else if (sysex) Hand({dueUs, kNotSong, 0, e.sysexOffset, e.sysexLength});
+        } else if (sysex)
+            Hand({dueUs, kNotSong, 0, e.sysexOffset, e.sysexLength});
     }
     std::vector<uint32_t> msgs;
     state.AppendChase(msgs);

@@ -155,18 +155,18 @@ private:
     size_t m_next = 0;
     bool m_stopped = true;  // until started
     bool m_chaseSysexAtResume = false;
-    int64_t m_lastDueUs = 0;       // timed messages never go back in time
+    int64_t m_lastDueUs = 0;  // timed messages never go back in time
     int64_t m_lastPlayedDueUs = 0;
     std::deque<Handed> m_pending;  // handed ahead, in due order
     MidiState m_device;            // what the device holds once every settled message played
     std::optional<LoopSpan> m_loop;
-    bool m_looping = false;        // the position is before the loop's end
+    bool m_looping = false;  // the position is before the loop's end
     uint32_t m_pass = 0;
-    std::vector<uint32_t> m_loopChase;  // the state in force at the loop's start
-    size_t m_loopFirst = 0;        // its first message
+    std::vector<uint32_t> m_loopChase;                             // the state in force at the loop's start
+    size_t m_loopFirst = 0;                                        // its first message
     std::array<std::array<int32_t, 128>, 16> m_loopPedalHolder{};  // who pressed each pedal chased there (track + 1)
     TrackMix m_mix;
-    TrackHolds m_holds;            // which track holds what, as the device plays
+    TrackHolds m_holds;  // which track holds what, as the device plays
 };
 
 }  // namespace korvanel::seq

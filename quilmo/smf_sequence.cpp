@@ -19,7 +19,8 @@ struct RawEvent {
 };
 
 // Adds the playable events of one track, from tick start of the song's clock.
-void AddTrack(const CMIDITrack& track, uint16_t number, uint64_t start, std::vector<RawEvent>& out, std::vector<uint8_t>& sysex)
+void AddTrack(const CMIDITrack& track, uint16_t number, uint64_t start, std::vector<RawEvent>& out,
+              std::vector<uint8_t>& sysex)
 {
     uint64_t tick = start;
     for (const CMIDIEvent& e : track.m_arrEvents) {
@@ -43,7 +44,10 @@ void AddTrack(const CMIDITrack& track, uint16_t number, uint64_t start, std::vec
     }
 }
 
-uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t Le32(const uint8_t* p)
+{
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 }  // namespace
 
@@ -80,8 +84,8 @@ bool BuildSequence(const CSong& song, Sequence& sequence, std::string& error)
     }
     std::vector<RawEvent> merged;
     for (size_t i = 0; i < song.m_arrTracks.size(); ++i)
-        AddTrack(*song.m_arrTracks[i], static_cast<uint16_t>(std::min<size_t>(i, UINT16_MAX)), time.trackStart[i], merged,
-                 sequence.sysex);
+        AddTrack(*song.m_arrTracks[i], static_cast<uint16_t>(std::min<size_t>(i, UINT16_MAX)), time.trackStart[i],
+                 merged, sequence.sysex);
     // Format 2's tracks already follow one another in the clock's ticks.
     std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.tick < b.tick; });
     sequence.events.reserve(merged.size());

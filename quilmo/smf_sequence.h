@@ -26,18 +26,18 @@ struct TimedEvent {
     uint32_t shortMsg;     // packed short message, or 0 for a system exclusive message
     uint32_t sysexOffset;  // into Sequence::sysex (F0 form: bytes begin with F0)
     uint32_t sysexLength;
-    uint16_t track = 0;    // the song's track it comes from (its number from 0)
+    uint16_t track = 0;  // the song's track it comes from (its number from 0)
 };
 
 struct Sequence {
     uint16_t format = 0;
-    uint16_t tracks = 0;       // tracks read
-    uint16_t division = 0;     // as in the header
+    uint16_t tracks = 0;             // tracks read
+    uint16_t division = 0;           // as in the header
     std::vector<TimedEvent> events;  // sorted by time; equal times keep track order
     std::vector<uint8_t> sysex;
-    int64_t endUs = 0;               // the song's end (its longest track's end of track)
+    int64_t endUs = 0;  // the song's end (its longest track's end of track)
     uint64_t endTick = 0;
-    TempoMap tempo;                  // the song's clock, for positions in ticks
+    TempoMap tempo;  // the song's clock, for positions in ticks
 };
 
 // The Standard MIDI File inside a RIFF "RMID" container (its "data" chunk), or bytes

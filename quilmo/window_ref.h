@@ -33,8 +33,10 @@ public:
     void Post(wxEvent* event)
     {
         std::lock_guard lock(m_mutex);
-        if (m_window) wxQueueEvent(m_window, event);
-        else delete event;
+        if (m_window)
+            wxQueueEvent(m_window, event);
+        else
+            delete event;
     }
 
     // Called by wx on the user-interface thread while the window is destroyed.

@@ -56,8 +56,14 @@ const BarRange* FindBar(int id)
     return nullptr;
 }
 
-wxString Wx(const std::string& text) { return wxString::FromUTF8(text); }
-std::string Utf8(const wxString& text) { return text.utf8_string(); }
+wxString Wx(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
+std::string Utf8(const wxString& text)
+{
+    return text.utf8_string();
+}
 
 }  // namespace
 
@@ -71,22 +77,33 @@ CRhythmDlg::CRhythmDlg(wxWindow* parent)
     CentreOnParent();
 
     Bind(wxEVT_INIT_DIALOG, &CRhythmDlg::OnInitDialog, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, IDC_START);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); }, IDC_STOP);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnStart(); }, IDC_START);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnStop(); }, IDC_STOP);
     Bind(EVT_MCINOTIFY, &CRhythmDlg::OnOutputLost, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { End(kEndCancel); }, wxID_CANCEL);
     Bind(wxEVT_CHAR_HOOK, &CRhythmDlg::OnCharHook, this);
     Bind(wxEVT_CLOSE_WINDOW, &CRhythmDlg::OnCloseWindow, this);
-    for (const wxEventTypeTag<wxScrollEvent>& type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
-                             wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
-                             wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP,
+          wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
         Bind(type, &CRhythmDlg::OnVScroll, this);
 }
 
-wxPoint CRhythmDlg::Dlu(int x, int y) const { return ConvertDialogToPixels(wxPoint(x, y)); }
-wxSize CRhythmDlg::DluSize(int cx, int cy) const { return ConvertDialogToPixels(wxSize(cx, cy)); }
+wxPoint CRhythmDlg::Dlu(int x, int y) const
+{
+    return ConvertDialogToPixels(wxPoint(x, y));
+}
+wxSize CRhythmDlg::DluSize(int cx, int cy) const
+{
+    return ConvertDialogToPixels(wxSize(cx, cy));
+}
 
 void CRhythmDlg::CreateControls()
 {
@@ -116,8 +133,14 @@ void CRhythmDlg::CreateControls()
     text(wxID_ANY, "テンポ:", 8, 30, 30, 8, wxALIGN_RIGHT);
 }
 
-CArrowBar* CRhythmDlg::Bar(int id) const { return dynamic_cast<CArrowBar*>(FindWindow(id)); }
-wxStaticText* CRhythmDlg::Text(int id) const { return dynamic_cast<wxStaticText*>(FindWindow(id)); }
+CArrowBar* CRhythmDlg::Bar(int id) const
+{
+    return dynamic_cast<CArrowBar*>(FindWindow(id));
+}
+wxStaticText* CRhythmDlg::Text(int id) const
+{
+    return dynamic_cast<wxStaticText*>(FindWindow(id));
+}
 
 bool CRhythmDlg::TransferDataToWindow()
 {
@@ -189,7 +212,7 @@ bool CRhythmDlg::OpenOutput(bool now)
 void CRhythmDlg::OnStart()
 {
     if (!m_bOutputOpen && !OpenOutput(true)) return;  // said why; Start stays available
-    FindWindow(IDC_START)->Disable();  // for the rest of this dialog's life
+    FindWindow(IDC_START)->Disable();                 // for the rest of this dialog's life
     // A disabled button that keeps the focus takes Esc and Enter from the dialog.
     FindWindow(IDC_STOP)->SetFocus();
     auto number = [this](int id) { return korvanel::CStringToInt(Utf8(Text(id)->GetLabel())); };
@@ -249,8 +272,10 @@ void CRhythmDlg::OnVScroll(wxScrollEvent& event)
     s_output.close(kOutputWord);  // an arrow stops a running rhythm; Start stays disabled
 
     int v = bar->GetScrollPos();
-    if (event.GetEventType() == wxEVT_SCROLL_LINEUP) ++v;
-    else if (event.GetEventType() == wxEVT_SCROLL_LINEDOWN) --v;
+    if (event.GetEventType() == wxEVT_SCROLL_LINEUP)
+        ++v;
+    else if (event.GetEventType() == wxEVT_SCROLL_LINEDOWN)
+        --v;
     if (v < 1) v = 1;
     if (v > range->limit) v = range->limit;
     // The text takes v before the bar confines it; the end-of-scroll notification

@@ -36,8 +36,10 @@ CSMFInfoDlg::CSMFInfoDlg(wxWindow* parent, CKorvanelDoc* document)
     if (parent) CentreOnParent();
 
     Bind(wxEVT_INIT_DIALOG, &CSMFInfoDlg::OnInitDialog, this);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { End(wxID_OK); }, IDC_CLOSE);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnLog(); }, IDC_LOG);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { End(wxID_OK); }, IDC_CLOSE);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnLog(); }, IDC_LOG);
     Bind(wxEVT_CHAR_HOOK, &CSMFInfoDlg::OnCharHook, this);
     // No close box, but a window manager may still ask to close: as Esc.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { End(wxID_CANCEL); });
@@ -86,7 +88,8 @@ void CSMFInfoDlg::OnLog()
     std::string error;
     try {
         const CSong& song = *m_pDoc;
-        if (korvanel::WriteListingLog(korvanel::BuildListing(m_pDoc->PathName(), song), korvanel::kListingLogName, error))
+        if (korvanel::WriteListingLog(korvanel::BuildListing(m_pDoc->PathName(), song), korvanel::kListingLogName,
+                                      error))
             return;
     } catch (const std::exception& e) {  // no memory for the whole listing
         error = e.what();

@@ -37,9 +37,9 @@ class ListingBuilder {
 public:
     // Without a sink the whole listing goes into out; with one, out holds a chunk of
     // whole lines at a time, handed to the sink whenever it is full.
-    explicit ListingBuilder(Listing& out, const ListingSink* sink = nullptr) : m_out(out), m_t(Cp932Texts()), m_sink(sink)
-    {
-    }
+    explicit ListingBuilder(Listing& out, const ListingSink* sink = nullptr)
+        : m_out(out), m_t(Cp932Texts()), m_sink(sink)
+    {}
 
     // The whole listing of song; false when the sink asked to stop.
     bool FillList(const std::string& path, const CSong& song)

@@ -24,10 +24,7 @@ public:
         return std::string_view(m_bytes.get() + begin, m_ends[i] - 2 - begin);
     }
     // Every line followed by CR LF, nothing before the first or after the last.
-    std::span<const uint8_t> LogBytes() const
-    {
-        return {reinterpret_cast<const uint8_t*>(m_bytes.get()), m_size};
-    }
+    std::span<const uint8_t> LogBytes() const { return {reinterpret_cast<const uint8_t*>(m_bytes.get()), m_size}; }
     // Index of the line with the most bytes (0 when there are none).
     size_t LongestLine() const { return m_longest; }
 

@@ -6,9 +6,9 @@
 #include "text/cp932.h"
 
 CListingList::CListingList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxListCtrl(parent, id, pos, size,
-                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_SUNKEN | wxHSCROLL |
-                     wxVSCROLL)
+    : wxListCtrl(
+          parent, id, pos, size,
+          wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL | wxBORDER_SUNKEN | wxHSCROLL | wxVSCROLL)
 {
     InsertColumn(0, wxString());
 }

@@ -62,14 +62,17 @@ std::vector<KeptTrack> TracksKept(std::span<const uint8_t> bytes, CSmfReader& re
             int64_t remain = 0;
         };
         std::vector<Read> reads(chunks.size());
-        EachOnThreads(chunks.size(), [&](size_t i) {
-            CSong none;
-            CSmfReader one(bytes, none);
-            one.SeekTo(chunks[i].start);
-            reads[i].code = SkipTrack(one, reads[i].track);
-            reads[i].end = one.Position();
-            reads[i].remain = one.Remain();
-        }, threads);
+        EachOnThreads(
+            chunks.size(),
+            [&](size_t i) {
+                CSong none;
+                CSmfReader one(bytes, none);
+                one.SeekTo(chunks[i].start);
+                reads[i].code = SkipTrack(one, reads[i].track);
+                reads[i].end = one.Position();
+                reads[i].remain = one.Remain();
+            },
+            threads);
         for (size_t i = 0; i < reads.size(); ++i) {
             if (reads[i].code != kLoadTrackOk) {
                 code = reads[i].code;

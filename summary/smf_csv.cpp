@@ -20,10 +20,7 @@ constexpr size_t kFlushAt = 64 * 1024;
 // per field, and the buffer goes to the sink when it holds kFlushAt bytes.
 class Writer {
 public:
-    explicit Writer(const CsvSink& sink) : m_sink(sink), m_buffer(new char[kFlushAt + kSlack])
-    {
-        m_p = m_buffer.get();
-    }
+    explicit Writer(const CsvSink& sink) : m_sink(sink), m_buffer(new char[kFlushAt + kSlack]) { m_p = m_buffer.get(); }
 
     // Each writes through a local pointer: a char store could alias m_p, which would
     // then be reloaded after every byte.
@@ -166,8 +163,7 @@ class TrackBytes {
 public:
     TrackBytes(const uint8_t* start, size_t present, uint64_t declared)
         : m_start(start), m_present(present), m_declared(declared), m_limit(present + kMaxZeros)
-    {
-    }
+    {}
 
     uint64_t Declared() const { return m_declared; }
     uint64_t Position() const { return m_pos; }
@@ -340,10 +336,10 @@ void WriteUnknown(Writer& w, int track, uint64_t time, uint8_t status)
 }
 
 enum class TrackEnd {
-    kEndTrack,      // its end-of-track event
-    kSpent,         // the tool's count of the track's bytes ran out
-    kAbandoned,     // an event crossed the count's end: its record's start is left as it is
-    kOutOfBytes,    // the zeros ran out inside an event
+    kEndTrack,    // its end-of-track event
+    kSpent,       // the tool's count of the track's bytes ran out
+    kAbandoned,   // an event crossed the count's end: its record's start is left as it is
+    kOutOfBytes,  // the zeros ran out inside an event
     kSinkStopped,
 };
 

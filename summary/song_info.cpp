@@ -46,8 +46,7 @@ bool IsValidUtf8(const uint8_t* p, size_t n)
         for (size_t k = 1; k < len; ++k)
             if ((p[i + k] & 0xC0) != 0x80) return false;
         if (len == 3 && ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0))) return false;
-        if (len == 4 && ((c == 0xF0 && p[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && p[i + 1] >= 0x90)))
-            return false;
+        if (len == 4 && ((c == 0xF0 && p[i + 1] < 0x90) || c > 0xF4 || (c == 0xF4 && p[i + 1] >= 0x90))) return false;
         i += len;
     }
     return true;
@@ -57,7 +56,7 @@ std::string KeyName(int sharps, bool minor)
 {
     static const char* const kMajor[] = {"C♭", "G♭", "D♭", "A♭", "E♭", "B♭", "F", "C",
                                          "G",  "D",  "A",  "E",  "B",  "F♯", "C♯"};
-    static const char* const kMinor[] = {"A♭", "E♭", "B♭", "F", "C", "G", "D", "A",
+    static const char* const kMinor[] = {"A♭", "E♭", "B♭", "F",  "C",  "G",  "D", "A",
                                          "E",  "B",  "F♯", "C♯", "G♯", "D♯", "A♯"};
     if (sharps < -7 || sharps > 7) return std::to_string(sharps) + (minor ? " minor" : " major");
     return std::string((minor ? kMinor : kMajor)[sharps + 7]) + (minor ? " minor" : " major");
@@ -108,8 +107,8 @@ void AppendJsonString(std::string& out, const std::string& text)
 const char* EventKindName(size_t kind)
 {
     static const char* const kNames[kEventKindCount] = {
-        "note_off", "note_on", "poly_pressure", "control_change", "program_change",
-        "channel_pressure", "pitch_bend", "system_exclusive", "meta", "other_system"};
+        "note_off",         "note_on",    "poly_pressure",    "control_change", "program_change",
+        "channel_pressure", "pitch_bend", "system_exclusive", "meta",           "other_system"};
     return kind < kEventKindCount ? kNames[kind] : "?";
 }
 
@@ -228,22 +227,29 @@ std::string SongInfoJson(const SongInfo& info, const std::string& name)
     out += ",\"tempo_given\":" + std::string(info.tempoGiven ? "true" : "false");
     out += ",\"tempo_events\":" + std::to_string(info.tempoEvents);
     out += ",\"time_signature\":";
-    if (info.timeSignature.empty()) out += "null";
-    else AppendJsonString(out, info.timeSignature);
+    if (info.timeSignature.empty())
+        out += "null";
+    else
+        AppendJsonString(out, info.timeSignature);
     out += ",\"key_signature\":";
-    if (info.keySignature.empty()) out += "null";
-    else AppendJsonString(out, info.keySignature);
+    if (info.keySignature.empty())
+        out += "null";
+    else
+        AppendJsonString(out, info.keySignature);
     out += ",\"track_names\":[";
     for (size_t i = 0; i < info.trackNames.size(); ++i) {
         if (i) out += ",";
         AppendJsonString(out, info.trackNames[i]);
     }
     out += "],\"events\":{\"total\":" + std::to_string(info.eventCount);
-    for (size_t k = 0; k < kEventKindCount; ++k) out += std::string(",\"") + EventKindName(k) + "\":" + std::to_string(info.events[k]);
+    for (size_t k = 0; k < kEventKindCount; ++k)
+        out += std::string(",\"") + EventKindName(k) + "\":" + std::to_string(info.events[k]);
     out += "},\"loaded_whole\":" + std::string(info.loadedWhole ? "true" : "false");
     out += ",\"error\":";
-    if (info.loadedWhole) out += "null";
-    else AppendJsonString(out, info.loadMessage);
+    if (info.loadedWhole)
+        out += "null";
+    else
+        AppendJsonString(out, info.loadMessage);
     out += "}\n";
     return out;
 }

@@ -17,8 +17,17 @@ namespace korvanel {
 
 // Kinds of events, in the order they are printed.
 enum EventKind : size_t {
-    kNoteOff, kNoteOn, kPolyPressure, kControlChange, kProgramChange, kChannelPressure, kPitchBend,
-    kSystemExclusive, kMeta, kOtherSystem, kEventKindCount
+    kNoteOff,
+    kNoteOn,
+    kPolyPressure,
+    kControlChange,
+    kProgramChange,
+    kChannelPressure,
+    kPitchBend,
+    kSystemExclusive,
+    kMeta,
+    kOtherSystem,
+    kEventKindCount
 };
 const char* EventKindName(size_t kind);  // "note_off", ...
 
@@ -27,18 +36,18 @@ struct SongInfo {
     int tracksAnnounced = 0;
     int tracksHeld = 0;
     int division = 0;
-    uint64_t ticks = 0;                 // the latest event's time over all tracks
-    std::optional<double> seconds;      // none when the division gives no time (0)
-    double firstTempoBpm = 120;         // 120 when the song has no tempo event
+    uint64_t ticks = 0;             // the latest event's time over all tracks
+    std::optional<double> seconds;  // none when the division gives no time (0)
+    double firstTempoBpm = 120;     // 120 when the song has no tempo event
     bool tempoGiven = false;
     size_t tempoEvents = 0;
-    std::string timeSignature;          // "4/4", empty when none
-    std::string keySignature;           // "E♭ major", empty when none
+    std::string timeSignature;            // "4/4", empty when none
+    std::string keySignature;             // "E♭ major", empty when none
     std::vector<std::string> trackNames;  // UTF-8, one a track held ("" for none)
     std::array<uint64_t, kEventKindCount> events{};
     uint64_t eventCount = 0;
     bool loadedWhole = false;
-    std::string loadMessage;            // the load's message when not whole
+    std::string loadMessage;  // the load's message when not whole
 };
 
 SongInfo SummarizeSong(const CSong& song, const LoadOutcome& outcome);

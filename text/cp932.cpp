@@ -30,13 +30,19 @@ size_t Utf8SequenceLength(unsigned char lead)
     return 1;
 }
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsLeadByte(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 constexpr unsigned kFirstTrail = 0x40;
 constexpr unsigned kTrailCount = 0xFC - 0x40 + 1;
 
 // Index of a lead byte among the 60 lead bytes.
-unsigned LeadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + (0x9F - 0x81 + 1); }
+unsigned LeadIndex(unsigned char b)
+{
+    return b <= 0x9F ? b - 0x81 : b - 0xE0 + (0x9F - 0x81 + 1);
+}
 constexpr unsigned kLeadCount = (0x9F - 0x81 + 1) + (0xFC - 0xE0 + 1);
 
 // c as UTF-8 at p (room for 4 bytes); returns the end.
@@ -148,7 +154,10 @@ const EncodeTable& Encoder()
     return table;
 }
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 // The character whose UTF-8 sequence starts at utf8[i], and its length; false for a
 // sequence that is not valid UTF-8 (a stray or overlong form, a surrogate, one cut off).

@@ -10,14 +10,16 @@ constexpr const char kLowerRow[] = "ZSXDCVGBHNJM";
 constexpr const char kUpperRow[] = "Q2W3ER5T6Y7UI9O0P";
 }  // namespace
 
-std::optional<int> ComputerKeys::Offset(int key) {
+std::optional<int> ComputerKeys::Offset(int key)
+{
     if (key <= 0 || key > 127) return std::nullopt;
     if (const char* at = std::strchr(kLowerRow, key)) return int(at - kLowerRow);
     if (const char* at = std::strchr(kUpperRow, key)) return 12 + int(at - kUpperRow);
     return std::nullopt;
 }
 
-std::optional<int> ComputerKeys::Press(int key) {
+std::optional<int> ComputerKeys::Press(int key)
+{
     const std::optional<int> offset = Offset(key);
     if (!offset || m_held.count(key)) return std::nullopt;
     const int note = m_nBase + *offset;
@@ -26,7 +28,8 @@ std::optional<int> ComputerKeys::Press(int key) {
     return note;
 }
 
-std::optional<int> ComputerKeys::Release(int key) {
+std::optional<int> ComputerKeys::Release(int key)
+{
     const auto it = m_held.find(key);
     if (it == m_held.end()) return std::nullopt;
     const int note = it->second;
@@ -34,7 +37,8 @@ std::optional<int> ComputerKeys::Release(int key) {
     return note;
 }
 
-std::vector<int> ComputerKeys::ReleaseAll() {
+std::vector<int> ComputerKeys::ReleaseAll()
+{
     std::vector<int> notes;
     for (const auto& [key, note] : m_held) notes.push_back(note);
     m_held.clear();
@@ -42,18 +46,21 @@ std::vector<int> ComputerKeys::ReleaseAll() {
     return notes;
 }
 
-bool ComputerKeys::OctaveDown() {
+bool ComputerKeys::OctaveDown()
+{
     if (m_nBase - 12 < kLowestBase) return false;
     m_nBase -= 12;
     return true;
 }
 
-bool ComputerKeys::OctaveUp() {
+bool ComputerKeys::OctaveUp()
+{
     if (m_nBase + 12 > kHighestBase) return false;
     m_nBase += 12;
     return true;
 }
 
-void ComputerKeys::SetBase(int base) {
+void ComputerKeys::SetBase(int base)
+{
     m_nBase = std::clamp(base - base % 12, kLowestBase, kHighestBase);
 }

@@ -24,38 +24,42 @@ constexpr const char* kChannelKey = "nChannel";  // 1-16
 constexpr const char* kProgramKey = "nProgram";  // 1-128
 
 // A stored value outside its range is read as the first of it.
-int StoredSetting(const char* key, int highest) {
+int StoredSetting(const char* key, int highest)
+{
     const long value = korvanel::ProfileReadInt(kSection, key, 1);
     return value >= 1 && value <= highest ? int(value) : 1;
 }
 
-wxString NoteName(int note) {
+wxString NoteName(int note)
+{
     static const char* const kNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     return wxString::Format("%s%d", kNames[note % 12], note / 12 - 1);
 }
 
-wxRect DisplayArea(const wxWindow* window) {
+wxRect DisplayArea(const wxWindow* window)
+{
     const int index = window ? wxDisplay::GetFromWindow(window) : wxNOT_FOUND;
     return wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
 }
 }  // namespace
 
 KeyboardFrame::KeyboardFrame(wxWindow* parent, KeyboardHandler* handler)
-    : wxFrame(parent, wxID_ANY, wxString::FromUTF8("キーボード"), wxDefaultPosition,
-              wxDefaultSize, parent ? kStyle | wxFRAME_FLOAT_ON_PARENT : kStyle,
-              "tomvalek-keyboard") {
+    : wxFrame(parent, wxID_ANY, wxString::FromUTF8("キーボード"), wxDefaultPosition, wxDefaultSize,
+              parent ? kStyle | wxFRAME_FLOAT_ON_PARENT : kStyle, "tomvalek-keyboard")
+{
     auto* controls = new wxPanel(this);
-    m_pChannel = new wxChoice(controls, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
-                              wxDefaultValidator, kChannelName);
+    m_pChannel = new wxChoice(controls, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
+                              kChannelName);
     for (int channel = 1; channel <= 16; ++channel) m_pChannel->Append(wxString::Format("%d", channel));
     m_pChannel->SetSelection(StoredSetting(kChannelKey, 16) - 1);
-    m_pProgram = new wxSpinCtrl(controls, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 1, 128, StoredSetting(kProgramKey, 128),
-                                kProgramName);
+    m_pProgram =
+        new wxSpinCtrl(controls, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                       wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER, 1, 128, StoredSetting(kProgramKey, 128), kProgramName);
     m_pOctave = new wxStaticText(controls, wxID_ANY, wxString());
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     const auto label = [&](const char* text) {
-        row->Add(new wxStaticText(controls, wxID_ANY, wxString::FromUTF8(text)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+        row->Add(new wxStaticText(controls, wxID_ANY, wxString::FromUTF8(text)), 0, wxALIGN_CENTER_VERTICAL | wxLEFT,
+                 8);
     };
     label("チャンネル");
     row->Add(m_pChannel, 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
@@ -83,17 +87,25 @@ KeyboardFrame::KeyboardFrame(wxWindow* parent, KeyboardHandler* handler)
     Bind(wxEVT_CLOSE_WINDOW, &KeyboardFrame::OnClose, this);
 }
 
-void KeyboardFrame::SetHandler(KeyboardHandler* handler) {
+void KeyboardFrame::SetHandler(KeyboardHandler* handler)
+{
     m_pHandler = handler;
     m_pPanel->SetHandler(handler);
     if (m_pHandler) m_pHandler->ChooseSound(Channel() - 1, Program() - 1, false);
 }
 
-int KeyboardFrame::Channel() const { return m_pChannel->GetSelection() + 1; }
+int KeyboardFrame::Channel() const
+{
+    return m_pChannel->GetSelection() + 1;
+}
 
-int KeyboardFrame::Program() const { return m_pProgram->GetValue(); }
+int KeyboardFrame::Program() const
+{
+    return m_pProgram->GetValue();
+}
 
-void KeyboardFrame::OnSoundChosen() {
+void KeyboardFrame::OnSoundChosen()
+{
     m_pPanel->ReleaseAll();
     korvanel::ProfileWriteInt(kSection, kChannelKey, Channel());
     korvanel::ProfileWriteInt(kSection, kProgramKey, Program());
@@ -101,11 +113,13 @@ void KeyboardFrame::OnSoundChosen() {
     if (m_pHandler) m_pHandler->ChooseSound(Channel() - 1, Program() - 1, true);
 }
 
-void KeyboardFrame::ShowOctave(int base) {
+void KeyboardFrame::ShowOctave(int base)
+{
     m_pOctave->SetLabel(wxString::FromUTF8("Z = ") + NoteName(base) + wxString::FromUTF8("  (← → オクターブ)"));
 }
 
-void KeyboardFrame::ShowBeside() {
+void KeyboardFrame::ShowBeside()
+{
     if (!m_bPlaced) {
         PlaceBesideParent();
         m_bPlaced = true;
@@ -115,12 +129,14 @@ void KeyboardFrame::ShowBeside() {
     m_pPanel->SetFocus();  // the computer keys play the notes
 }
 
-bool KeyboardFrame::Show(bool show) {
+bool KeyboardFrame::Show(bool show)
+{
     if (!show) m_pPanel->ReleaseAll();
     return wxFrame::Show(show);
 }
 
-void KeyboardFrame::SetStatus(const wxString& text) {
+void KeyboardFrame::SetStatus(const wxString& text)
+{
     wxStatusBar* bar = GetStatusBar();
     if (text.empty()) {
         if (bar) bar->SetStatusText(wxString());
@@ -137,7 +153,8 @@ void KeyboardFrame::SetStatus(const wxString& text) {
 
 // Below the parent frame, left edges aligned; moved up or left as far as needed to stay
 // on the parent's display. Without a parent, centred on the first display.
-void KeyboardFrame::PlaceBesideParent() {
+void KeyboardFrame::PlaceBesideParent()
+{
     wxWindow* parent = GetParent();
     const wxRect area = DisplayArea(parent);
     const wxSize size = GetSize();
@@ -153,7 +170,8 @@ void KeyboardFrame::PlaceBesideParent() {
     Move(x, y);
 }
 
-bool KeyboardFrame::OthersKeepAppAlive() const {
+bool KeyboardFrame::OthersKeepAppAlive() const
+{
     for (wxWindow* window : wxTopLevelWindows) {
         auto* tlw = static_cast<wxTopLevelWindow*>(window);
         if (tlw != this && !tlw->IsBeingDeleted() && !wxTheApp->IsScheduledForDestruction(tlw) &&
@@ -166,7 +184,8 @@ bool KeyboardFrame::OthersKeepAppAlive() const {
 // The close box only hides the window. A close that cannot be refused, or one asked for
 // while the program is ending (the owner going away, or no other window left to come
 // back to), is let through, so the keyboard never holds the program open.
-void KeyboardFrame::OnClose(wxCloseEvent& event) {
+void KeyboardFrame::OnClose(wxCloseEvent& event)
+{
     wxWindow* parent = GetParent();
     const bool ending = parent ? parent->IsBeingDeleted() : !OthersKeepAppAlive();
     if (event.CanVeto() && !ending) {

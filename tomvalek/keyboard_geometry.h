@@ -15,9 +15,7 @@ struct KeyRect {
     int width = 0;
     int height = 0;
     bool IsEmpty() const { return width <= 0 || height <= 0; }
-    bool Contains(int px, int py) const {
-        return px >= x && px < x + width && py >= y && py < y + height;
-    }
+    bool Contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 class KeyboardGeometry {
@@ -34,8 +32,7 @@ public:
 
     // The range is widened to white keys at both ends and kept within 0-127; sizes below
     // one pixel become one pixel.
-    KeyboardGeometry(int lowest, int highest, int whiteWidth, int height, int originX = 0,
-                     int originY = 0);
+    KeyboardGeometry(int lowest, int highest, int whiteWidth, int height, int originX = 0, int originY = 0);
     // The widest keys that fit the area, the keyboard centred in it horizontally.
     static KeyboardGeometry Fit(int lowest, int highest, int areaWidth, int areaHeight);
 

@@ -18,9 +18,13 @@ const wxColour kBlackPressedBottom(80, 150, 235);
 const wxColour kLabel(120, 120, 120);
 const wxColour kMiddleC(224, 112, 26);
 
-wxString OctaveLabel(int note) { return wxString::Format("C%d", note / 12 - 1); }
+wxString OctaveLabel(int note)
+{
+    return wxString::Format("C%d", note / 12 - 1);
+}
 
-void DrawWhiteKeys(wxDC& dc, const KeyboardGeometry& g, const KeyboardState& state) {
+void DrawWhiteKeys(wxDC& dc, const KeyboardGeometry& g, const KeyboardState& state)
+{
     dc.SetPen(wxPen(kKeyEdge));
     for (int note = g.Lowest(); note <= g.Highest(); ++note) {
         if (KeyboardGeometry::IsBlack(note)) continue;
@@ -33,7 +37,8 @@ void DrawWhiteKeys(wxDC& dc, const KeyboardGeometry& g, const KeyboardState& sta
 
 // The C of each octave is named at the foot of its key; middle C also gets a dot, in its
 // own colour, so it can be found at a glance even when the keys are too narrow for text.
-void DrawOctaveMarks(wxDC& dc, const KeyboardGeometry& g) {
+void DrawOctaveMarks(wxDC& dc, const KeyboardGeometry& g)
+{
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     font.SetPointSize(7);
     for (int note = g.Lowest(); note <= g.Highest(); ++note) {
@@ -58,14 +63,15 @@ void DrawOctaveMarks(wxDC& dc, const KeyboardGeometry& g) {
     }
 }
 
-void DrawBlackKeys(wxDC& dc, const KeyboardGeometry& g, const KeyboardState& state) {
+void DrawBlackKeys(wxDC& dc, const KeyboardGeometry& g, const KeyboardState& state)
+{
     for (int note = g.Lowest(); note <= g.Highest(); ++note) {
         if (!KeyboardGeometry::IsBlack(note)) continue;
         const KeyRect r = g.Rect(note);
         const bool down = state.IsDown(note);
         const wxRect rect(r.x, r.y, r.width, r.height);
-        dc.GradientFillLinear(rect, down ? kBlackPressedTop : kBlackTop,
-                              down ? kBlackPressedBottom : kBlackBottom, wxSOUTH);
+        dc.GradientFillLinear(rect, down ? kBlackPressedTop : kBlackTop, down ? kBlackPressedBottom : kBlackBottom,
+                              wxSOUTH);
         dc.SetPen(wxPen(*wxBLACK));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(rect);
@@ -74,12 +80,11 @@ void DrawBlackKeys(wxDC& dc, const KeyboardGeometry& g, const KeyboardState& sta
 }  // namespace
 
 KeyboardPanel::KeyboardPanel(wxWindow* parent, KeyboardHandler* handler)
-    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-               wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS, kName),
-      m_state(handler) {
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS, kName),
+      m_state(handler)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    const KeyboardGeometry range(KeyboardGeometry::kDefaultLowest,
-                                 KeyboardGeometry::kDefaultHighest, 1, 1);
+    const KeyboardGeometry range(KeyboardGeometry::kDefaultLowest, KeyboardGeometry::kDefaultHighest, 1, 1);
     SetMinClientSize(wxSize(range.WhiteKeyCount() * kMinWhiteWidth, kKeyHeight / 2));
     SetInitialSize(wxSize(range.WhiteKeyCount() * kWhiteWidth, kKeyHeight));
 
@@ -96,37 +101,42 @@ KeyboardPanel::KeyboardPanel(wxWindow* parent, KeyboardHandler* handler)
     Bind(wxEVT_KILL_FOCUS, &KeyboardPanel::OnKillFocus, this);
 }
 
-KeyboardPanel::~KeyboardPanel() {
+KeyboardPanel::~KeyboardPanel()
+{
     if (HasCapture()) ReleaseMouse();
     m_state.AllNotesOff();
 }
 
-void KeyboardPanel::SetHandler(KeyboardHandler* handler) {
+void KeyboardPanel::SetHandler(KeyboardHandler* handler)
+{
     m_gesture.Release();
     m_state.SetHandler(handler);
     Refresh();
 }
 
-void KeyboardPanel::ReleaseAll() {
+void KeyboardPanel::ReleaseAll()
+{
     EndGesture();
     m_keys.ReleaseAll();
     m_state.AllNotesOff();
     Refresh();
 }
 
-void KeyboardPanel::ReleaseKeys() {
+void KeyboardPanel::ReleaseKeys()
+{
     bool changed = false;
     for (int note : m_keys.ReleaseAll()) changed |= m_state.NoteOff(note);
     if (changed) Refresh();
 }
 
-KeyboardGeometry KeyboardPanel::Geometry() const {
+KeyboardGeometry KeyboardPanel::Geometry() const
+{
     const wxSize size = GetClientSize();
-    return KeyboardGeometry::Fit(KeyboardGeometry::kDefaultLowest, KeyboardGeometry::kDefaultHighest,
-                                 size.x, size.y);
+    return KeyboardGeometry::Fit(KeyboardGeometry::kDefaultLowest, KeyboardGeometry::kDefaultHighest, size.x, size.y);
 }
 
-void KeyboardPanel::OnPaint(wxPaintEvent&) {
+void KeyboardPanel::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(kBackground));
     dc.Clear();
@@ -136,7 +146,8 @@ void KeyboardPanel::OnPaint(wxPaintEvent&) {
     DrawBlackKeys(dc, g, m_state);
 }
 
-void KeyboardPanel::OnLeftDown(wxMouseEvent& event) {
+void KeyboardPanel::OnLeftDown(wxMouseEvent& event)
+{
     SetFocus();  // the computer keys play here from now
     // The capture keeps the drag (and its release) ours when the pointer leaves the keys.
     if (!HasCapture()) CaptureMouse();
@@ -144,33 +155,38 @@ void KeyboardPanel::OnLeftDown(wxMouseEvent& event) {
     Refresh();
 }
 
-void KeyboardPanel::OnLeftUp(wxMouseEvent&) {
+void KeyboardPanel::OnLeftUp(wxMouseEvent&)
+{
     EndGesture();
     Refresh();
 }
 
-void KeyboardPanel::OnMotion(wxMouseEvent& event) {
+void KeyboardPanel::OnMotion(wxMouseEvent& event)
+{
     if (!m_gesture.Active()) return;
     const auto before = m_gesture.Sounding();
     m_gesture.Drag(Geometry(), event.GetX(), event.GetY());
     if (m_gesture.Sounding() != before) Refresh();
 }
 
-void KeyboardPanel::OnLeave(wxMouseEvent& event) {
+void KeyboardPanel::OnLeave(wxMouseEvent& event)
+{
     // GTK also reports a crossing when the capture starts, with the pointer still inside.
     if (!m_gesture.Sounding() || GetClientRect().Contains(event.GetPosition())) return;
     m_gesture.Leave();
     Refresh();
 }
 
-void KeyboardPanel::OnCaptureLost(wxMouseCaptureLostEvent&) {
+void KeyboardPanel::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
     // The capture is already gone: only the note is left to stop.
     m_gesture.Release();
     Refresh();
 }
 
 // A key with Ctrl or Alt belongs to the window (its shortcuts), not to the notes.
-void KeyboardPanel::OnKeyDown(wxKeyEvent& event) {
+void KeyboardPanel::OnKeyDown(wxKeyEvent& event)
+{
     const int key = event.GetKeyCode();
     if (event.HasModifiers()) {
         event.Skip();
@@ -188,7 +204,8 @@ void KeyboardPanel::OnKeyDown(wxKeyEvent& event) {
     if (const auto note = m_keys.Press(key); note && m_state.NoteOn(*note, ComputerKeys::kVelocity)) Refresh();
 }
 
-void KeyboardPanel::OnKeyUp(wxKeyEvent& event) {
+void KeyboardPanel::OnKeyUp(wxKeyEvent& event)
+{
     const auto note = m_keys.Release(event.GetKeyCode());
     if (!note) {
         event.Skip();
@@ -198,12 +215,14 @@ void KeyboardPanel::OnKeyUp(wxKeyEvent& event) {
 }
 
 // Releases would go to another window from now: the keys' notes stop here.
-void KeyboardPanel::OnKillFocus(wxFocusEvent& event) {
+void KeyboardPanel::OnKillFocus(wxFocusEvent& event)
+{
     ReleaseKeys();
     event.Skip();
 }
 
-void KeyboardPanel::EndGesture() {
+void KeyboardPanel::EndGesture()
+{
     m_gesture.Release();
     if (HasCapture()) ReleaseMouse();
 }

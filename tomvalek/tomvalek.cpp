@@ -21,17 +21,17 @@ struct Library {
     std::unique_ptr<QuilmoKeyboardHandler> quilmo;
     KeyboardHandler* testHandler = nullptr;
 
-    KeyboardHandler* Handler() const {
-        return testHandler ? testHandler : static_cast<KeyboardHandler*>(quilmo.get());
-    }
+    KeyboardHandler* Handler() const { return testHandler ? testHandler : static_cast<KeyboardHandler*>(quilmo.get()); }
 };
 
-Library& Lib() {
+Library& Lib()
+{
     static Library library;
     return library;
 }
 
-KeyboardFrame* CreateWindow(wxWindow* view) {
+KeyboardFrame* CreateWindow(wxWindow* view)
+{
     wxWindow* owner = view ? wxGetTopLevelParent(view) : nullptr;
     if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
     if (owner && owner->IsBeingDeleted()) return nullptr;
@@ -48,9 +48,13 @@ KeyboardFrame* CreateWindow(wxWindow* view) {
 }
 }  // namespace
 
-void InitTomvalek() { Lib(); }
+void InitTomvalek()
+{
+    Lib();
+}
 
-void DispKeyBoard(bool show, wxWindow* view) {
+void DispKeyBoard(bool show, wxWindow* view)
+{
     Library& lib = Lib();
     if (!show) {
         if (lib.window) lib.window->Hide();
@@ -61,9 +65,13 @@ void DispKeyBoard(bool show, wxWindow* view) {
     if (frame) frame->ShowBeside();
 }
 
-wxFrame* TomvalekTestWindow() { return Lib().window.get(); }
+wxFrame* TomvalekTestWindow()
+{
+    return Lib().window.get();
+}
 
-void TomvalekTestSetHandler(KeyboardHandler* handler) {
+void TomvalekTestSetHandler(KeyboardHandler* handler)
+{
     Library& lib = Lib();
     lib.testHandler = handler;
     if (lib.window) lib.window->SetHandler(lib.Handler());

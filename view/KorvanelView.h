@@ -267,17 +267,17 @@ private:
     // Where the document's events fall on the time axis; reset with each new or opened
     // document, brought up to date by every paint.
     korvanel::SongPaintIndex m_paintIndex;
-    korvanel::SongTime m_songTime;       // of the song shown (and played)
+    korvanel::SongTime m_songTime;                     // of the song shown (and played)
     std::optional<korvanel::SongTime> m_preparedTime;  // for the next initial update
     std::optional<korvanel::SongPaintIndex> m_preparedIndex;
-    korvanel::PlayMarks m_marks;         // where the marks were last asked to be drawn
+    korvanel::PlayMarks m_marks;           // where the marks were last asked to be drawn
     std::optional<uint64_t> m_cursorTick;  // the tick sounding, while a song plays
-    uint64_t m_startTick = 0;            // in the song's clock; 0: from the beginning
-    std::optional<uint64_t> m_endTick;   // the loop's end point, in the song's clock
+    uint64_t m_startTick = 0;              // in the song's clock; 0: from the beginning
+    std::optional<uint64_t> m_endTick;     // the loop's end point, in the song's clock
     bool m_bLoop = false;
     unsigned m_tempoPercent = 100;
     std::vector<bool> m_muted, m_soloed;  // by track
     bool m_bPaused = false;
-    std::string m_strLivePath;           // the path a recording will get
+    std::string m_strLivePath;  // the path a recording will get
     std::unique_ptr<wxTimer> m_cursorTimer;
 };

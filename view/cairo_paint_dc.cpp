@@ -17,7 +17,10 @@ void CairoPaintDC::Text(int x, int y, const std::string& text)
     m_text.Draw(m_cr, x, y, text);
 }
 
-TextExtent CairoPaintDC::MeasureText(const std::string& text) { return m_text.Measure(text); }
+TextExtent CairoPaintDC::MeasureText(const std::string& text)
+{
+    return m_text.Measure(text);
+}
 
 void CairoPaintDC::Line(int x1, int y1, int x2, int y2)
 {

@@ -37,7 +37,10 @@ void PartDeflater::Deflate(const uint8_t* data, size_t length, bool last, Deflat
     part.bytes.assign(m_out.data(), m_out.data() + m_z.total_out);
 }
 
-unsigned DeflateThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned DeflateThreads()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
 
 void RunOnThreads(size_t jobs, unsigned threads, const std::function<void(unsigned worker, size_t job)>& job)
 {
@@ -83,8 +86,8 @@ bool DeflateOnThreads(const uint8_t* data, size_t length, int level, int strateg
     for (unsigned t = 0; t < threads; ++t) deflaters.push_back(std::make_unique<PartDeflater>(level, strategy));
     RunOnThreads(parts.size(), threads, [&](unsigned worker, size_t i) {
         const size_t from = i * partBytes;
-        deflaters[worker]->Deflate(data + from, std::min(partBytes, length - std::min(length, from)), i + 1 == parts.size(),
-                                   parts[i]);
+        deflaters[worker]->Deflate(data + from, std::min(partBytes, length - std::min(length, from)),
+                                   i + 1 == parts.size(), parts[i]);
     });
     out = ZlibHeader(level);
     for (const DeflatedPart& part : parts) {

@@ -28,15 +28,9 @@ std::string PaintOp::ToString() const
         }
         return line;
     }
-    case kLine:
-        std::snprintf(numbers, sizeof numbers, "line %d %d %d %d", a, b, c, d);
-        break;
-    case kEllipse:
-        std::snprintf(numbers, sizeof numbers, "ellipse %d %d %d %d", a, b, c, d);
-        break;
-    case kRect:
-        std::snprintf(numbers, sizeof numbers, "rect %d %d %d %d", a, b, c, d);
-        break;
+    case kLine: std::snprintf(numbers, sizeof numbers, "line %d %d %d %d", a, b, c, d); break;
+    case kEllipse: std::snprintf(numbers, sizeof numbers, "ellipse %d %d %d %d", a, b, c, d); break;
+    case kRect: std::snprintf(numbers, sizeof numbers, "rect %d %d %d %d", a, b, c, d); break;
     }
     return numbers;
 }

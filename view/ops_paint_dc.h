@@ -24,10 +24,8 @@ struct PaintOp {
 
 class RecordingPaintDC : public PaintDC {
 public:
-    explicit RecordingPaintDC(int cellWidth = 8, int cellHeight = 16)
-        : m_cellWidth(cellWidth), m_cellHeight(cellHeight)
-    {
-    }
+    explicit RecordingPaintDC(int cellWidth = 8, int cellHeight = 16) : m_cellWidth(cellWidth), m_cellHeight(cellHeight)
+    {}
 
     void Text(int x, int y, const std::string& text) override;
     TextExtent MeasureText(const std::string& text) override;

@@ -15,7 +15,10 @@
 namespace korvanel {
 namespace {
 
-cairo_status_t Discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+cairo_status_t Discard(void*, const unsigned char*, unsigned int)
+{
+    return CAIRO_STATUS_SUCCESS;
+}
 
 std::string Printed(const char* format, long long a, long long b = 0) __attribute__((format(printf, 1, 0)));
 std::string Printed(const char* format, long long a, long long b)
@@ -49,7 +52,11 @@ std::string Utf16Hex(const std::string& utf8)
 // The document's objects, numbered in the order they are added, and the file.
 class Document {
 public:
-    int Reserve() { m_offsets.push_back(0); return int(m_offsets.size()); }
+    int Reserve()
+    {
+        m_offsets.push_back(0);
+        return int(m_offsets.size());
+    }
     void Put(int number, const std::string& body)
     {
         m_offsets[size_t(number - 1)] = m_file.size();
@@ -98,7 +105,10 @@ PdfPaintDC::~PdfPaintDC()
     cairo_surface_destroy(m_scratchSurface);
 }
 
-void PdfPaintDC::Put(const char* text) { m_content += text; }
+void PdfPaintDC::Put(const char* text)
+{
+    m_content += text;
+}
 
 void PdfPaintDC::Fill(int grey)
 {
@@ -221,8 +231,14 @@ std::pair<int, int> PdfPaintDC::Define(cairo_scaled_font_t* font, unsigned long 
     for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data; i += path->data[i].header.length) {
         const cairo_path_data_t* d = &path->data[i];
         switch (d->header.type) {
-        case CAIRO_PATH_MOVE_TO: point(d[1].point.x, d[1].point.y); outline += "m\n"; break;
-        case CAIRO_PATH_LINE_TO: point(d[1].point.x, d[1].point.y); outline += "l\n"; break;
+        case CAIRO_PATH_MOVE_TO:
+            point(d[1].point.x, d[1].point.y);
+            outline += "m\n";
+            break;
+        case CAIRO_PATH_LINE_TO:
+            point(d[1].point.x, d[1].point.y);
+            outline += "l\n";
+            break;
         case CAIRO_PATH_CURVE_TO:
             for (int k = 1; k <= 3; ++k) point(d[k].point.x, d[k].point.y);
             outline += "c\n";
@@ -253,22 +269,24 @@ void PdfPaintDC::Text(int x, int y, const std::string& text)
     std::vector<Seen> seen;
     std::string boxes;
     // Only noted while Pango lays out (its lock is held); defined after.
-    m_text.Glyphs(m_scratch, x, y, text, [&](cairo_scaled_font_t* font, unsigned long glyph, double gx, double gy,
-                                             double advance, const std::string& characters) {
-        if (!font) {  // a character no font has: an empty box, as Pango draws one
-            Number(boxes, gx + 1.5);
-            boxes += ' ';
-            Number(boxes, gy - kPictureFontSize * 0.75 + 0.5);
-            boxes += ' ';
-            Number(boxes, std::max(1.0, advance - 3));
-            boxes += ' ';
-            Number(boxes, kPictureFontSize * 0.75 - 1);
-            boxes += " re S\n";
-            return;
-        }
-        if (m_held.insert(font).second) cairo_scaled_font_reference(font);  // its address names its glyphs
-        seen.push_back({font, glyph, gx, gy, characters});
-    });
+    m_text.Glyphs(m_scratch, x, y, text,
+                  [&](cairo_scaled_font_t* font, unsigned long glyph, double gx, double gy, double advance,
+                      const std::string& characters) {
+                      if (!font) {  // a character no font has: an empty box, as Pango draws one
+                          Number(boxes, gx + 1.5);
+                          boxes += ' ';
+                          Number(boxes, gy - kPictureFontSize * 0.75 + 0.5);
+                          boxes += ' ';
+                          Number(boxes, std::max(1.0, advance - 3));
+                          boxes += ' ';
+                          Number(boxes, kPictureFontSize * 0.75 - 1);
+                          boxes += " re S\n";
+                          return;
+                      }
+                      if (m_held.insert(font).second)
+                          cairo_scaled_font_reference(font);  // its address names its glyphs
+                      seen.push_back({font, glyph, gx, gy, characters});
+                  });
     m_content += boxes;
     if (seen.empty()) return;
     Fill(0);
@@ -307,8 +325,8 @@ bool PdfPaintDC::Finish(std::vector<uint8_t>& bytes, std::string& error)
                           Printed(" /Contents %lld 0 R /Resources << /Font << ", content) + fonts + ">> >> >>");
 
         std::vector<uint8_t> packed;
-        if (!DeflateOnThreads(reinterpret_cast<const uint8_t*>(m_content.data()), m_content.size(), 1, Z_DEFAULT_STRATEGY,
-                              DeflateThreads(), size_t(512) << 10, packed)) {
+        if (!DeflateOnThreads(reinterpret_cast<const uint8_t*>(m_content.data()), m_content.size(), 1,
+                              Z_DEFAULT_STRATEGY, DeflateThreads(), size_t(512) << 10, packed)) {
             error = "The PDF file could not be compressed (zlib failed).";
             return false;
         }
@@ -326,12 +344,14 @@ bool PdfPaintDC::Finish(std::vector<uint8_t>& bytes, std::string& error)
                 names += Printed("/g%lld %lld 0 R ", (long long)code, proc);
                 Number(widths, g.advance);
                 widths += ' ';
-                if (code % 100 == 0) map += Printed("%lld beginbfchar\n", (long long)std::min<size_t>(100, font->glyphs.size() - code));
+                if (code % 100 == 0)
+                    map += Printed("%lld beginbfchar\n", (long long)std::min<size_t>(100, font->glyphs.size() - code));
                 map += Printed("<%02llX> <", (long long)code) + Utf16Hex(g.characters) + ">\n";
                 if (code % 100 == 99 || code + 1 == font->glyphs.size()) map += "endbfchar\n";
                 double l = 0, b = 0, r = 0, t = 0;
                 std::sscanf(g.outline.c_str(), "%*s %*s %lf %lf %lf %lf", &l, &b, &r, &t);
-                left = std::min(left, l), bottom = std::min(bottom, b), right = std::max(right, r), top = std::max(top, t);
+                left = std::min(left, l), bottom = std::min(bottom, b), right = std::max(right, r),
+                top = std::max(top, t);
             }
             doc.Put(procs, "<< " + names + ">>");
             doc.PutStream(toUnicode, "",
@@ -341,7 +361,8 @@ bool PdfPaintDC::Finish(std::vector<uint8_t>& bytes, std::string& error)
                           "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" +
                               map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend");
             std::string differences;
-            for (size_t code = 0; code < font->glyphs.size(); ++code) differences += Printed("/g%lld ", (long long)code);
+            for (size_t code = 0; code < font->glyphs.size(); ++code)
+                differences += Printed("/g%lld ", (long long)code);
             std::string box;
             for (double v : {left, bottom, right, top}) {
                 Number(box, v);

@@ -72,11 +72,16 @@ bool PictureFormatFromPath(const std::string& path, PictureFormat& format)
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == "ops") format = PictureFormat::kOps;
-    else if (ext == "png") format = PictureFormat::kPng;
-    else if (ext == "svg") format = PictureFormat::kSvg;
-    else if (ext == "pdf") format = PictureFormat::kPdf;
-    else return false;
+    if (ext == "ops")
+        format = PictureFormat::kOps;
+    else if (ext == "png")
+        format = PictureFormat::kPng;
+    else if (ext == "svg")
+        format = PictureFormat::kSvg;
+    else if (ext == "pdf")
+        format = PictureFormat::kPdf;
+    else
+        return false;
     return true;
 }
 
@@ -116,9 +121,10 @@ bool PictureBytes(const SongPaintInput& input, PictureFormat format, std::vector
     const int width = std::max(1, int(extent.cx)), height = std::max(1, int(extent.cy));
     if (format == PictureFormat::kPng) {
         if (width > kMaxImageSide || height > kMaxImageSide) {
-            error = Format("The picture is %d x %d pixels, too large for a PNG image (at most 32767 a side); "
-                           "write an SVG or PDF file instead.",
-                           width, height);
+            error = Format(
+                "The picture is %d x %d pixels, too large for a PNG image (at most 32767 a side); "
+                "write an SVG or PDF file instead.",
+                width, height);
             return false;
         }
         return PicturePng(in, width, height, bytes, error);
@@ -126,9 +132,10 @@ bool PictureBytes(const SongPaintInput& input, PictureFormat format, std::vector
     // Vector files are written as they are painted, but viewers take long over more
     // shapes than this.
     if (primitives > kMaxVectorPrimitives) {
-        error = FormatCount("The picture has %zu marks, lines and texts; an SVG or PDF file is written with at "
-                            "most %zu (viewers take long over more); write a PNG file instead.",
-                            primitives, kMaxVectorPrimitives);
+        error = FormatCount(
+            "The picture has %zu marks, lines and texts; an SVG or PDF file is written with at "
+            "most %zu (viewers take long over more); write a PNG file instead.",
+            primitives, kMaxVectorPrimitives);
         return false;
     }
     if (format == PictureFormat::kSvg) {

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint8_t kFilterUp = 2;
 constexpr size_t kSliceBytes = size_t(256) << 10;  // filtered bytes a thread compresses at once
-constexpr size_t kMaxChunk = size_t(1) << 30;    // PNG chunks hold less than 2^31 bytes
+constexpr size_t kMaxChunk = size_t(1) << 30;      // PNG chunks hold less than 2^31 bytes
 
 struct Slice {
     int firstRow = 0, endRow = 0;
@@ -71,12 +71,16 @@ void PutChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* data
 
 void PutData(std::vector<uint8_t>& out, const uint8_t* data, size_t length)
 {
-    for (size_t at = 0; at < length; at += kMaxChunk) PutChunk(out, "IDAT", data + at, std::min(kMaxChunk, length - at));
+    for (size_t at = 0; at < length; at += kMaxChunk)
+        PutChunk(out, "IDAT", data + at, std::min(kMaxChunk, length - at));
 }
 
 }  // namespace
 
-unsigned PngThreads() { return DeflateThreads(); }
+unsigned PngThreads()
+{
+    return DeflateThreads();
+}
 
 bool EncodePng(const PngFormat& format, const PngRowSource& source, unsigned threads, std::vector<uint8_t>& out,
                std::string& error)
@@ -91,7 +95,8 @@ bool EncodePng(const PngFormat& format, const PngRowSource& source, unsigned thr
         const size_t filteredRow = size_t(format.width) * size_t(format.channels) + 1;
         const int sliceRows = int(std::max<size_t>(1, kSliceBytes / filteredRow));
         std::vector<Slice> slices;
-        for (int y = 0; y < format.height; y += sliceRows) slices.push_back({y, std::min(format.height, y + sliceRows)});
+        for (int y = 0; y < format.height; y += sliceRows)
+            slices.push_back({y, std::min(format.height, y + sliceRows)});
         std::vector<DeflatedPart> parts(slices.size());
         threads = std::max(1u, std::min<unsigned>(threads, unsigned(slices.size())));
         std::vector<std::unique_ptr<Worker>> workers;

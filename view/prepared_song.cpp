@@ -21,7 +21,8 @@ PreparedSong PrepareSongFile(const std::string& path)
         prepared.index.Sync(prepared.song);
     } catch (const std::bad_alloc&) {
         prepared = PreparedSong{};
-        prepared.failure = "Cannot read \"" + ShownName(path) + "\": there is not enough memory for a file of that size.";
+        prepared.failure =
+            "Cannot read \"" + ShownName(path) + "\": there is not enough memory for a file of that size.";
     }
     return prepared;
 }

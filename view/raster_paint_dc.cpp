@@ -6,7 +6,10 @@
 
 namespace korvanel {
 
-RasterPaintDC::RasterPaintDC(TextRasterizer& text, const PaintRect& area) : m_text(text) { Reset(area); }
+RasterPaintDC::RasterPaintDC(TextRasterizer& text, const PaintRect& area) : m_text(text)
+{
+    Reset(area);
+}
 
 void RasterPaintDC::Reset(const PaintRect& area)
 {

@@ -60,9 +60,11 @@ void CRulerStrip::OnPaint(wxPaintEvent&)
         m_shownLeft = left;
         m_shownZoom = m_view->m_nZoomX;
         if (const korvanel::RulerTimes* times = m_view->RulerTimesNow()) {
-            const int right = std::min(korvanel::kPaintMaxX, std::max(left + size.x, m_view->Canvas()->GetVirtualSize().x));
-            const korvanel::RulerLayout layout = korvanel::LayoutRuler(
-                *times, m_view->m_nZoomX, right, [&raster](const std::string& text) { return raster.MeasureText(text).width; });
+            const int right =
+                std::min(korvanel::kPaintMaxX, std::max(left + size.x, m_view->Canvas()->GetVirtualSize().x));
+            const korvanel::RulerLayout layout =
+                korvanel::LayoutRuler(*times, m_view->m_nZoomX, right,
+                                      [&raster](const std::string& text) { return raster.MeasureText(text).width; });
             korvanel::PaintTimeRuler(raster, layout, 0, left + size.x, m_view->Marks());
         }
     }

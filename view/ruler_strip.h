@@ -19,7 +19,10 @@ public:
     // Repaints when the canvas has moved under it (scroll, zoom). Called after the
     // canvas's paint: a request made inside another window's drawing can go with that
     // frame unpainted.
-    void FollowLater() { CallAfter([this] { Follow(); }); }
+    void FollowLater()
+    {
+        CallAfter([this] { Follow(); });
+    }
     // Everything it shows may have changed (a mark moved, another song).
     void Renew() { Refresh(false); }
 

@@ -12,7 +12,8 @@
 #include "view/wx_text_raster.h"
 
 CSongCanvas::CSongCanvas(wxWindow* parent, korvanel::CanvasHost* view)
-    : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE),
+    : wxScrolledCanvas(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                       wxHSCROLL | wxVSCROLL | wxFULL_REPAINT_ON_RESIZE),
       m_view(view)
 {
     SetBackgroundColour(*wxWHITE);
@@ -72,8 +73,8 @@ void CSongCanvas::OnPaint(wxPaintEvent&)
     // (and the marked tracks' letters).
     std::optional<korvanel::WxTextRasterizer> font;
     korvanel::NoTextRasterizer noText;
-    korvanel::TextRasterizer& text = fromKept && trackMarks.empty() ? static_cast<korvanel::TextRasterizer&>(noText)
-                                                                    : font.emplace(GetFont());
+    korvanel::TextRasterizer& text =
+        fromKept && trackMarks.empty() ? static_cast<korvanel::TextRasterizer&>(noText) : font.emplace(GetFont());
     korvanel::RasterPaintDC raster(text, area);
     if (fromKept) {
         raster.CopyFrom(m_keptRgb, m_keptArea);
@@ -94,7 +95,8 @@ void CSongCanvas::OnPaint(wxPaintEvent&)
     m_paintLog.push_back({area, fromKept});
     if (m_paintLog.size() > 4096) m_paintLog.erase(m_paintLog.begin(), m_paintLog.begin() + 2048);
     korvanel::PaintPlayMarks(raster, m_view->Marks(), m_view->Lanes());
-    if (!trackMarks.empty()) korvanel::PaintTrackMarks(raster, trackMarks, m_view->LineHeight(), m_view->ZoomY(), m_view->Lanes());
+    if (!trackMarks.empty())
+        korvanel::PaintTrackMarks(raster, trackMarks, m_view->LineHeight(), m_view->ZoomY(), m_view->Lanes());
     wxImage image(raster.Width(), raster.Height(), const_cast<unsigned char*>(raster.Rgb().data()), true);
     dc.DrawBitmap(wxBitmap(image), left, top);
     m_view->FollowRuler(true);

@@ -41,8 +41,7 @@ class Painter {
 public:
     Painter(PaintDC& dc, const SongPaintInput& in, SongPaintState& state)
         : m_dc(dc), m_in(in), m_s(state), m_zoomY(int(in.zoomY)), m_lane(int(in.zoomY) * kLaneHeight)
-    {
-    }
+    {}
 
     void Paint()
     {
@@ -236,8 +235,8 @@ bool PaintSong(PaintDC& dc, const SongPaintInput& in, SongPaintState& state)
     Painter(shifted, below, state).Paint();
     const int right = std::min(kPaintMaxX, int(ExtentFromMaxima(state.nMaxX, 0).cx));
     if (!in.clip || (in.clip->top < height && in.clip->bottom > 0)) {
-        const RulerLayout layout =
-            LayoutRuler(*in.ruler, in.zoomX, right, [&dc](const std::string& text) { return dc.MeasureText(text).width; });
+        const RulerLayout layout = LayoutRuler(*in.ruler, in.zoomX, right,
+                                               [&dc](const std::string& text) { return dc.MeasureText(text).width; });
         PaintTimeRuler(dc, layout, 0, right, PlayMarks{});
     }
     state.nMaxY += height;

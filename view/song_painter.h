@@ -20,10 +20,10 @@ struct RulerTimes;
 // What one paint reads.
 struct SongPaintInput {
     const CSong* song = nullptr;
-    std::string path;          // the document's full path; empty: nothing is drawn
-    long fileSize = 0;         // shown on the second line
-    unsigned int zoomX = 1;    // pixels per quarter note
-    unsigned int zoomY = 1;    // lane height and note offsets
+    std::string path;        // the document's full path; empty: nothing is drawn
+    long fileSize = 0;       // shown on the second line
+    unsigned int zoomX = 1;  // pixels per quarter note
+    unsigned int zoomY = 1;  // lane height and note offsets
     // Only primitives that reach into this area are sent to the device; extents are
     // still taken from every event, so the picture and the scroll sizes do not change.
     std::optional<PaintRect> clip;

@@ -12,7 +12,10 @@
 namespace korvanel {
 namespace {
 
-cairo_status_t Discard(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+cairo_status_t Discard(void*, const unsigned char*, unsigned int)
+{
+    return CAIRO_STATUS_SUCCESS;
+}
 
 constexpr const char* kShapeStyle =
     "fill-rule:nonzero;fill:rgb(100%,100%,100%);fill-opacity:1;stroke-width:1;stroke-linecap:butt;"
@@ -158,7 +161,8 @@ const SvgPaintDC::Shape& SvgPaintDC::EllipseShape(int width, int height)
     AppendMarkEllipse(m_scratch, 0, 0, width, height);
     cairo_path_t* path = cairo_copy_path(m_scratch);
     cairo_new_path(m_scratch);
-    if (path->status == CAIRO_STATUS_SUCCESS && path->num_data >= 2 && path->data[0].header.type == CAIRO_PATH_MOVE_TO) {
+    if (path->status == CAIRO_STATUS_SUCCESS && path->num_data >= 2 &&
+        path->data[0].header.type == CAIRO_PATH_MOVE_TO) {
         shape.drawn = true;
         shape.startX = path->data[1].point.x;
         shape.startY = path->data[1].point.y;

@@ -9,8 +9,14 @@ namespace {
 
 constexpr int kMaxDenominatorPower = 6;  // a 64th note
 
-bool IsEndOfTrack(const CMIDIEvent& e) { return e.m_bStatus == 0xFF && e.m_bData1 == 0x2F; }
-bool IsTimeSignature(const CMIDIEvent& e) { return e.m_bStatus == 0xFF && e.m_bData1 == 0x58 && e.m_arrData.size() >= 2; }
+bool IsEndOfTrack(const CMIDIEvent& e)
+{
+    return e.m_bStatus == 0xFF && e.m_bData1 == 0x2F;
+}
+bool IsTimeSignature(const CMIDIEvent& e)
+{
+    return e.m_bStatus == 0xFF && e.m_bData1 == 0x58 && e.m_arrData.size() >= 2;
+}
 
 void GatherTrack(const CMIDITrack& track, std::vector<TimeSignature>& out)
 {
@@ -74,7 +80,8 @@ std::vector<RulerMark> Bars(const RulerTimes& times, unsigned zoomX, int right, 
         const TimeSignature& meter = times.meters[i];
         const uint64_t end = i + 1 < times.meters.size() ? times.meters[i + 1].tick : UINT64_MAX;
         const uint64_t quarter4 = uint64_t(division) * 4;
-        const uint64_t barLength = std::max<uint64_t>(1, quarter4 * uint64_t(meter.numerator) / uint64_t(meter.denominator));
+        const uint64_t barLength =
+            std::max<uint64_t>(1, quarter4 * uint64_t(meter.numerator) / uint64_t(meter.denominator));
         for (uint64_t bar = meter.tick; bar < end; bar += barLength, ++number) {
             const int64_t x = AxisX(bar, division, zoomX);
             if (x >= right) return bars;
@@ -134,8 +141,10 @@ std::vector<TimeSignature> TimeSignaturesOf(const CSong& song)
     std::vector<TimeSignature> out;
     if (found.empty() || found.front().tick != 0) out.push_back({});
     for (const TimeSignature& t : found) {
-        if (!out.empty() && out.back().tick == t.tick) out.back() = t;
-        else out.push_back(t);
+        if (!out.empty() && out.back().tick == t.tick)
+            out.back() = t;
+        else
+            out.push_back(t);
     }
     return out;
 }

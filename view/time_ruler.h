@@ -36,8 +36,8 @@ std::vector<TimeSignature> TimeSignaturesOf(const CSong& song);
 // What the ruler is laid out from, made once for a song (the paints reuse it).
 struct RulerTimes {
     std::vector<TimeSignature> meters{TimeSignature{}};
-    TempoMap map;            // the song's tempo map (120 beats a minute where none is set)
-    uint16_t division = 0;   // ticks per quarter note; 0 or SMPTE: no ruler marks
+    TempoMap map;           // the song's tempo map (120 beats a minute where none is set)
+    uint16_t division = 0;  // ticks per quarter note; 0 or SMPTE: no ruler marks
 };
 RulerTimes MakeRulerTimes(const CSong& song, const SongTime& time);
 

@@ -12,7 +12,8 @@
 void CKorvanelView::BindHandlers()
 {
     auto command = [this](int id, void (CKorvanelView::*handler)()) {
-        Bind(wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, id);
+        Bind(
+            wxEVT_MENU, [this, handler](wxCommandEvent&) { (this->*handler)(); }, id);
     };
     command(ID_KEYBOARD, &CKorvanelView::OnKeyboard);
     Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateKeyboard, this, ID_KEYBOARD);
@@ -36,17 +37,19 @@ void CKorvanelView::BindHandlers()
     Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateLoop, this, ID_LOOP);
     for (size_t i = 0; i < std::size(kPracticeTempos); ++i) {
         const unsigned percent = kPracticeTempos[i];
-        Bind(wxEVT_MENU, [this, percent](wxCommandEvent&) { OnTempo(percent); }, ID_TEMPO_FIRST + int(i));
+        Bind(
+            wxEVT_MENU, [this, percent](wxCommandEvent&) { OnTempo(percent); }, ID_TEMPO_FIRST + int(i));
         Bind(wxEVT_UPDATE_UI, &CKorvanelView::OnUpdateTempo, this, ID_TEMPO_FIRST + int(i));
     }
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnTempoStep(+1); }, ID_TEMPO_FASTER);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnTempoStep(-1); }, ID_TEMPO_SLOWER);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnTempoStep(+1); }, ID_TEMPO_FASTER);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnTempoStep(-1); }, ID_TEMPO_SLOWER);
     command(ID_PANIC, &CKorvanelView::OnPanic);
     Bind(EVT_MIDIINDATA, [this](MidiInDataEvent& event) { OnMidiInData(event); });
     Bind(EVT_MCINOTIFY, [this](wxThreadEvent& event) {
         OnMciNotify();
         // Playback stopped because the output went away (its port, or the MIDI server).
-        if (event.GetInt() == MCI_NOTIFY_FAILURE)
-            ShowError("演奏を止めました: " + event.GetString().utf8_string());
+        if (event.GetInt() == MCI_NOTIFY_FAILURE) ShowError("演奏を止めました: " + event.GetString().utf8_string());
     });
 }

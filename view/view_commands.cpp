@@ -29,8 +29,14 @@ namespace {
 
 constexpr const char* kSection = "Korvanel";
 
-wxString PlayText() { return wxString::FromUTF8("演奏(&P)"); }
-wxString StopText() { return wxString::FromUTF8("停止(&P)"); }
+wxString PlayText()
+{
+    return wxString::FromUTF8("演奏(&P)");
+}
+wxString StopText()
+{
+    return wxString::FromUTF8("停止(&P)");
+}
 
 }  // namespace
 

@@ -71,9 +71,10 @@ void CKorvanelView::OnLoop()
     RefreshLoopMarks(before);
     PushPractice();
     // Without an end point after the start point it waits for one; the status bar says how.
-    if (auto* frame = wxDynamicCast(GetFrame(), wxFrame); frame && frame->GetStatusBar() && m_bLoop &&
-                                                          !(m_endTick && *m_endTick > m_startTick))
-        frame->SetStatusText(wxString::FromUTF8("ループの終了位置を、開始位置より後ろで Shift+クリックしてください"), 0);
+    if (auto* frame = wxDynamicCast(GetFrame(), wxFrame);
+        frame && frame->GetStatusBar() && m_bLoop && !(m_endTick && *m_endTick > m_startTick))
+        frame->SetStatusText(wxString::FromUTF8("ループの終了位置を、開始位置より後ろで Shift+クリックしてください"),
+                             0);
 }
 
 void CKorvanelView::OnUpdateLoop(wxUpdateUIEvent& event)
@@ -128,6 +129,7 @@ std::vector<korvanel::TrackMark> CKorvanelView::TrackMarks() const
     if (LiveRecording()) return marks;
     const CKorvanelDoc* doc = GetDocument();
     for (size_t t = 0; t < doc->m_arrTracks.size(); ++t)
-        if (TrackMuted(t) || TrackSoloed(t)) marks.push_back({t, doc->m_arrTracks[t]->m_lLength, TrackMuted(t), TrackSoloed(t)});
+        if (TrackMuted(t) || TrackSoloed(t))
+            marks.push_back({t, doc->m_arrTracks[t]->m_lLength, TrackMuted(t), TrackSoloed(t)});
     return marks;
 }

@@ -48,7 +48,8 @@ private:
             h = pageY;
         }
         if (screenX <= 0 || screenY <= 0 || pageX <= 0 || pageY <= 0) return;
-        dc.SetUserScale(double(printerX) * w / (double(screenX) * pageX), double(printerY) * h / (double(screenY) * pageY));
+        dc.SetUserScale(double(printerX) * w / (double(screenX) * pageX),
+                        double(printerY) * h / (double(screenY) * pageY));
         dc.SetDeviceOrigin(0, 0);
     }
 

@@ -33,10 +33,21 @@
 
 RecordDeviceCalls SystemRecordDevices()
 {
-    return {midiInGetNumDevs,  midiInGetDevName,        midiInOpen,           midiGetErrorText,
-            midiInReset,       midiInStart,             midiInStop,           midiInClose,
-            MidiInCall,        MIDIOutDirectOpen,       MIDIOutDirectData,    MIDIOutDirectClickStart,
-            MIDIOutDirectClickStop, MIDIOutDirectClockUs, midiInGetDropped};
+    return {midiInGetNumDevs,
+            midiInGetDevName,
+            midiInOpen,
+            midiGetErrorText,
+            midiInReset,
+            midiInStart,
+            midiInStop,
+            midiInClose,
+            MidiInCall,
+            MIDIOutDirectOpen,
+            MIDIOutDirectData,
+            MIDIOutDirectClickStart,
+            MIDIOutDirectClickStop,
+            MIDIOutDirectClockUs,
+            midiInGetDropped};
 }
 
 RecordDeviceCalls& RecordDevices()
@@ -61,7 +72,10 @@ uint64_t g_nDroppedInput = 0;
 constexpr std::array<const char*, 3> kRecStateText = {"録音準備", "録音開始", ""};
 constexpr const char* kRecordedPath = "recorded.mid";
 
-wxString U8(const std::string& text) { return wxString::FromUTF8(text); }
+wxString U8(const std::string& text)
+{
+    return wxString::FromUTF8(text);
+}
 
 wxFrame* FrameOf(const CKorvanelView& view)
 {
@@ -177,7 +191,8 @@ void CKorvanelView::OnRecord()
         UpdateTimePane();
         // The take is in the song; what it could not hold is said now.
         if (g_nDroppedInput > 0)
-            ShowError(std::to_string(g_nDroppedInput) + " 個のメッセージが失われました (システムが混み合っていました)。");
+            ShowError(std::to_string(g_nDroppedInput) +
+                      " 個のメッセージが失われました (システムが混み合っていました)。");
         g_nDroppedInput = 0;
     }
 }
@@ -203,9 +218,9 @@ void CKorvanelView::StartRecording()
         ShowError(korvanel::MissingDeviceText(false, chosen.name));
         return;
     }
-    const MMRESULT opened = devices.inOpen(&g_hMidiIn, uint32_t(input.number), devices.inCallback,
-                                       reinterpret_cast<uintptr_t>(static_cast<wxEvtHandler*>(this)),
-                                       CALLBACK_FUNCTION);
+    const MMRESULT opened =
+        devices.inOpen(&g_hMidiIn, uint32_t(input.number), devices.inCallback,
+                       reinterpret_cast<uintptr_t>(static_cast<wxEvtHandler*>(this)), CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
         g_hMidiIn = nullptr;
         std::string text;
@@ -225,8 +240,10 @@ void CKorvanelView::StartRecording()
     }
 
     CKorvanelDoc* doc = GetDocument();
-    if (clicking) korvanel::SetBarsHeader(*doc);
-    else korvanel::SetRecordedHeader(*doc);
+    if (clicking)
+        korvanel::SetBarsHeader(*doc);
+    else
+        korvanel::SetRecordedHeader(*doc);
     doc->m_arrTracks.clear();
 
     devices.inReset(g_hMidiIn);
@@ -275,8 +292,7 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     const korvanel::ReceivedMessage received = korvanel::ConvertReceived(time, block->dwMsg, m_dwPrevTime);
     m_dwPrevTime = received.prevTime;
     SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
-    if (m_takeBars && m_takeBars->InCountIn(block->dwTime) &&
-        korvanel::DropCountInNote(*m_pRecTrack, received.event)) {
+    if (m_takeBars && m_takeBars->InCountIn(block->dwTime) && korvanel::DropCountInNote(*m_pRecTrack, received.event)) {
         if (wxWindow* canvas = Canvas()) canvas->Refresh();  // its note on's mark goes
     } else {
         m_pRecTrack->m_arrEvents.push_back(received.event);

@@ -66,8 +66,10 @@ const korvanel::RulerTimes* CKorvanelView::RulerTimesNow()
 void CKorvanelView::FollowRuler(bool fromPaint)
 {
     if (!m_ruler || !m_bRuler) return;
-    if (fromPaint) m_ruler->FollowLater();
-    else m_ruler->Renew();
+    if (fromPaint)
+        m_ruler->FollowLater();
+    else
+        m_ruler->Renew();
 }
 
 // As a click on a lane, at the x clicked; the ruler's time axis is the first track's

@@ -21,7 +21,10 @@ namespace {
 
 constexpr int kCursorIntervalMs = 30;
 
-wxFrame* FrameOf(const CKorvanelView& view) { return wxDynamicCast(view.GetFrame(), wxFrame); }
+wxFrame* FrameOf(const CKorvanelView& view)
+{
+    return wxDynamicCast(view.GetFrame(), wxFrame);
+}
 
 void SetTimePane(const CKorvanelView& view, const std::string& text)
 {
@@ -35,8 +38,9 @@ void SetTimePane(const CKorvanelView& view, const std::string& text)
     // width back. Measured only when the text's length changes (digits are as wide as
     // each other), not at each step of the cursor.
     const int width = shown.length() == value.length() ? bar->GetStatusWidth(kTimePane)
-                      : std::max(bar->GetTextExtent(kTimePaneWidest).GetWidth(), bar->GetTextExtent(value).GetWidth()) +
-                            kTimePanePadding;
+                                                       : std::max(bar->GetTextExtent(kTimePaneWidest).GetWidth(),
+                                                                  bar->GetTextExtent(value).GetWidth()) +
+                                                             kTimePanePadding;
     if (bar->GetStatusWidth(kTimePane) != width) {
         std::vector<int> widths(size_t(bar->GetFieldsCount()));
         for (size_t i = 0; i < widths.size(); ++i) widths[i] = bar->GetStatusWidth(int(i));
@@ -50,7 +54,9 @@ void SetTimePane(const CKorvanelView& view, const std::string& text)
 
 korvanel::LaneSpan CKorvanelView::Lanes() const
 {
-    if (LiveRecording()) return {m_nLineHeight * 5, std::min(m_nLineHeight * 5 + int(m_nZoomY) * korvanel::kLaneHeight, korvanel::kPaintMaxY)};
+    if (LiveRecording())
+        return {m_nLineHeight * 5,
+                std::min(m_nLineHeight * 5 + int(m_nZoomY) * korvanel::kLaneHeight, korvanel::kPaintMaxY)};
     return korvanel::LanesOf(*GetDocument(), m_nLineHeight, m_nZoomY);
 }
 
@@ -81,8 +87,11 @@ void CKorvanelView::UpdateTimePane()
 {
     if (m_bPlaying) return;  // the cursor's timer shows the time playing
     // While recording: the time of the latest event (a recorded tick is a millisecond).
-    if (LiveRecording()) SetTimePane(*this, korvanel::FormatSongClock(int64_t{m_dwPrevTime} * 1000));
-    else SetTimePane(*this, GetDocument()->PathName().empty() ? std::string() : korvanel::FormatSongClock(m_songTime.endUs));
+    if (LiveRecording())
+        SetTimePane(*this, korvanel::FormatSongClock(int64_t{m_dwPrevTime} * 1000));
+    else
+        SetTimePane(*this,
+                    GetDocument()->PathName().empty() ? std::string() : korvanel::FormatSongClock(m_songTime.endUs));
 }
 
 void CKorvanelView::MoveMark(int& markX, int x)
@@ -117,7 +126,8 @@ void CKorvanelView::StartCursor()
     m_bPaused = false;
     if (!m_cursorTimer) {
         m_cursorTimer = std::make_unique<wxTimer>(this);
-        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnCursorTimer(); }, m_cursorTimer->GetId());
+        Bind(
+            wxEVT_TIMER, [this](wxTimerEvent&) { OnCursorTimer(); }, m_cursorTimer->GetId());
     }
     m_cursorTimer->Start(kCursorIntervalMs);
     OnCursorTimer();
@@ -142,7 +152,8 @@ void CKorvanelView::OnCursorTimer()
 
 void CKorvanelView::ShowPosition(uint32_t ms, uint32_t lengthMs, uint64_t tick)
 {
-    SetTimePane(*this, korvanel::FormatSongClock(int64_t{ms} * 1000) + " / " + korvanel::FormatSongClock(int64_t{lengthMs} * 1000));
+    SetTimePane(*this, korvanel::FormatSongClock(int64_t{ms} * 1000) + " / " +
+                           korvanel::FormatSongClock(int64_t{lengthMs} * 1000));
     m_cursorTick = tick;
     const int x = SongTickX(tick);
     if (x == m_marks.cursorX) return;
@@ -185,7 +196,8 @@ void CKorvanelView::OnCanvasClick(int x, int y, bool shift)
     CKorvanelDoc* doc = GetDocument();
     if (doc->PathName().empty() || LiveRecording()) return;
     const korvanel::LaneSpan lanes = Lanes();
-    if (const int heading = korvanel::HeadingAt(y, doc->m_arrTracks.size(), m_nLineHeight, m_nZoomY, lanes); heading >= 0) {
+    if (const int heading = korvanel::HeadingAt(y, doc->m_arrTracks.size(), m_nLineHeight, m_nZoomY, lanes);
+        heading >= 0) {
         ToggleTrack(size_t(heading), shift);
         return;
     }

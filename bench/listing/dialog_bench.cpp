@@ -141,8 +141,9 @@ public:
             std::printf("dialog on %zu events: %ld rows; first rows painted %.0f ms after the call (top row: %s)\n",
                         events, probe.rows, Ms(probe.start, probe.firstRows), probe.topRow.utf8_string().c_str());
             if (!pages.empty())
-                std::printf("page down until painted: median %.1f ms, slowest %.1f ms (%zu pages); jump to the end %.1f ms\n",
-                            pages[pages.size() / 2], pages.back(), pages.size(), probe.endMs);
+                std::printf(
+                    "page down until painted: median %.1f ms, slowest %.1f ms (%zu pages); jump to the end %.1f ms\n",
+                    pages[pages.size() / 2], pages.back(), pages.size(), probe.endMs);
             frame->Destroy();
         });
         return true;

@@ -27,7 +27,8 @@ struct Formats {
     Formats()
     {
         for (int i = 0; i < 8; ++i) names[i] = Utf8ToCp932("不明ﾞ");
-        const char* channel[] = {"ﾉｰﾄｵﾌ", "ﾉｰﾄｵﾝ", "ﾎﾟﾘﾌｫﾆｯｸｷｰﾌﾟﾚｯｼｬ", "ｺﾝﾄﾛｰﾙﾁｪﾝｼﾞ", "ﾌﾟﾛｸﾞﾗﾑﾁｪﾝｼﾞ", "ﾁｬﾝﾈﾙﾌﾟﾚｯｼｬ", "ﾋﾟｯﾁﾍﾞﾝﾄﾞ"};
+        const char* channel[] = {"ﾉｰﾄｵﾌ",        "ﾉｰﾄｵﾝ",       "ﾎﾟﾘﾌｫﾆｯｸｷｰﾌﾟﾚｯｼｬ", "ｺﾝﾄﾛｰﾙﾁｪﾝｼﾞ",
+                                 "ﾌﾟﾛｸﾞﾗﾑﾁｪﾝｼﾞ", "ﾁｬﾝﾈﾙﾌﾟﾚｯｼｬ", "ﾋﾟｯﾁﾍﾞﾝﾄﾞ"};
         for (int i = 0; i < 7; ++i) names[8 + i] = Utf8ToCp932(channel[i]);
     }
 };
@@ -75,7 +76,8 @@ std::string PrintfListing(const std::string& path, const CSong& song)
     if (song.m_wTrackCount != song.m_arrTracks.size())
         Line(out, f.mismatch, int{song.m_wTrackCount}, int(song.m_arrTracks.size()));
     Line(out, std::string("Division=%d"), int{song.m_wDivision});
-    static const char* const keys[15] = {"B", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#", "C#"};
+    static const char* const keys[15] = {"B", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
+                                         "G", "D",  "A",  "E",  "B",  "F#", "C#"};
     for (const auto& track : song.m_arrTracks) {
         Line(out, f.heading, int{track->m_lLength});
         for (const CMIDIEvent& e : track->m_arrEvents) {

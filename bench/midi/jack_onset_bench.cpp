@@ -120,7 +120,8 @@ struct Peer {
         void* inBuf = jack_port_get_buffer(p->in, frames);
         for (uint32_t i = 0, n = jack_midi_get_event_count(inBuf); i < n; ++i) {
             jack_midi_event_t e;
-            if (jack_midi_event_get(&e, inBuf, i) || e.size < 3 || (e.buffer[0] & 0xF0) != 0x90 || !e.buffer[2]) continue;
+            if (jack_midi_event_get(&e, inBuf, i) || e.size < 3 || (e.buffer[0] & 0xF0) != 0x90 || !e.buffer[2])
+                continue;
             const bool echo = (e.buffer[0] & 0x0F) == 1;
             auto& count = echo ? p->echoCount : p->onsetCount;
             auto& store = echo ? p->echoes : p->onsets;
@@ -237,7 +238,8 @@ int main(int argc, char** argv)
     std::vector<double> expected;
     const Bytes song = MakeSong(notes, expected);
     const std::string path = "/tmp/jack-onset-bench-" + std::to_string(getpid()) + ".mid";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
     EndWatcher window;
     if (MCIPlayMIDIFile(path.c_str(), &window) != 0) {
         std::fprintf(stderr, "cannot play: %s\n", QuilmoLastError());
@@ -284,7 +286,8 @@ int main(int argc, char** argv)
         practice.loopEnd = 3840;
         practice.loopCount = uint32_t(loops);
         MCISetMIDIPractice(practice);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
         peer.onsetCount.store(0);
         const int xrunsBefore = peer.xruns.load();
         EndWatcher looped;
@@ -307,8 +310,8 @@ int main(int argc, char** argv)
                     peer.xruns.load() - xrunsBefore);
         if (!all.empty()) {
             const Stats s = Summarise(all);
-            std::printf("  onset error against the first: |median| %.3f ms, p99 %.3f ms, max %.3f ms\n", s.median, s.p99,
-                        s.max);
+            std::printf("  onset error against the first: |median| %.3f ms, p99 %.3f ms, max %.3f ms\n", s.median,
+                        s.p99, s.max);
         }
         if (!seams.empty()) {
             const Stats s = Summarise(seams);

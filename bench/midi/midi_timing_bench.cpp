@@ -101,9 +101,11 @@ void FilePlayback(double seconds)
     // between 100 and 140 bpm: times from the player's own tempo map.
     korvanel::TempoMap map(480);
     const uint64_t endTick = uint64_t(seconds * 2 * 480);
-    for (uint64_t tick = 0, i = 0; tick < endTick; tick += 1920, ++i) map.SetTempo(tick, 60000000u / (100 + 10 * (i % 5)));
+    for (uint64_t tick = 0, i = 0; tick < endTick; tick += 1920, ++i)
+        map.SetTempo(tick, 60000000u / (100 + 10 * (i % 5)));
     Sequence sequence;
-    for (uint64_t tick = 0; tick < endTick; tick += 120) sequence.events.push_back({map.TimeUs(tick), tick, 0x643C90, 0, 0});
+    for (uint64_t tick = 0; tick < endTick; tick += 120)
+        sequence.events.push_back({map.TimeUs(tick), tick, 0x643C90, 0, 0});
     std::vector<int64_t> schedule;
     for (const auto& e : sequence.events) schedule.push_back(e.timeUs);
     LatenessSink sink(schedule);

@@ -45,8 +45,8 @@ class BenchWindow {
 public:
     // name: the benchmark's, for its folder and its messages.
     explicit BenchWindow(const char* name)
-        : m_name(name),
-          m_dir(std::filesystem::temp_directory_path() / (std::string("korvanel-") + name + "-" + std::to_string(getpid())))
+        : m_name(name), m_dir(std::filesystem::temp_directory_path() /
+                              (std::string("korvanel-") + name + "-" + std::to_string(getpid())))
     {
         std::filesystem::create_directories(m_dir + "/config");
         setenv("XDG_CONFIG_HOME", (m_dir + "/config").c_str(), 1);

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
         for (int i = 1; i <= frames; ++i) {
             const auto start = std::chrono::steady_clock::now();
             view->ShowPosition(uint32_t(i * 500), 600000, uint64_t(i) * 480);
-            moveMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            moveMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             canvas->Update();
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             for (const auto& record : canvas->TakePaintLog()) {
@@ -80,7 +81,8 @@ int main(int argc, char** argv)
             canvas->RefreshRect(wxRect(x - int(zoom), lanes.top, 1, lanes.bottom - lanes.top), false);
             canvas->RefreshRect(wxRect(x, lanes.top, 1, lanes.bottom - lanes.top), false);
             canvas->Update();
-            again.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            again.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             Pump();
         }
         const Stats painted = Summary(again);
@@ -89,16 +91,18 @@ int main(int argc, char** argv)
             for (int i = 0; i < 40; ++i) {
                 const auto start = std::chrono::steady_clock::now();
                 app.MainFrame()->SetStatusText(wxString::Format("0:%02d.0 / 9:59.9", i), 5);
-                pane.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+                pane.push_back(
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
                 Pump();
             }
             std::printf("pane text alone: median %.3f ms\n", Summary(pane).median);
         }
-        std::printf("zoom %2u, window %d x %d: cursor move median %.3f ms (before the paint %.3f), p90 %.3f ms, worst %.3f ms; "
-                    "%.1f paints a frame, %.0f pixels a frame (of %d), %ld painted the song; "
-                    "the same strips painting the song: median %.2f ms\n",
-                    zoom, client.x, client.y, kept.median, move.median, kept.p90, kept.worst, double(boxes) / frames,
-                    double(pixels) / frames, client.x * client.y, repainted, painted.median);
+        std::printf(
+            "zoom %2u, window %d x %d: cursor move median %.3f ms (before the paint %.3f), p90 %.3f ms, worst %.3f ms; "
+            "%.1f paints a frame, %.0f pixels a frame (of %d), %ld painted the song; "
+            "the same strips painting the song: median %.2f ms\n",
+            zoom, client.x, client.y, kept.median, move.median, kept.p90, kept.worst, double(boxes) / frames,
+            double(pixels) / frames, client.x * client.y, repainted, painted.median);
     }
     return 0;
 }

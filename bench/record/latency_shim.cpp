@@ -36,8 +36,9 @@ struct Side {
     {
         const size_t i = count.fetch_add(1, std::memory_order_relaxed);
         if (i >= kCapacity) return;
-        ns[i] = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch()).count();
+        ns[i] =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         message[i] = msg;
     }
 };
@@ -46,9 +47,18 @@ struct Side {
 Side g_in;
 Side g_out;
 Side g_done;  // when each MIDIOutDirectData returned
-Side& Done() { return g_done; }
-Side& In() { return g_in; }
-Side& Out() { return g_out; }
+Side& Done()
+{
+    return g_done;
+}
+Side& In()
+{
+    return g_in;
+}
+Side& Out()
+{
+    return g_out;
+}
 
 MidiInProc g_programCallback = nullptr;
 

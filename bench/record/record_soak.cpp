@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     }
     const int seconds = std::atoi(argv[1]);
     const std::string cli = argv[2], shim = argv[3];
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/korvanel-record-soak-" + std::to_string(getpid());
+    const std::string dir =
+        std::filesystem::temp_directory_path().string() + "/korvanel-record-soak-" + std::to_string(getpid());
     const std::string song = dir + "/soak.mid", latency = dir + "/latency.txt";
     std::filesystem::create_directories(dir);
 
@@ -58,7 +59,8 @@ int main(int argc, char** argv)
 
     setenv("LD_PRELOAD", shim.c_str(), 1);
     setenv("KORVANEL_BENCH_LATENCY_OUT", latency.c_str(), 1);
-    korvanel::test::Child recorder({cli, "record", song, "--through", "--in", std::to_string(in), "--out", std::to_string(out)});
+    korvanel::test::Child recorder(
+        {cli, "record", song, "--through", "--in", std::to_string(in), "--out", std::to_string(out)});
     unsetenv("LD_PRELOAD");
     if (!recorder.WaitForText("recording from", 10s)) {
         std::fprintf(stderr, "record_soak: the recorder did not start:\n%s\n", recorder.Stderr().c_str());
@@ -84,8 +86,7 @@ int main(int argc, char** argv)
     std::printf("JACK cycles dropped (xruns) during the run: %d\n", xruns);
 
     SequenceCheck through;
-    for (const auto& m : heard)
-        through.Add(m.bytes.size() == 3 ? SequenceOf(m.bytes[0], m.bytes[1], m.bytes[2]) : -1);
+    for (const auto& m : heard) through.Add(m.bytes.size() == 3 ? SequenceOf(m.bytes[0], m.bytes[1], m.bytes[2]) : -1);
     through.Print("through output", total);
 
     std::vector<uint8_t> bytes;

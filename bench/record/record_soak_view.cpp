@@ -63,9 +63,8 @@ TEST(RecordSoak, ProgramRecordsAThousandMessagesASecond)
     ASSERT_TRUE(peer.Ok()) << peer.Error();
     // Checked as it arrives, not kept: the process's memory is the program's.
     SequenceCheck through;
-    peer.SetSink([&](const std::vector<unsigned char>& m) {
-        through.Add(m.size() == 3 ? SequenceOf(m[0], m[1], m[2]) : -1);
-    });
+    peer.SetSink(
+        [&](const std::vector<unsigned char>& m) { through.Add(m.size() == 3 ? SequenceOf(m[0], m[1], m[2]) : -1); });
     std::this_thread::sleep_for(300ms);
     ASSERT_GE(korvanel::test::FindInput(peer.OutPortName()), 0);
     korvanel::test::App().Devices().ChooseInput({korvanel::test::FindInput(peer.OutPortName()), peer.OutPortName()});

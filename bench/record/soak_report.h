@@ -33,8 +33,10 @@ struct SequenceCheck {
     void Add(long seq)
     {
         ++count;
-        if (seq < 0) ++foreign;
-        else if (seq < next) ++reordered;
+        if (seq < 0)
+            ++foreign;
+        else if (seq < next)
+            ++reordered;
         else {
             lost += seq - next;
             next = seq + 1;
@@ -42,8 +44,8 @@ struct SequenceCheck {
     }
     void Print(const char* what, long total) const
     {
-        std::printf("%s: %ld of %ld, %ld lost, %ld reordered, %ld other\n", what, count, total,
-                    lost + (total - next), reordered, foreign);
+        std::printf("%s: %ld of %ld, %ld lost, %ld reordered, %ld other\n", what, count, total, lost + (total - next),
+                    reordered, foreign);
     }
 };
 

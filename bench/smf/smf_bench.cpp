@@ -156,8 +156,9 @@ int main(int argc, char** argv)
         return 2;
     }
     if (std::strcmp(argv[1], "--header") == 0) {
-        std::printf("| file | MB | events | plain pass s | vector sum s | load s | save s | warm load s | warm save s | "
-                    "midicsv s | load / plain | save / plain | peak MB: bytes only | load | load+save | midicsv |\n");
+        std::printf(
+            "| file | MB | events | plain pass s | vector sum s | load s | save s | warm load s | warm save s | "
+            "midicsv s | load / plain | save / plain | peak MB: bytes only | load | load+save | midicsv |\n");
         std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
         return 0;
     }
@@ -221,12 +222,13 @@ int main(int argc, char** argv)
         }
 
         const char* name = std::strrchr(path, '/') ? std::strrchr(path, '/') + 1 : path;
-        std::printf("| %s | %.1f | %zu | %.4f | %.4f | %.4f | %.4f | %.4f | %.4f | %.3f%s | %.1fx | %.1fx | %.1f | %.1f | "
-                    "%.1f | %.1f |\n",
-                    name, double(std::filesystem::file_size(path)) / 1048576.0, events, plain, vector, cold[i].load,
-                    cold[i].save, load, save, midicsv[i].seconds, midicsv[i].status == 0 ? "" : " (failed)",
-                    cold[i].load / plain, cold[i].save / plain, cold[i].bytesPeakKb / 1024.0,
-                    cold[i].loadPeakKb / 1024.0, cold[i].savePeakKb / 1024.0, midicsv[i].maxRssKb / 1024.0);
+        std::printf(
+            "| %s | %.1f | %zu | %.4f | %.4f | %.4f | %.4f | %.4f | %.4f | %.3f%s | %.1fx | %.1fx | %.1f | %.1f | "
+            "%.1f | %.1f |\n",
+            name, double(std::filesystem::file_size(path)) / 1048576.0, events, plain, vector, cold[i].load,
+            cold[i].save, load, save, midicsv[i].seconds, midicsv[i].status == 0 ? "" : " (failed)",
+            cold[i].load / plain, cold[i].save / plain, cold[i].bytesPeakKb / 1024.0, cold[i].loadPeakKb / 1024.0,
+            cold[i].savePeakKb / 1024.0, midicsv[i].maxRssKb / 1024.0);
         std::fflush(stdout);
     }
     return 0;

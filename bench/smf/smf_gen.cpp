@@ -77,9 +77,9 @@ public:
     uint32_t Delta()
     {
         const int r = int(m_random() % 100);
-        if (r < 20) return 0;                          // chords, controller bursts
-        if (r < 62) return 1 + m_random() % 127;       // one byte
-        return 128 + m_random() % 2000;                // two bytes
+        if (r < 20) return 0;                     // chords, controller bursts
+        if (r < 62) return 1 + m_random() % 127;  // one byte
+        return 128 + m_random() % 2000;           // two bytes
     }
 
 private:
@@ -140,8 +140,8 @@ Bytes Instrument(std::mt19937& random, int index, size_t target)
         } else if (r < 997) {
             t.Meta(t.Delta(), 0x05, (random() % 2) ? "la " : "lu-");
         } else {  // a GS part parameter
-            t.Sysex(t.Delta(), {0x41, 0x10, 0x42, 0x12, 0x40, uint8_t(0x11 + ch % 15), 0x15, uint8_t(random() % 2),
-                                0x00, 0xF7});
+            t.Sysex(t.Delta(),
+                    {0x41, 0x10, 0x42, 0x12, 0x40, uint8_t(0x11 + ch % 15), 0x15, uint8_t(random() % 2), 0x00, 0xF7});
         }
     }
     for (uint8_t key : sounding) t.Channel(0, 0x90 | ch, key, 0);

@@ -22,10 +22,10 @@ const std::string kBadHeader = "ファイルヘッダマーク(MThd)が不正で
 const std::string kCut = "予期しないところでファイルエンドに達しました.";
 
 struct Case {
-    std::string line;       // after "korvanel-cli " (CLI stands for it inside a pipe)
+    std::string line;  // after "korvanel-cli " (CLI stands for it inside a pipe)
     int status;
-    std::string outHas;     // standard output holds this ("" = not checked; "<none>" = empty)
-    std::string err;        // standard error is exactly this ("*" = not checked)
+    std::string outHas;       // standard output holds this ("" = not checked; "<none>" = empty)
+    std::string err;          // standard error is exactly this ("*" = not checked)
     std::string errHas = "";  // ... or holds this
 };
 
@@ -103,7 +103,8 @@ TEST_F(CommandLine, HelpVersionAndUsage)
         {"help check extra", 2, "<none>", "*", "korvanel-cli: 'extra' is one word too many: help takes one COMMAND\n"},
         {"help play extra", 2, "<none>", "*", "korvanel-cli: 'extra' is one word too many: help takes one COMMAND\n"},
         {"--version extra", 2, "<none>", "*", "korvanel-cli: 'extra' is one word too many: --version stands alone\n"},
-        {"play a.mid b.mid", 2, "<none>", "*", "korvanel-cli play: play takes one FILE, not 2\nusage: korvanel-cli play "},
+        {"play a.mid b.mid", 2, "<none>", "*",
+         "korvanel-cli play: play takes one FILE, not 2\nusage: korvanel-cli play "},
         {"play", 2, "<none>", "*", "korvanel-cli play: play needs a FILE\n"},
         // Help that cannot be written is a write error, as any other output.
         {"--help >/dev/full", 2, "", "korvanel-cli: cannot write to standard output: No space left on device\n"},
@@ -139,7 +140,8 @@ TEST_F(CommandLine, OptionsInEveryForm)
         {"play --soundfont=/nonexistent.sf2 good.mid", 2, "<none>",
          "korvanel-cli play: The SoundFont /nonexistent.sf2 (from --soundfont) does not exist.\n"},
         // The practice options are checked before anything plays.
-        {"play good.mid --loop 2:1", 2, "<none>", "*", "korvanel-cli play: --loop 2:1 ends where it begins or before\n"},
+        {"play good.mid --loop 2:1", 2, "<none>", "*",
+         "korvanel-cli play: --loop 2:1 ends where it begins or before\n"},
         {"play good.mid --loop 1:1.005", 2, "<none>", "*", "--loop 1:1.005 is shorter than 0.01 seconds"},
         {"play good.mid --loop 1", 2, "<none>", "*", "--loop needs A:B, two numbers of seconds from 0 on"},
         {"play good.mid --loop-count 2", 2, "<none>", "*", "--loop-count needs --loop"},
@@ -181,7 +183,8 @@ TEST_F(CommandLine, DashIsStandardInputAndOutput)
         {"cat good.mid | \"$CLI\" info --json -", 0, "{\"schema\":1,\"file\":\"(standard input)\"", ""},
         {"cat good.mid | \"$CLI\" resave - - | \"$CLI\" csv -", 0, "1, 0, Note_on_c, 0, 60, 100\n", ""},
         {"\"$CLI\" resave good.mid - | cmp -s - good.mid", 0, "<none>", ""},
-        {"cat cut.mid | \"$CLI\" resave - -", 1, "<none>", "(standard input): " + kCut + "\nkorvanel-cli: nothing was written.\n"},
+        {"cat cut.mid | \"$CLI\" resave - -", 1, "<none>",
+         "(standard input): " + kCut + "\nkorvanel-cli: nothing was written.\n"},
         {"\"$CLI\" render good.mid - --format png | head -c 4 | od -An -c", 0, "211   P   N   G", ""},
         {"\"$CLI\" render good.mid - --format svg", 0, "<svg", ""},
         {"cat good.mid | \"$CLI\" log - && test -s SMF.log", 0, "<none>", ""},
@@ -195,16 +198,19 @@ TEST_F(CommandLine, SeveralFilesWithMixedResults)
     const Case cases[] = {
         {"check good.mid good.mid", 0, "<none>", ""},
         {"check good.mid bad.mid good.mid", 1, "<none>", "bad.mid: " + kBadHeader + "\n"},
-        {"check bad.mid missing.mid cut.mid", 2, "<none>", "bad.mid: " + kBadHeader + "\n" + missing + "cut.mid: " + kCut + "\n"},
+        {"check bad.mid missing.mid cut.mid", 2, "<none>",
+         "bad.mid: " + kBadHeader + "\n" + missing + "cut.mid: " + kCut + "\n"},
         // In parallel, the messages still come in the order of the files.
         {"check --jobs 3 cut.mid good.mid bad.mid missing.mid good.mid cut.mid", 2, "<none>",
          "cut.mid: " + kCut + "\nbad.mid: " + kBadHeader + "\n" + missing + "cut.mid: " + kCut + "\n"},
         {"list good.mid -- -x.mid", 0, "==> good.mid <==\nファイル名=good.mid\n", ""},
         {"list good.mid -- -x.mid", 0, "\n\n==> -x.mid <==\nファイル名=-x.mid\n", ""},
         {"list -j2 good.mid missing.mid", 2, "==> good.mid <==\n", missing},
-        {"csv good.mid cut.mid", 1, "\n==> cut.mid <==\n0, 0, Header, 0, 1, 96\n1, 0, Start_track\n", "cut.mid: " + kCut + "\n"},
+        {"csv good.mid cut.mid", 1, "\n==> cut.mid <==\n0, 0, Header, 0, 1, 96\n1, 0, Start_track\n",
+         "cut.mid: " + kCut + "\n"},
         {"info good.mid bad.mid", 1, "loaded whole: yes\n\nfile: bad.mid\n", "bad.mid: " + kBadHeader + "\n"},
-        {"info --json -j 2 good.mid cut.mid", 1, "\"loaded_whole\":true,\"error\":null}\n{\"schema\":1,\"file\":\"cut.mid\"", "*"},
+        {"info --json -j 2 good.mid cut.mid", 1,
+         "\"loaded_whole\":true,\"error\":null}\n{\"schema\":1,\"file\":\"cut.mid\"", "*"},
     };
     for (const Case& c : cases) Check(c);
 }
@@ -227,10 +233,14 @@ TEST_F(CommandLine, CheckGivesEachFileItsOwnOutcome)
     Put("huge.mid", hugeSong);
     Put("huge-cut.mid", Cut(hugeSong, 1));
     Put("empty.mid", {});
-    const std::string files = "long.mid long-cut.mid huge.mid long-cut.mid good.mid huge-cut.mid bad.mid empty.mid "
-                              "missing.mid long.mid cut.mid long.mid long-cut.mid good.mid";
-    const std::string line = "for f in " + files + "; do \"$CLI\" check $f; echo $? >&2; done 2>one; : >status; "
-                             "for j in 1 2 3; do \"$CLI\" check -j$j " + files + " 2>out-$j; echo $? >>status; done; "
+    const std::string files =
+        "long.mid long-cut.mid huge.mid long-cut.mid good.mid huge-cut.mid bad.mid empty.mid "
+        "missing.mid long.mid cut.mid long.mid long-cut.mid good.mid";
+    const std::string line = "for f in " + files +
+                             "; do \"$CLI\" check $f; echo $? >&2; done 2>one; : >status; "
+                             "for j in 1 2 3; do \"$CLI\" check -j$j " +
+                             files +
+                             " 2>out-$j; echo $? >>status; done; "
                              "grep -v '^[0-9]$' one >messages; cmp messages out-1 && cmp messages out-2 && "
                              "cmp messages out-3 && grep -c long-cut one && sort -u status";
     // Run alone, each file gives its own message (two of long-cut's three), and the
@@ -244,9 +254,11 @@ TEST_F(CommandLine, CheckGivesEachFileItsOwnOutcome)
 // standard input is read once at most; --jobs prints what one job at a time prints.
 TEST_F(CommandLine, SeveralFilesKeepTheirOutputWhole)
 {
-    const std::string many = "mkdir -p many && for i in $(seq 120); do cp good.mid many/a-song-with-a-long-name-$i.mid; done && ";
+    const std::string many =
+        "mkdir -p many && for i in $(seq 120); do cp good.mid many/a-song-with-a-long-name-$i.mid; done && ";
     // Every line read back as JSON, and counted.
-    const std::string jsonLines = " | python3 -c 'import json, sys\nprint(sum(1 for line in sys.stdin if json.loads(line)))'";
+    const std::string jsonLines =
+        " | python3 -c 'import json, sys\nprint(sum(1 for line in sys.stdin if json.loads(line)))'";
     const std::string full = "korvanel-cli: cannot write to standard output: No space left on device\n";
     Bytes notes = {0x00, 0x90, 0x3C, 0x64};
     for (int i = 0; i < 3000; ++i) notes.insert(notes.end(), {0x10, uint8_t(i % 128), uint8_t(i % 2 ? 0 : 0x40)});
@@ -261,9 +273,10 @@ TEST_F(CommandLine, SeveralFilesKeepTheirOutputWhole)
         {many + "{ for i in 1 2 3 4 5 6 7 8; do \"$CLI\" info --json -j$((i % 3 + 1)) many/*.mid & done; wait; }" +
              jsonLines,
          0, "960\n", ""},
-        {many + "{ for i in 1 2 3 4 5 6 7 8; do \"$CLI\" csv -j$((i % 2 + 1)) many/*.mid & done; wait; }"
-                " | awk '!/^(==> many\\/a-song-with-a-long-name-[0-9]+\\.mid <==|[0-9]+, [0-9]+, [A-Za-z_]+(, [0-9]+)*|)$/ { n++ }"
-                " END { print n + 0, NR }'",
+        {many +
+             "{ for i in 1 2 3 4 5 6 7 8; do \"$CLI\" csv -j$((i % 2 + 1)) many/*.mid & done; wait; }"
+             " | awk '!/^(==> many\\/a-song-with-a-long-name-[0-9]+\\.mid <==|[0-9]+, [0-9]+, [A-Za-z_]+(, [0-9]+)*|)$/ { n++ }"
+             " END { print n + 0, NR }'",
          0, "0 7680\n", ""},
         {"cp good.mid \"$(printf 'a\\033[2J\\nb.mid')\" && \"$CLI\" list good.mid a*b.mid", 0,
          "\n\n==> a\\033[2J\\nb.mid <==\nファイル名=a", ""},
@@ -302,9 +315,11 @@ TEST_F(CommandLine, ALargeFileLoadsTheSameFromAFileAsFromStandardInput)
     };
     const Bytes third = Track(notes(2) + kEndOfTrack);
     const uint32_t count = uint32_t(kEndOfTrack.size() + third.size());
-    const Bytes takesInTheThird = notes(1) + Bytes{0x00, 0xFF, 0x01, uint8_t(0x80 | count >> 14),
-                                                   uint8_t(0x80 | (count >> 7 & 0x7F)), uint8_t(count & 0x7F)} +
-                                  kEndOfTrack;
+    const Bytes takesInTheThird =
+        notes(1) +
+        Bytes{
+            0x00, 0xFF, 0x01, uint8_t(0x80 | count >> 14), uint8_t(0x80 | (count >> 7 & 0x7F)), uint8_t(count & 0x7F)} +
+        kEndOfTrack;
     const Bytes first = Header(1, 4, 96) + Track(notes(0) + kEndOfTrack);
     const Bytes last = Track(notes(3) + kEndOfTrack);
     Put("whole.mid", first + Track(notes(1) + kEndOfTrack) + third + last);
@@ -335,8 +350,8 @@ TEST_F(CommandLine, TheSoundFontIsChosenInOrder)
         {"play good.mid --out 0", 2, "<none>", "*", "SoundFont /nonexistent/setting.sf2 is missing."},
         {"KORVANEL_SOUNDFONT=/nonexistent/env.sf2 \"$CLI\" play good.mid --out 0", 2, "<none>", "*",
          "SoundFont /nonexistent/env.sf2 is missing."},
-        {"KORVANEL_SOUNDFONT=/nonexistent/env.sf2 \"$CLI\" play good.mid --out 0 --soundfont=/nonexistent/flag.sf2",
-         2, "<none>", "korvanel-cli play: The SoundFont /nonexistent/flag.sf2 (from --soundfont) does not exist.\n"},
+        {"KORVANEL_SOUNDFONT=/nonexistent/env.sf2 \"$CLI\" play good.mid --out 0 --soundfont=/nonexistent/flag.sf2", 2,
+         "<none>", "korvanel-cli play: The SoundFont /nonexistent/flag.sf2 (from --soundfont) does not exist.\n"},
         {"rhythm --out 0 --seconds 1 --soundfont .", 2, "<none>",
          "korvanel-cli rhythm: The SoundFont . (from --soundfont) is not a file.\n"},
     };

@@ -38,8 +38,8 @@ std::vector<Chunk> ChunksOf(const Bytes& file)
 {
     std::vector<Chunk> chunks;
     for (size_t at = 0; at + 8 <= file.size();) {
-        const uint32_t length = uint32_t(file[at + 4]) << 24 | uint32_t(file[at + 5]) << 16 |
-                                uint32_t(file[at + 6]) << 8 | file[at + 7];
+        const uint32_t length =
+            uint32_t(file[at + 4]) << 24 | uint32_t(file[at + 5]) << 16 | uint32_t(file[at + 6]) << 8 | file[at + 7];
         if (file.size() - at - 8 < length) break;  // cut short: not a chunk to mutate
         chunks.push_back({at, length, std::equal(file.begin() + long(at), file.begin() + long(at) + 4, "MTrk")});
         at += 8 + size_t(length);
@@ -119,7 +119,8 @@ std::vector<Damaged> MadeFiles()
     std::vector<Damaged> out;
     for (const auto& b : bodies) {
         const uint32_t length = uint32_t(b.body.size()) - uint32_t(b.declaredLess);
-        out.push_back({std::string(b.name) + " (last track)", Header(1, 1, 96) + TrackWithLength(length, b.body), false});
+        out.push_back(
+            {std::string(b.name) + " (last track)", Header(1, 1, 96) + TrackWithLength(length, b.body), false});
         const Bytes first(b.body.begin(), b.body.begin() + long(length));
         out.push_back({std::string(b.name) + " (first track)", Header(1, 2, 96) + Track(first) + next, false});
     }
@@ -157,8 +158,8 @@ uint64_t ZeroedBeyond(uint64_t declared)
 
 struct Tally {
     int compared = 0;
-    int refused = 0;     // midicsv gives a status other than 0
-    int heapRead = 0;    // midicsv reads past its zeroed block
+    int refused = 0;   // midicsv gives a status other than 0
+    int heapRead = 0;  // midicsv reads past its zeroed block
 };
 
 void ExpectSameAsMidicsv(const Damaged& d, const std::string& folder, Tally& tally)
@@ -187,7 +188,9 @@ void ExpectSameAsMidicsv(const Damaged& d, const std::string& folder, Tally& tal
     EXPECT_TRUE(ours == peer.out) << "the first difference is at byte "
                                   << std::mismatch(ours.begin(), ours.end(), peer.out.begin(), peer.out.end()).first -
                                          ours.begin()
-                                  << "\nmidicsv:\n" << peer.out.substr(0, 2000) << "\nours:\n" << ours.substr(0, 2000);
+                                  << "\nmidicsv:\n"
+                                  << peer.out.substr(0, 2000) << "\nours:\n"
+                                  << ours.substr(0, 2000);
     EXPECT_EQ(outcome.code, d.cut ? kLoadUnexpectedEnd : kLoadHeaderOk);
 }
 
@@ -227,14 +230,16 @@ TEST(CsvDamaged, AForeignChunkIsSkipped)
     if (!HaveMidicsv()) GTEST_SKIP() << "midicsv is not installed (tools/bootstrap installs it)";
     const Bytes track = Track(Bytes{0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00} + kEndOfTrack);
     const Bytes plain = Header(1, 2, 96) + track + track;
-    const Bytes foreign = Header(1, 2, 96) + Text("XFIH") + DWord(3) + Text("abc") + track + Text("Junk") + DWord(0) + track;
+    const Bytes foreign =
+        Header(1, 2, 96) + Text("XFIH") + DWord(3) + Text("abc") + track + Text("Junk") + DWord(0) + track;
     const ScratchDir dir;
     std::string error;
     ASSERT_TRUE(WriteFileAtomic(dir / "plain.mid", plain, error)) << error;
     ASSERT_TRUE(WriteFileAtomic(dir / "foreign.mid", foreign, error)) << error;
     const CommandResult peer = RunCommand("midicsv '" + (dir / "plain.mid") + "'", dir.Path());
     ASSERT_EQ(peer.status, 0);
-    EXPECT_NE(RunCommand("midicsv '" + (dir / "foreign.mid") + "'", dir.Path()).status, 0) << "midicsv now reads foreign chunks";
+    EXPECT_NE(RunCommand("midicsv '" + (dir / "foreign.mid") + "'", dir.Path()).status, 0)
+        << "midicsv now reads foreign chunks";
     const CommandResult ours = RunCommand("'" KORVANEL_CLI "' csv '" + (dir / "foreign.mid") + "'", dir.Path());
     EXPECT_EQ(ours.status, 0) << ours.err;
     EXPECT_EQ(ours.out, peer.out);

@@ -117,8 +117,8 @@ struct Page {
     // Options named in each command's entry (.SS NAME under COMMANDS), and elsewhere.
     std::map<std::string, std::set<std::string>> commandOptions;
     std::set<std::string> otherOptions;
-    std::set<std::string> environment;   // .TP / .B NAME under ENVIRONMENT
-    std::vector<std::string> jsonKeys;   // .TP / .BR KEY ... under INFO JSON, in order
+    std::set<std::string> environment;            // .TP / .B NAME under ENVIRONMENT
+    std::vector<std::string> jsonKeys;            // .TP / .BR KEY ... under INFO JSON, in order
     std::map<std::string, std::string> jsonText;  // each key's entry
 };
 
@@ -155,8 +155,10 @@ Page ReadPage()
             }
         }
         for (const std::string& option : PageOptions(line)) {
-            if (!command.empty()) page.commandOptions[command].insert(option);
-            else page.otherOptions.insert(option);
+            if (!command.empty())
+                page.commandOptions[command].insert(option);
+            else
+                page.otherOptions.insert(option);
         }
     }
     return page;
@@ -229,8 +231,8 @@ TEST(ManPage, EveryOptionOfEveryCommandBothWays)
                 << " --help) but not in " << kPage << " under COMMANDS, entry " << command;
         for (const std::string& option : entry->second)
             EXPECT_TRUE(table.count(option) || option == "help")
-                << kPage << " gives --" << option << " under COMMANDS, entry " << command << ", but the "
-                << command << " command's table has no such option";
+                << kPage << " gives --" << option << " under COMMANDS, entry " << command << ", but the " << command
+                << " command's table has no such option";
     }
     for (const auto& [command, options] : page.commandOptions)
         EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end())
@@ -252,8 +254,8 @@ TEST(ManPage, EveryEnvironmentVariableBothWays)
         named.insert(own.begin(), own.end());
     }
     for (const std::string& name : named)
-        EXPECT_TRUE(page.environment.count(name)) << name << " is in korvanel-cli's help but not under ENVIRONMENT in "
-                                                  << kPage;
+        EXPECT_TRUE(page.environment.count(name))
+            << name << " is in korvanel-cli's help but not under ENVIRONMENT in " << kPage;
     for (const std::string& name : page.environment)
         EXPECT_TRUE(named.count(name)) << kPage << " gives " << name
                                        << " under ENVIRONMENT, but no help of korvanel-cli names it";
@@ -263,7 +265,8 @@ TEST(ManPage, InfoJsonMembersInOrder)
 {
     const ScratchDir dir;
     std::string error;
-    ASSERT_TRUE(WriteFileAtomic(dir / "song.mid", Header(0, 1, 96) + Track(Bytes{0x00, 0x90, 0x3C, 0x40} + kEndOfTrack), error))
+    ASSERT_TRUE(
+        WriteFileAtomic(dir / "song.mid", Header(0, 1, 96) + Track(Bytes{0x00, 0x90, 0x3C, 0x40} + kEndOfTrack), error))
         << error;
     const CommandResult r = RunCommand("'" KORVANEL_CLI "' info --json '" + (dir / "song.mid") + "'", dir.Path());
     ASSERT_EQ(r.status, 0) << r.err;

@@ -25,12 +25,30 @@ void* Allocate(size_t size)
 }
 }  // namespace
 
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void* operator new(size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](size_t size)
+{
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace korvanel::test {
 namespace {
@@ -54,14 +72,15 @@ TEST(Allocation, BoundedByTheBytesPresent)
         Bytes bytes;
         int code;
     } cases[] = {
-        {"meta count 0x0FFFFFFF", Header(0, 1, 96) + TrackWithLength(0x7FFFFFFF, {0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}),
+        {"meta count 0x0FFFFFFF",
+         Header(0, 1, 96) + TrackWithLength(0x7FFFFFFF, {0x00, 0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}),
          kLoadUnexpectedEnd},
         {"sysex count 0xFFFFFFFF", Header(0, 1, 96) + Track({0x00, 0xF0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x01}),
          kLoadUnexpectedEnd},
         {"track length 0x7FFFFFFF", Header(0, 1, 96) + TrackWithLength(0x7FFFFFFF, Bytes{0x00, 0xC0, 0x01}),
          kLoadUnexpectedEnd},
-        {"255 announced tracks of huge length", Header(1, 255, 96) + TrackWithLength(0x7FFFFFFF, Bytes{0x00, 0xC0, 0x01}),
-         kLoadUnexpectedEnd},
+        {"255 announced tracks of huge length",
+         Header(1, 255, 96) + TrackWithLength(0x7FFFFFFF, Bytes{0x00, 0xC0, 0x01}), kLoadUnexpectedEnd},
         {"an honest track of 1000 notes", Header(0, 1, 96) + Track(notes + kEndOfTrack), kLoadHeaderOk},
         {"1000 notes under a length of 0x7FFFFFFF", Header(0, 1, 96) + TrackWithLength(0x7FFFFFFF, notes),
          kLoadUnexpectedEnd},

@@ -32,7 +32,10 @@ std::string Guard()
 }
 
 // A word for sh: single quotes keep a newline or an escape byte as they are.
-std::string Sh(const std::string& word) { return "'" + word + "'"; }
+std::string Sh(const std::string& word)
+{
+    return "'" + word + "'";
+}
 
 bool HasControlBytes(const std::string& text)
 {
@@ -71,12 +74,12 @@ TEST_F(CliHostile, EveryCommandRefusesWhatIsNoRegularFileWithOneLine)
         {"a FIFO named with a newline", newlineFifo, "two\\nlines.mid\": it is a named pipe (FIFO)"},
         {"a missing name with an escape sequence", escapeName, "gone\\033[2J.mid\": "},
     };
-    const std::vector<std::string> commands = {"check @", "list @", "log @", "resave @ out.mid", "render @ out.ops",
-                                               "play @"};
+    const std::vector<std::string> commands = {"check @",          "list @",           "log @",
+                                               "resave @ out.mid", "render @ out.ops", "play @"};
     for (const auto& input : inputs) {
         for (const std::string& command : commands) {
-            const std::string args = command.substr(0, command.find('@')) + Sh(input.path) +
-                                     command.substr(command.find('@') + 1);
+            const std::string args =
+                command.substr(0, command.find('@')) + Sh(input.path) + command.substr(command.find('@') + 1);
             SCOPED_TRACE(std::string(input.what) + ": " + command);
             const CommandResult r = Cli(args);
             EXPECT_EQ(r.status, 2) << r.err;
@@ -106,9 +109,10 @@ TEST_F(CliHostile, ABrokenSettingsFileIsNamedOnceBesideTheInputsLine)
     ASSERT_EQ(::mkfifo((m_tmp / "pipe.mid").c_str(), 0600), 0);
     for (const std::string& input : {m_tmp / "pipe.mid", std::string("/dev/zero")}) {
         SCOPED_TRACE(input);
-        const CommandResult r = RunCommand("cd " + Sh(m_tmp.Path()) + " && export XDG_CONFIG_HOME=" + Sh(m_tmp / "cfg") + " && " +
-                                               Guard() + Sh(KORVANEL_CLI) + " play " + Sh(input),
-                                           m_tmp.Path());
+        const CommandResult r =
+            RunCommand("cd " + Sh(m_tmp.Path()) + " && export XDG_CONFIG_HOME=" + Sh(m_tmp / "cfg") + " && " + Guard() +
+                           Sh(KORVANEL_CLI) + " play " + Sh(input),
+                       m_tmp.Path());
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_EQ(r.err.find("assert"), std::string::npos) << r.err;
         const size_t first = r.err.find('\n');
@@ -131,8 +135,8 @@ TEST_F(CliHostile, ALinkAnotherUserLeftInASharedFolderIsNeverWrittenThrough)
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
     const std::vector<uint8_t> secret = {'o', 'w', 'n', '\n'};
-    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                       'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                       96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
     std::string error;
     ASSERT_TRUE(WriteFileAtomic(victim, secret, error)) << error;
     ASSERT_TRUE(WriteFileAtomic(shared + "/a\ncd;touch PWNED #\n.mid", song, error)) << error;
@@ -188,11 +192,12 @@ TEST_F(CliHostile, StandardInputIsReadMarkFirstAndNoFurtherThanItsLimit)
                 r.err.find("not enough memory") != std::string::npos)
         << r.err;
     // A song on standard input loads as from a file.
-    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                       'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0,
+                                       96,  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
     std::string error;
     ASSERT_TRUE(WriteFileAtomic(m_tmp / "song.mid", song, error)) << error;
-    r = RunCommand("cat " + Sh(m_tmp / "song.mid") + " | { " + Guard() + Sh(KORVANEL_CLI) + " check -; }", m_tmp.Path());
+    r = RunCommand("cat " + Sh(m_tmp / "song.mid") + " | { " + Guard() + Sh(KORVANEL_CLI) + " check -; }",
+                   m_tmp.Path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
 }

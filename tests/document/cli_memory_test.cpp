@@ -25,8 +25,28 @@ constexpr off_t kSize = off_t(2) << 30;
 bool MakeSparseSong(const std::string& path, const std::vector<uint8_t>& start)
 {
     const uint32_t length = uint32_t(kSize - 22);
-    std::vector<uint8_t> head = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k',
-                                 uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    std::vector<uint8_t> head = {'M',
+                                 'T',
+                                 'h',
+                                 'd',
+                                 0,
+                                 0,
+                                 0,
+                                 6,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
+                                 96,
+                                 'M',
+                                 'T',
+                                 'r',
+                                 'k',
+                                 uint8_t(length >> 24),
+                                 uint8_t(length >> 16),
+                                 uint8_t(length >> 8),
+                                 uint8_t(length)};
     head.insert(head.end(), start.begin(), start.end());
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -49,10 +69,14 @@ TEST(CliMemory, AHugeFileSaysNotEnoughMemoryOrItsStructuralErrorNeverAKill)
         // Zeros read as events of four bytes: 500 million of them, 12 GB.
         {"zeros to the end", {}, 2, "korvanel-cli: there is not enough memory for this song.\n"},
         // A text event whose count runs past the end: the file ends inside it.
-        {"the first event cut", {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F}, 1,
+        {"the first event cut",
+         {0x00, 0xFF, 0x01, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F},
+         1,
          "song.mid: 予期しないところでファイルエンドに達しました.\n"},
         // One system exclusive event of 2 GB: the file and its copy do not fit in 3 GB.
-        {"one event as large as the file", {0x00, 0xF0, 0x87, 0xFF, 0xFF, 0xFF, 0x63}, 2,
+        {"one event as large as the file",
+         {0x00, 0xF0, 0x87, 0xFF, 0xFF, 0xFF, 0x63},
+         2,
          "korvanel-cli: there is not enough memory for this song.\n"},
     };
     for (const auto& c : cases) {

@@ -80,7 +80,8 @@ TEST_F(CliTest, PlayStartMustBeSecondsFromZeroOn)
     for (const char* start : {"-1", "x", "1.5s", "nan", "inf", "5000000"}) {
         const CliRun run = Cli(std::string("play missing.mid --start ") + start);
         EXPECT_EQ(run.status, 2) << start;
-        EXPECT_NE(run.err.find("--start needs a number of seconds from 0 on"), std::string::npos) << start << ": " << run.err;
+        EXPECT_NE(run.err.find("--start needs a number of seconds from 0 on"), std::string::npos)
+            << start << ": " << run.err;
     }
 }
 
@@ -89,7 +90,8 @@ TEST_F(CliTest, ResaveWritesOnlyAWholeLoad)
     Put("good.mid", kGood);
     CliRun r = Cli("resave " + Path("good.mid") + " " + Path("out.mid"));
     EXPECT_EQ(r.status, 0) << r.err;
-    const Bytes expected = Header(0, 1, 96) + Track({0x00, 0x90, 0x3C, 0x64, 0x00, 0x90, 0x3E, 0x64, 0x00, 0xFF, 0x2F, 0x00});
+    const Bytes expected =
+        Header(0, 1, 96) + Track({0x00, 0x90, 0x3C, 0x64, 0x00, 0x90, 0x3E, 0x64, 0x00, 0xFF, 0x2F, 0x00});
     EXPECT_EQ(Get("out.mid"), expected);
 
     Put("cut.mid", Cut(kGood, 2));
@@ -131,7 +133,7 @@ TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
 
     const std::string huge = Path("huge.mid");
     for (const std::string& args : {"check " + huge, "resave " + huge + " " + Path("out.mid"), "log " + huge,
-                                   "render " + huge + " " + Path("out.ops")}) {
+                                    "render " + huge + " " + Path("out.ops")}) {
         SCOPED_TRACE(args);
         const CliRun r = Cli(args, limit);
         EXPECT_EQ(r.status, 2);

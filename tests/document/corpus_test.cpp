@@ -68,17 +68,30 @@ const std::map<std::string, Outcome>& Outcomes()
             canonical(name, 2);
         for (const char* name : {"test-multichannel-chords-1.mid", "test-multichannel-chords-3.mid"})
             canonical(name, 3);
-        for (const char* name :
-             {"test-all-gm-percussion.mid", "test-c-major-scale.mid", "test-control-40-damper.mid",
-              "test-control-7c-omni-mode-off.mid", "test-control-7d-omni-mode-on.mid",
-              "test-control-7e-mono-mode-on.mid", "test-control-7f-poly-mode-on.mid", "test-empty.mid",
-              "test-multichannel-chords-0.mid", "test-note-on-velocity.mid", "test-silence-all-notes-off.mid",
-              "test-silence-end-of-track.mid", "test-silence-text-metaevent.mid", "test-smpte-offset.mid",
-              "test-sysex-7e-06-01-id-request.mid", "test-sysex-7e-09-01-gm1-enable.mid",
-              "test-sysex-7e-09-02-gm-disable.mid", "test-sysex-7e-09-03-gm2-enable.mid",
-              "test-sysex-7f-04-03-master-fine-tuning.mid", "test-sysex-7f-04-04-master-coarse-tuning.mid",
-              "test-sysex-7x-08-0x-scale-tuning.mid", "test-sysex-gs-40-1x-15-drum-part-change.mid",
-              "test-sysex-gs-40-1x-4x-scale-tuning.mid", "test-track-length.mid"})
+        for (const char* name : {"test-all-gm-percussion.mid",
+                                 "test-c-major-scale.mid",
+                                 "test-control-40-damper.mid",
+                                 "test-control-7c-omni-mode-off.mid",
+                                 "test-control-7d-omni-mode-on.mid",
+                                 "test-control-7e-mono-mode-on.mid",
+                                 "test-control-7f-poly-mode-on.mid",
+                                 "test-empty.mid",
+                                 "test-multichannel-chords-0.mid",
+                                 "test-note-on-velocity.mid",
+                                 "test-silence-all-notes-off.mid",
+                                 "test-silence-end-of-track.mid",
+                                 "test-silence-text-metaevent.mid",
+                                 "test-smpte-offset.mid",
+                                 "test-sysex-7e-06-01-id-request.mid",
+                                 "test-sysex-7e-09-01-gm1-enable.mid",
+                                 "test-sysex-7e-09-02-gm-disable.mid",
+                                 "test-sysex-7e-09-03-gm2-enable.mid",
+                                 "test-sysex-7f-04-03-master-fine-tuning.mid",
+                                 "test-sysex-7f-04-04-master-coarse-tuning.mid",
+                                 "test-sysex-7x-08-0x-scale-tuning.mid",
+                                 "test-sysex-gs-40-1x-15-drum-part-change.mid",
+                                 "test-sysex-gs-40-1x-4x-scale-tuning.mid",
+                                 "test-track-length.mid"})
             canonical(name, 1);
         return t;
     }();

@@ -33,7 +33,8 @@ TEST(WindowFullPath, EverySpellingOfAFileGivesTheWindowsPath)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(WindowFullPath(c.path, "/home/u"), c.expected);
-        const wxString framework = wxFileName(wxString::FromUTF8(c.path)).GetAbsolutePath(wxString::FromUTF8("/home/u"));
+        const wxString framework =
+            wxFileName(wxString::FromUTF8(c.path)).GetAbsolutePath(wxString::FromUTF8("/home/u"));
         EXPECT_EQ(WindowFullPath(c.path, "/home/u"), framework.utf8_string());
     }
 }

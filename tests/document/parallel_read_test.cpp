@@ -30,7 +30,8 @@ std::vector<uint8_t> LargeFile(int tracks, std::vector<size_t>& starts, bool ali
     for (int t = 0; t < tracks; ++t) {
         std::vector<uint8_t> body = {0x00, uint8_t(0x90 | t)};
         if (aligned) body.insert(body.end(), {0x40, 0x40});
-        for (int i = 0; i < 250000; ++i) body.insert(body.end(), {uint8_t(i % 100), uint8_t(i % 128), uint8_t(i % 2 ? 0 : 90)});
+        for (int i = 0; i < 250000; ++i)
+            body.insert(body.end(), {uint8_t(i % 100), uint8_t(i % 128), uint8_t(i % 2 ? 0 : 90)});
         body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
         starts.push_back(file.size());
         file.insert(file.end(), {'M', 'T', 'r', 'k'});
@@ -70,8 +71,12 @@ TEST(ParallelRead, SameSongCodeAndRemainAsOneTrackAfterAnother)
              // the fourth track as the third.
              const size_t at = s[2] - 4;
              const uint32_t count = uint32_t(s[3] - s[2] + 4);
-             const std::vector<uint8_t> text = {0x00, 0xFF, 0x01, uint8_t(0x80 | count >> 14),
-                                                uint8_t(0x80 | (count >> 7 & 0x7F)), uint8_t(count & 0x7F)};
+             const std::vector<uint8_t> text = {0x00,
+                                                0xFF,
+                                                0x01,
+                                                uint8_t(0x80 | count >> 14),
+                                                uint8_t(0x80 | (count >> 7 & 0x7F)),
+                                                uint8_t(count & 0x7F)};
              f.insert(f.begin() + long(at), text.begin(), text.end());
              setLength(f, s[1], lengthOf(f, s[1]) + uint32_t(text.size()));
          }},

@@ -29,8 +29,10 @@ protected:
     }
     void TearDown() override
     {
-        if (m_hadData) ::setenv("XDG_DATA_HOME", m_oldData.c_str(), 1);
-        else ::unsetenv("XDG_DATA_HOME");
+        if (m_hadData)
+            ::setenv("XDG_DATA_HOME", m_oldData.c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
     }
     static std::vector<uint8_t> Read(const std::string& path)
     {

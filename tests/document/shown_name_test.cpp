@@ -24,11 +24,13 @@ TEST(ShownName, EscapesWhatATerminalOrABoxWouldActOn)
         {std::string("nul\0x", 5), "nul\\000x"},
         {"\x7f", "\\177"},
         {"back\\slash", "back\\\\slash"},
-        {"\xc2\x9b" "2J", "\\302\\2332J"},          // U+009B, the one-byte CSI
-        {"\xff\xfe.mid", "\\377\\376.mid"},         // no UTF-8 at all
-        {"\xe3\x81", "\\343\\201"},                 // a sequence cut short
-        {"\xc0\xaf", "\\300\\257"},                 // an overlong '/'
-        {"\xed\xa0\x80", "\\355\\240\\200"},        // a surrogate
+        {"\xc2\x9b"
+         "2J",
+         "\\302\\2332J"},                                  // U+009B, the one-byte CSI
+        {"\xff\xfe.mid", "\\377\\376.mid"},                // no UTF-8 at all
+        {"\xe3\x81", "\\343\\201"},                        // a sequence cut short
+        {"\xc0\xaf", "\\300\\257"},                        // an overlong '/'
+        {"\xed\xa0\x80", "\\355\\240\\200"},               // a surrogate
         {"\xf0\x9f\x8e\xb9.mid", "\xf0\x9f\x8e\xb9.mid"},  // a 4-byte character
         {"", ""},
     };

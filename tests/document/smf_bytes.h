@@ -19,7 +19,10 @@ inline Bytes operator+(Bytes a, const Bytes& b)
     return a;
 }
 
-inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
 
 inline Bytes DWord(uint32_t v)
 {
@@ -29,14 +32,19 @@ inline Bytes DWord(uint32_t v)
 // "MThd", length 6, then the six field bytes as given (high bytes included).
 inline Bytes Header(uint16_t format, uint16_t tracks, uint16_t division)
 {
-    return Text("MThd") + DWord(6) +
-           Bytes{uint8_t(format >> 8), uint8_t(format), uint8_t(tracks >> 8), uint8_t(tracks), uint8_t(division >> 8),
-                 uint8_t(division)};
+    return Text("MThd") + DWord(6) + Bytes{uint8_t(format >> 8), uint8_t(format),        uint8_t(tracks >> 8),
+                                           uint8_t(tracks),      uint8_t(division >> 8), uint8_t(division)};
 }
 
 // "MTrk", the length of body (or the length given), body.
-inline Bytes Track(const Bytes& body) { return Text("MTrk") + DWord(uint32_t(body.size())) + body; }
-inline Bytes TrackWithLength(uint32_t length, const Bytes& body) { return Text("MTrk") + DWord(length) + body; }
+inline Bytes Track(const Bytes& body)
+{
+    return Text("MTrk") + DWord(uint32_t(body.size())) + body;
+}
+inline Bytes TrackWithLength(uint32_t length, const Bytes& body)
+{
+    return Text("MTrk") + DWord(length) + body;
+}
 
 inline const Bytes kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
 

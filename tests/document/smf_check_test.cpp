@@ -78,7 +78,8 @@ TEST(CheckSong, GivesTheLoadsOutcomeOnFilesReadSideBySide)
     const Bytes third = Track(notes + kEndOfTrack);
     const uint32_t count = uint32_t(kEndOfTrack.size() + third.size());
     // The second track's last event is a text whose count takes in the third track.
-    const Bytes takesInTheThird = notes + Bytes{0x00, 0xFF, 0x01, uint8_t(0x80 | (count >> 7)), uint8_t(count & 0x7F)} + kEndOfTrack;
+    const Bytes takesInTheThird =
+        notes + Bytes{0x00, 0xFF, 0x01, uint8_t(0x80 | (count >> 7)), uint8_t(count & 0x7F)} + kEndOfTrack;
     const Bytes first = Header(1, 4, 96) + Track(notes + kEndOfTrack);
     const struct {
         const char* what;
@@ -86,8 +87,10 @@ TEST(CheckSong, GivesTheLoadsOutcomeOnFilesReadSideBySide)
     } cases[] = {
         {"whole", first + Track(notes + kEndOfTrack) + third + third},
         {"a track takes in the next", first + Track(takesInTheThird) + third + third},
-        {"a track announced longer", first + TrackWithLength(uint32_t(notes.size() + 9), notes + kEndOfTrack) + third + third},
-        {"a track announced shorter", first + TrackWithLength(uint32_t(notes.size() - 1), notes + kEndOfTrack) + third + third},
+        {"a track announced longer",
+         first + TrackWithLength(uint32_t(notes.size() + 9), notes + kEndOfTrack) + third + third},
+        {"a track announced shorter",
+         first + TrackWithLength(uint32_t(notes.size() - 1), notes + kEndOfTrack) + third + third},
         {"fewer tracks than announced", first + third},
         {"a foreign chunk between tracks", first + Text("XFIH") + DWord(3) + Bytes{1, 2, 3} + third + third + third},
         {"cut inside the last track", Cut(first + third + third + third, 40)},

@@ -28,7 +28,10 @@ struct LoadCase {
     size_t tracksHeld;  // when accepted
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<LoadCase> LoadCases()
 {
@@ -125,12 +128,11 @@ TEST_P(LoadCodeTest, CodeMessageAndWhatIsLeft)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, LoadCodeTest, ::testing::ValuesIn(LoadCases()),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Codes, LoadCodeTest, ::testing::ValuesIn(LoadCases()), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p) name += std::isalnum(*p) ? *p : '_';
+    return name;
+});
 
 TEST(LoadCode, MessagesOfSuccessCodesAreEmpty)
 {

@@ -22,9 +22,18 @@ CMIDIEvent Event(int32_t delta, uint8_t status, uint8_t data1, std::vector<uint8
     e.m_arrData.assign(data.data(), data.size());
     return e;
 }
-CMIDIEvent Tempo(int32_t delta, uint32_t us) { return Event(delta, 0xFF, 0x51, {uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}); }
-CMIDIEvent End(int32_t delta) { return Event(delta, 0xFF, 0x2F); }
-CMIDIEvent Note(int32_t delta) { return Event(delta, 0x90, 60, {100}); }
+CMIDIEvent Tempo(int32_t delta, uint32_t us)
+{
+    return Event(delta, 0xFF, 0x51, {uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+}
+CMIDIEvent End(int32_t delta)
+{
+    return Event(delta, 0xFF, 0x2F);
+}
+CMIDIEvent Note(int32_t delta)
+{
+    return Event(delta, 0x90, 60, {100});
+}
 
 CSong Song(uint16_t format, uint16_t division, std::vector<std::vector<CMIDIEvent>> tracks)
 {
@@ -98,8 +107,8 @@ TEST(SongTime, ClockText)
     struct Row {
         int64_t us;
         const char* text;
-    } rows[] = {{0, "0:00.0"},        {99999, "0:00.0"},        {100000, "0:00.1"}, {59999999, "0:59.9"},
-                {60000000, "1:00.0"}, {754300000, "12:34.3"}, {-1, "0:00.0"}, {6000000000, "100:00.0"}};
+    } rows[] = {{0, "0:00.0"},        {99999, "0:00.0"},      {100000, "0:00.1"}, {59999999, "0:59.9"},
+                {60000000, "1:00.0"}, {754300000, "12:34.3"}, {-1, "0:00.0"},     {6000000000, "100:00.0"}};
     for (const Row& r : rows) EXPECT_EQ(FormatSongClock(r.us), r.text) << r.us;
 }
 

@@ -23,8 +23,8 @@ using namespace korvanel::test;
 
 namespace {
 
-constexpr long long kEveryFile = 0;           // every file opens in the background
-constexpr long long kNoFile = 1LL << 62;      // every file opens in place
+constexpr long long kEveryFile = 0;       // every file opens in the background
+constexpr long long kNoFile = 1LL << 62;  // every file opens in place
 constexpr long long kUsual = 4LL << 20;
 
 CKorvanelDocManager* Manager()

@@ -43,10 +43,18 @@ TEST_F(FrameTest, MenuTextsMnemonicsAndAcceleratorsAreMenu128s)
     EXPECT_EQ(bar->GetMenuLabel(1).utf8_string(), "ｵﾌﾟｼｮﾝ(&O)");
     EXPECT_EQ(bar->GetMenuLabel(2).utf8_string(), "表示(&V)");
     EXPECT_EQ(bar->GetMenuLabel(3).utf8_string(), "ﾍﾙﾌﾟ(&H)");
-    const std::vector<std::string> file = {
-        "新規作成(&N)\tCtrl+N", "開く(&O)...\tCtrl+O", "上書き保存(&S)\tCtrl+S", "名前を付けて保存(&A)...", "-",
-        "印刷(&P)...\tCtrl+P", "印刷プレビュー(&V)", "プリンタの設定(&R)...", "-", "最新のファイル", "-",
-        "アプリケーションの終了(&X)"};
+    const std::vector<std::string> file = {"新規作成(&N)\tCtrl+N",
+                                           "開く(&O)...\tCtrl+O",
+                                           "上書き保存(&S)\tCtrl+S",
+                                           "名前を付けて保存(&A)...",
+                                           "-",
+                                           "印刷(&P)...\tCtrl+P",
+                                           "印刷プレビュー(&V)",
+                                           "プリンタの設定(&R)...",
+                                           "-",
+                                           "最新のファイル",
+                                           "-",
+                                           "アプリケーションの終了(&X)"};
     ASSERT_EQ(bar->GetMenu(0)->GetMenuItemCount(), file.size());
     for (size_t i = 0; i < file.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(0), i), file[i]);
     EXPECT_FALSE(bar->IsEnabled(ID_RECENT_PLACEHOLDER));
@@ -54,15 +62,35 @@ TEST_F(FrameTest, MenuTextsMnemonicsAndAcceleratorsAreMenu128s)
     EXPECT_EQ(exitKey, nullptr) << "exit has no accelerator";
     const std::vector<std::string> options = {"ﾘｽﾞﾑﾏｼﾝ(&M)...", "MIDI設定(&M)..."};
     for (size_t i = 0; i < options.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(1), i), options[i]);
-    const std::vector<std::string> view = {"キーボード(&K)", "詳細情報(&I)", "-", "横に拡大(&U)", "横に縮小(&D)",
-                                           "縦に拡大(&Z)", "縦に縮小(&M)", "-", "一時停止/再開(&A)\tSpace",
-                                           "開始位置を先頭に(&B)\tHome", "-", "ツールバー(&T)", "ステータスバー(&S)",
-                                           "ルーラー(&R)", "-", "ループ再生(&L)\tCtrl+L", "再生テンポ(&E)",
+    const std::vector<std::string> view = {"キーボード(&K)",
+                                           "詳細情報(&I)",
+                                           "-",
+                                           "横に拡大(&U)",
+                                           "横に縮小(&D)",
+                                           "縦に拡大(&Z)",
+                                           "縦に縮小(&M)",
+                                           "-",
+                                           "一時停止/再開(&A)\tSpace",
+                                           "開始位置を先頭に(&B)\tHome",
+                                           "-",
+                                           "ツールバー(&T)",
+                                           "ステータスバー(&S)",
+                                           "ルーラー(&R)",
+                                           "-",
+                                           "ループ再生(&L)\tCtrl+L",
+                                           "再生テンポ(&E)",
                                            "パニック(&N)\tF12"};
     ASSERT_EQ(bar->GetMenu(2)->GetMenuItemCount(), view.size());
     for (size_t i = 0; i < view.size(); ++i) EXPECT_EQ(Label(bar->GetMenu(2), i), view[i]);
-    const std::vector<std::string> tempo = {"50%", "75%", "100%", "125%", "150%", "200%", "-",
-                                            "テンポを上げる(&F)\tCtrl+Up", "テンポを下げる(&S)\tCtrl+Down"};
+    const std::vector<std::string> tempo = {"50%",
+                                            "75%",
+                                            "100%",
+                                            "125%",
+                                            "150%",
+                                            "200%",
+                                            "-",
+                                            "テンポを上げる(&F)\tCtrl+Up",
+                                            "テンポを下げる(&S)\tCtrl+Down"};
     wxMenu* tempoMenu = bar->GetMenu(2)->FindItemByPosition(16)->GetSubMenu();
     ASSERT_NE(tempoMenu, nullptr);
     ASSERT_EQ(tempoMenu->GetMenuItemCount(), tempo.size());
@@ -133,8 +161,8 @@ TEST_F(FrameTest, ToolBarHasTheEightButtonsInOrder)
 {
     wxToolBar* bar = Frame()->GetToolBar();
     ASSERT_NE(bar, nullptr);
-    const int expected[] = {wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SEPARATOR, wxID_CUT, wxID_COPY, wxID_PASTE,
-                            wxID_SEPARATOR, wxID_PRINT, wxID_ABOUT};
+    const int expected[] = {wxID_NEW,  wxID_OPEN,  wxID_SAVE,      wxID_SEPARATOR, wxID_CUT,
+                            wxID_COPY, wxID_PASTE, wxID_SEPARATOR, wxID_PRINT,     wxID_ABOUT};
     ASSERT_EQ(bar->GetToolsCount(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const wxToolBarToolBase* tool = bar->GetToolByPos(int(i));
@@ -161,8 +189,10 @@ TEST_F(FrameTest, StatusBarShowsPromptsWhileHighlightedAndReadyWhenIdle)
         int id;
         const char* prompt;
     };
-    const Case cases[] = {{ID_ZOOM_IN_X, "イベントの表示を横方向に拡大"}, {ID_ZOOM_OUT_Y, "イベントの表示を縦方向に縮小"},
-                          {wxID_OPEN, "既存のﾌｧｲﾙを開く"}, {ID_DETAIL_INFO, "標準MIDIファイルの詳細情報表示"},
+    const Case cases[] = {{ID_ZOOM_IN_X, "イベントの表示を横方向に拡大"},
+                          {ID_ZOOM_OUT_Y, "イベントの表示を縦方向に縮小"},
+                          {wxID_OPEN, "既存のﾌｧｲﾙを開く"},
+                          {ID_DETAIL_INFO, "標準MIDIファイルの詳細情報表示"},
                           {wxID_ABOUT, "ﾌﾟﾛｸﾞﾗﾑの情報、ﾊﾞｰｼﾞｮﾝそして著作権を表示"}};
     for (const Case& c : cases) {
         wxMenuEvent open(wxEVT_MENU_OPEN, 0, Frame()->GetMenuBar()->GetMenu(0));
@@ -317,8 +347,11 @@ TEST_F(FrameTest, ErrorBoxesShowTheErrorIcon)
     const struct {
         GtkMessageType type;
         bool icon;
-    } cases[] = {{GTK_MESSAGE_ERROR, true}, {GTK_MESSAGE_WARNING, true}, {GTK_MESSAGE_QUESTION, true},
-                 {GTK_MESSAGE_INFO, false}, {GTK_MESSAGE_OTHER, false}};
+    } cases[] = {{GTK_MESSAGE_ERROR, true},
+                 {GTK_MESSAGE_WARNING, true},
+                 {GTK_MESSAGE_QUESTION, true},
+                 {GTK_MESSAGE_INFO, false},
+                 {GTK_MESSAGE_OTHER, false}};
     for (const auto& c : cases) {
         GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, c.type, GTK_BUTTONS_OK, "%s", "text");
         gtk_widget_show(box);

@@ -182,7 +182,8 @@ wxImage WindowPixels(wxWindow* window)
     wxImage image(std::max(size.x, 1), std::max(size.y, 1));
     GdkWindow* root = gdk_get_default_root_window();
     gdk_display_sync(gdk_window_get_display(root));
-    GdkPixbuf* pixels = size.x > 0 && size.y > 0 ? gdk_pixbuf_get_from_window(root, at.x, at.y, size.x, size.y) : nullptr;
+    GdkPixbuf* pixels =
+        size.x > 0 && size.y > 0 ? gdk_pixbuf_get_from_window(root, at.x, at.y, size.x, size.y) : nullptr;
     if (!pixels) return image;
     const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
     const guchar* data = gdk_pixbuf_get_pixels(pixels);
@@ -210,8 +211,10 @@ void ShowNextModalForReal(std::function<void(wxDialog*)> body)
 void EndShownDialog(wxDialog* dialog, int id)
 {
     if (dynamic_cast<wxMessageDialog*>(dialog) && GTK_IS_DIALOG(dialog->GetHandle())) {
-        const int response = id == wxID_YES ? GTK_RESPONSE_YES : id == wxID_NO ? GTK_RESPONSE_NO
-                             : id == wxID_OK ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;
+        const int response = id == wxID_YES  ? GTK_RESPONSE_YES
+                             : id == wxID_NO ? GTK_RESPONSE_NO
+                             : id == wxID_OK ? GTK_RESPONSE_OK
+                                             : GTK_RESPONSE_CANCEL;
         gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), response);
         return;
     }
@@ -234,8 +237,20 @@ std::string WriteTempFile(const std::string& name, const std::vector<uint8_t>& b
 
 std::vector<uint8_t> MakeSong(uint16_t division, const std::vector<std::vector<int>>& tracks)
 {
-    std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, uint8_t(tracks.size()),
-                                uint8_t(division >> 8), uint8_t(division & 0xFF)};
+    std::vector<uint8_t> out = {'M',
+                                'T',
+                                'h',
+                                'd',
+                                0,
+                                0,
+                                0,
+                                6,
+                                0,
+                                1,
+                                0,
+                                uint8_t(tracks.size()),
+                                uint8_t(division >> 8),
+                                uint8_t(division & 0xFF)};
     auto varLen = [](std::vector<uint8_t>& b, uint32_t v) {
         uint8_t groups[5];
         int n = 0;

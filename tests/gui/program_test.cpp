@@ -37,8 +37,8 @@ const std::string kProgram = KORVANEL_PATH;
 void WriteSong(const std::string& path)
 {
     // Format 1, one track of one note.
-    const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0,
-                                   12, 0, 0x90, 60, 64, 96, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,  1,  0,    1,  0, 96, 'M',  'T',  'r',
+                                   'k', 0,   0,   0,   12, 0, 0x90, 60, 64, 96, 0x80, 60, 0, 0,  0xFF, 0x2F, 0};
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -47,7 +47,8 @@ void WriteSong(const std::string& path)
 // "korvanel", which a search for "Korvanel" would find before any box of ours shows.
 std::vector<unsigned long> ShownWindows(const std::string& title, const ScratchDir& scratch)
 {
-    const auto found = korvanel::test::RunCommand("xdotool search --onlyvisible --name '^" + title + "$'", scratch.Path());
+    const auto found =
+        korvanel::test::RunCommand("xdotool search --onlyvisible --name '^" + title + "$'", scratch.Path());
     std::vector<unsigned long> shown;
     std::istringstream ids(found.out);
     for (unsigned long id = 0; ids >> id;) {

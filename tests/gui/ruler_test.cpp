@@ -24,7 +24,10 @@ using namespace korvanel::test;
 
 namespace {
 
-bool Dark(const wxImage& image, int x, int y) { return image.GetRed(x, y) < 128; }
+bool Dark(const wxImage& image, int x, int y)
+{
+    return image.GetRed(x, y) < 128;
+}
 
 int DarkInColumn(const wxImage& image, int x, int top, int bottom)
 {
@@ -35,10 +38,14 @@ int DarkInColumn(const wxImage& image, int x, int top, int bottom)
 
 bool SamePixels(const wxImage& a, const wxImage& b)
 {
-    return a.GetSize() == b.GetSize() && std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
 }
 
-CRulerStrip* Ruler() { return dynamic_cast<CRulerStrip*>(wxWindow::FindWindowByName(CRulerStrip::kName, Frame())); }
+CRulerStrip* Ruler()
+{
+    return dynamic_cast<CRulerStrip*>(wxWindow::FindWindowByName(CRulerStrip::kName, Frame()));
+}
 
 // KORVANEL_SCREENSHOT=path.png keeps a picture of the main window for a person to look at.
 void MaybeScreenshot()

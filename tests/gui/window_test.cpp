@@ -194,12 +194,13 @@ TEST_F(WindowTest, RecentEntryOfAFileThatIsGoneSaysSoAndLeavesTheList)
     ASSERT_EQ(App().DocManager()->GetHistoryFile(1).utf8_string(), gone);
     ASSERT_TRUE(std::filesystem::remove(gone));
 
-    wxTEST_DIALOG(PostCommand(wxID_FILE2),
-                  ExpectErrorBox("ファイル \"" + gone + "\" が見つからないため開けませんでした.\n"
-                                 "最近使ったファイルの一覧から外しました."));
+    wxTEST_DIALOG(PostCommand(wxID_FILE2), ExpectErrorBox("ファイル \"" + gone +
+                                                          "\" が見つからないため開けませんでした.\n"
+                                                          "最近使ったファイルの一覧から外しました."));
     EXPECT_EQ(Doc()->PathName(), shown);
     CKorvanelDocManager* manager = App().DocManager();
-    for (size_t i = 0; i < manager->GetHistoryFilesCount(); ++i) EXPECT_NE(manager->GetHistoryFile(i).utf8_string(), gone);
+    for (size_t i = 0; i < manager->GetHistoryFilesCount(); ++i)
+        EXPECT_NE(manager->GetHistoryFile(i).utf8_string(), gone);
     for (int i = 1; i <= 4; ++i)
         EXPECT_NE(wxConfigBase::Get()->Read(wxString::Format("/Recent File List/file%d", i)).utf8_string(), gone);
 }
@@ -350,7 +351,8 @@ TEST_F(WindowTest, SpecialFilesAreRefusedInAPlainBoxWithoutBlocking)
         std::string path;
         std::string box;
     } cases[] = {
-        {fifo, "\"" + TempDir() + "/pipe\\nname.mid\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
+        {fifo,
+         "\"" + TempDir() + "/pipe\\nname.mid\" を読めません: 通常のファイルではなく名前付きパイプ (FIFO) です。"},
         {TempDir(), "\"" + TempDir() + "\" を読めません: ファイルではなくフォルダです。"},
         {"/dev/zero", "\"/dev/zero\" を読めません: 通常のファイルではなくデバイスです。"},
     };
@@ -438,8 +440,8 @@ TEST_F(WindowTest, SaveAsAddsTheExtensionAndAsksBeforeReplacingAFile)
 TEST_F(WindowTest, SaveIsAvailableForAnUnchangedFileAndWritesIt)
 {
     // Running status: the writer gives every event its own status byte.
-    const std::vector<uint8_t> running = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96,
-                                          'M', 'T', 'r', 'k', 0, 0, 0, 11, 0, 0x90, 60, 64, 10, 60, 0, 0, 0xFF, 0x2F, 0};
+    const std::vector<uint8_t> running = {'M', 'T', 'h', 'd', 0,  0, 0,    6,  0,  0,  0,  1, 0, 96,   'M',  'T', 'r',
+                                          'k', 0,   0,   0,   11, 0, 0x90, 60, 64, 10, 60, 0, 0, 0xFF, 0x2F, 0};
     const std::string path = WriteTempFile("unchanged.mid", running);
     ASSERT_TRUE(OpenFile(path));
     ASSERT_FALSE(Doc()->IsModified());
@@ -459,7 +461,8 @@ TEST(StartUp, NoMainFrameIsReportedAndStartUpFails)
     if (AppRunning()) GTEST_SKIP() << "the application already runs in this process";
     CMainFrame::FailNextCreateForTest();
     bool started = true;
-    wxTEST_DIALOG(started = StartApp(), ExpectErrorBox("メインウィンドウを作成できませんでした. Korvanel を終了します."));
+    wxTEST_DIALOG(started = StartApp(),
+                  ExpectErrorBox("メインウィンドウを作成できませんでした. Korvanel を終了します."));
     EXPECT_FALSE(started);
     EXPECT_EQ(App().MainFrame(), nullptr);
 }

@@ -47,7 +47,10 @@ RhythmParams Waltz(int tempo)
     return p;
 }
 
-bool IsNoteOn(uint32_t msg) { return (msg & 0xF0) == 0x90 && (msg >> 16) != 0; }
+bool IsNoteOn(uint32_t msg)
+{
+    return (msg & 0xF0) == 0x90 && (msg >> 16) != 0;
+}
 
 }  // namespace
 
@@ -56,7 +59,8 @@ TEST(ClickSource, BeatIsTheMinuteOverTheTempoInWholeMicroseconds)
     const struct {
         int tempo;
         int64_t beatUs;
-    } rows[] = {{100, 600'000}, {120, 500'000}, {70, 857'142}, {180, 333'333}, {4, 15'000'000}, {3, 0xFFFFFF}, {0, 0xFFFFFF}, {-5, 0xFFFFFF}};
+    } rows[] = {{100, 600'000},  {120, 500'000}, {70, 857'142}, {180, 333'333},
+                {4, 15'000'000}, {3, 0xFFFFFF},  {0, 0xFFFFFF}, {-5, 0xFFFFFF}};
     for (const auto& row : rows) EXPECT_EQ(ClickBeatUs(row.tempo), row.beatUs) << row.tempo;
 }
 
@@ -124,8 +128,10 @@ TEST(ClickSource, RunsOnItsThreadUntilStoppedAndLeavesItsChannelNeutral)
     size_t ons = 0, ends = 0;
     bool reset = false;
     for (const Sent& s : sink.sent) {
-        if (IsNoteOn(s.msg)) ++ons;
-        else if ((s.msg & 0xE0) == 0x80) ++ends;  // 8x, or 9x with velocity 0
+        if (IsNoteOn(s.msg))
+            ++ons;
+        else if ((s.msg & 0xE0) == 0x80)
+            ++ends;  // 8x, or 9x with velocity 0
         reset |= s.msg == (0xB9u | 121u << 8);
     }
     // Beats 0 to 150 started (the last just now); the stop ended the one sounding.

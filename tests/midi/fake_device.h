@@ -28,8 +28,7 @@ class FakeDevice final : public korvanel::seq::MessageSink {
 public:
     FakeDevice(korvanel::seq::Clock& clock, int64_t leadUs, int64_t committedUs = 0)
         : m_clock(clock), m_lead(leadUs), m_committed(committedUs)
-    {
-    }
+    {}
 
     void Short(uint32_t msg, int64_t dueUs) override { Take({dueUs, msg, {}}); }
     void Long(const uint8_t* data, size_t size, int64_t dueUs) override { Take({dueUs, 0, {data, data + size}}); }

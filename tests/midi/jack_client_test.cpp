@@ -185,8 +185,8 @@ protected:
         REQUIRE_JACK();
         peer = std::make_unique<RawPeer>("kvclient");
         ASSERT_TRUE(peer->Ok()) << "cannot open a JACK client";
-        for (int i = 0; i < 200 && (miditest::FindOutput(peer->InName()) < 0 || miditest::FindInput(peer->OutName()) < 0);
-             ++i)
+        for (int i = 0;
+             i < 200 && (miditest::FindOutput(peer->InName()) < 0 || miditest::FindInput(peer->OutName()) < 0); ++i)
             std::this_thread::sleep_for(10ms);
         out = miditest::FindOutput(peer->InName());
         in = miditest::FindInput(peer->OutName());
@@ -310,8 +310,9 @@ TEST_F(JackClient, TimedMessagesOnTheOutputsClockArriveInOrderThroughAnXrun)
     constexpr int kNotes = 12;
     peer->StallAfter(4, 40);
     for (int i = 0; i < kNotes; ++i)
-        EXPECT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500 + (i >= 4) * 120'000),
-                  MMSYSERR_NOERROR);
+        EXPECT_EQ(
+            midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500 + (i >= 4) * 120'000),
+            MMSYSERR_NOERROR);
     ASSERT_TRUE(peer->WaitForCount(kNotes, 2s));
     const auto events = peer->Events();
     double worst = 0;
@@ -344,7 +345,8 @@ TEST_F(JackClient, AnOutputThatGoesAwayStopsPlaybackAndSaysWhy)
     for (int i = 0; i < 40; ++i) notes = Cat({notes, Vlq(48), {0x90, 0x3C, 0x40}, Vlq(48), {0x80, 0x3C, 0x00}});
     const auto path = std::filesystem::temp_directory_path() / ("kvclient-" + std::to_string(getpid()) + ".mid");
     const Bytes file = Cat({Header(0, 1, 96), Track(Cat({notes, EndOfTrack()}))});
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     miditest::PostBox window;
     int code = -1;
     std::string why;

@@ -144,9 +144,9 @@ private:
 };
 
 // Skips the test when no JACK server runs (outside ./run-tests).
-#define REQUIRE_JACK()                                                                     \
-    do {                                                                                   \
-        if (std::string(midiBackendName()) != "JACK")                                      \
+#define REQUIRE_JACK() \
+    do { \
+        if (std::string(midiBackendName()) != "JACK") \
             GTEST_SKIP() << "needs the JACK server of ./run-tests (KORVANEL_MIDI_API=jack)"; \
     } while (0)
 

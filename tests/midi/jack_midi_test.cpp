@@ -29,7 +29,10 @@ const auto* const g_wx = ::testing::AddGlobalTestEnvironment(new miditest::WxBas
 
 constexpr double kToleranceMs = 12.0;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 uint32_t Packed(const std::vector<uint8_t>& b)
 {
@@ -58,7 +61,8 @@ protected:
     std::string WriteFile(const smftest::Bytes& bytes)
     {
         path = std::filesystem::temp_directory_path() / ("korvanel-midi-test-" + std::to_string(getpid()) + ".mid");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path.string();
     }
     ~JackMidi() override
@@ -104,8 +108,10 @@ TEST_F(JackMidi, AFileArrivesCompleteAndInOrderThenItsChannelsNeutral)
         Append(melody, {0x83, 0x60, 0x80, note, 0x00});  // 480 ticks later
     }
     Append(melody, {0x00, 0xFF, 0x2F, 0x00});
-    const Bytes bass = Track(Cat({{0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7}, {0x00, 0x91, 0x24, 0x50},
-                                  {0x8F, 0x00, 0x81, 0x24, 0x00}, EndOfTrack()}));
+    const Bytes bass = Track(Cat({{0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7},
+                                  {0x00, 0x91, 0x24, 0x50},
+                                  {0x8F, 0x00, 0x81, 0x24, 0x00},
+                                  EndOfTrack()}));
     const std::string file = WriteFile(Cat({Header(1, 3, 480), conductor, Track(melody), bass}));
 
     // The schedule, by the file's own tempo map.
@@ -160,9 +166,9 @@ TEST_F(JackMidi, StopLeavesTheSongsChannelNeutralSilencesEveryChannelAndNotifies
 {
     using namespace smftest;
     // A note that would last ten seconds.
-    const std::string file = WriteFile(Cat({Header(0, 1, 96), Track(Cat({{0x00, 0x90, 0x3C, 0x64},
-                                                                          Cat({Vlq(96 * 20), {0x80, 0x3C, 0x00}}),
-                                                                          EndOfTrack()}))}));
+    const std::string file =
+        WriteFile(Cat({Header(0, 1, 96),
+                       Track(Cat({{0x00, 0x90, 0x3C, 0x64}, Cat({Vlq(96 * 20), {0x80, 0x3C, 0x00}}), EndOfTrack()}))}));
     PostBox window;
     ASSERT_EQ(MCIPlayMIDIFile(file.c_str(), &window), 0u) << QuilmoLastError();
     ASSERT_TRUE(client->WaitForCount(1, 2s));
@@ -311,7 +317,7 @@ TEST_F(JackMidi, InputReachesMidiInCallAndIsPostedWithItsBlock)
     client->Send({0xFE});                                // active sensing: dropped
     client->Send({0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});  // system exclusive: dropped
     client->Send({0xC2, 0x05});
-    client->Send({0xFA});                                // start: passed
+    client->Send({0xFA});  // start: passed
     std::this_thread::sleep_for(200ms);
     client->Send({0x80, 0x3C, 0x00});
     ASSERT_TRUE(window.ProcessUntil(4, 2s));
@@ -346,10 +352,10 @@ TEST_F(JackMidi, PauseSilencesAndResumeGoesOnFromTheSameTick)
     using namespace smftest;
     // 96 ticks a quarter at 120 bpm: C at 0, D at 1 s (tick 192), both off at 2 s.
     const std::string file = WriteFile(Cat({Header(0, 1, 96), Track(Cat({{0x00, 0x90, 0x3C, 0x64},
-                                                                          Cat({Vlq(192), {0x90, 0x3E, 0x64}}),
-                                                                          Cat({Vlq(192), {0x80, 0x3C, 0x00}}),
-                                                                          {0x00, 0x80, 0x3E, 0x00},
-                                                                          EndOfTrack()}))}));
+                                                                         Cat({Vlq(192), {0x90, 0x3E, 0x64}}),
+                                                                         Cat({Vlq(192), {0x80, 0x3C, 0x00}}),
+                                                                         {0x00, 0x80, 0x3E, 0x00},
+                                                                         EndOfTrack()}))}));
     PostBox window;
     MCIFilePosition position;
     EXPECT_EQ(MCIGetMIDIFilePosition(&position), MMSYSERR_INVALHANDLE) << "nothing plays yet";

@@ -28,7 +28,10 @@ using namespace smftest;
 using korvanel::test::Child;
 using korvanel::test::JackPeer;
 
-Bytes Ev(uint32_t delta, std::initializer_list<uint8_t> bytes) { return Cat({Vlq(delta), Bytes(bytes)}); }
+Bytes Ev(uint32_t delta, std::initializer_list<uint8_t> bytes)
+{
+    return Cat({Vlq(delta), Bytes(bytes)});
+}
 
 }  // namespace
 
@@ -38,27 +41,31 @@ TEST(PlayCli, StartPlaysFromThereWithTheChasedStateFirst)
     ASSERT_TRUE(peer.Ok()) << "no JACK server: " << peer.Error();
     ASSERT_TRUE(korvanel::test::WaitForDevices(peer.OutPortName(), peer.InPortName(), 5s));
     // 96 ticks a quarter at 120 bpm (a tick is 5.2 ms), channel 1.
-    const Bytes song = Cat({Header(0, 1, 96), Track(Cat({
-        Ev(0, {0xB0, 0x07, 0x64}),
-        Ev(0, {0xC0, 0x05}),
-        Ev(0, {0xE0, 0x00, 0x50}),
-        Ev(0, {0x90, 0x3C, 0x64}),
-        Ev(96, {0x80, 0x3C, 0x00}),
-        Ev(96, {0xB0, 0x07, 0x50}),   // 1 s: volume 80
-        Ev(0, {0x90, 0x3E, 0x64}),    // a note that began before the start: not sent
-        Ev(108, {0x80, 0x3E, 0x00}),  // tick 300, 62.5 ms after the start
-        Ev(84, {0x90, 0x40, 0x64}),   // 2 s
-        Ev(96, {0x80, 0x40, 0x00}),
-        EndOfTrack()}))});
+    const Bytes song =
+        Cat({Header(0, 1, 96), Track(Cat({Ev(0, {0xB0, 0x07, 0x64}), Ev(0, {0xC0, 0x05}), Ev(0, {0xE0, 0x00, 0x50}),
+                                          Ev(0, {0x90, 0x3C, 0x64}), Ev(96, {0x80, 0x3C, 0x00}),
+                                          Ev(96, {0xB0, 0x07, 0x50}),   // 1 s: volume 80
+                                          Ev(0, {0x90, 0x3E, 0x64}),    // a note that began before the start: not sent
+                                          Ev(108, {0x80, 0x3E, 0x00}),  // tick 300, 62.5 ms after the start
+                                          Ev(84, {0x90, 0x40, 0x64}),   // 2 s
+                                          Ev(96, {0x80, 0x40, 0x00}), EndOfTrack()}))});
     korvanel::test::ScratchDir dir;
     const std::string file = dir / "start.mid";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
 
-    const std::vector<std::vector<uint8_t>> expected = {
-        {0xC0, 0x05}, {0xB0, 0x07, 0x50}, {0xE0, 0x00, 0x50},  // chased: program, controllers, bend
-        {0x80, 0x3E, 0x00}, {0x90, 0x40, 0x64}, {0x80, 0x40, 0x00},
-        // the end: pedals up, bend centred, controllers reset
-        {0xB0, 64, 0}, {0xB0, 66, 0}, {0xB0, 67, 0}, {0xE0, 0x00, 0x40}, {0xB0, 121, 0}};
+    const std::vector<std::vector<uint8_t>> expected = {{0xC0, 0x05},
+                                                        {0xB0, 0x07, 0x50},
+                                                        {0xE0, 0x00, 0x50},  // chased: program, controllers, bend
+                                                        {0x80, 0x3E, 0x00},
+                                                        {0x90, 0x40, 0x64},
+                                                        {0x80, 0x40, 0x00},
+                                                        // the end: pedals up, bend centred, controllers reset
+                                                        {0xB0, 64, 0},
+                                                        {0xB0, 66, 0},
+                                                        {0xB0, 67, 0},
+                                                        {0xE0, 0x00, 0x40},
+                                                        {0xB0, 121, 0}};
     // The output is named, not numbered: other tests' ports come and go on the server.
     const size_t before = peer.Heard().size();
     Child play({KORVANEL_CLI_PATH, "play", file, "--start", "1.5", "--out", peer.InPortName()});
@@ -70,9 +77,8 @@ TEST(PlayCli, StartPlaysFromThereWithTheChasedStateFirst)
     // Order and completeness; the times are the scheduler's tests' business.
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i].bytes, expected[i]) << "message " << i;
     // Standard output not a terminal: no progress line.
-    const auto run = korvanel::test::RunCommand("'" KORVANEL_CLI_PATH "' play '" + file + "' --start 2.2 --out '" +
-                                                    peer.InPortName() + "'",
-                                                dir.Path());
+    const auto run = korvanel::test::RunCommand(
+        "'" KORVANEL_CLI_PATH "' play '" + file + "' --start 2.2 --out '" + peer.InPortName() + "'", dir.Path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
 }
@@ -83,7 +89,8 @@ using Messages = std::vector<std::vector<uint8_t>>;
 
 void WriteSong(const std::string& file, const Bytes& song)
 {
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
 }
 
 // Runs korvanel-cli play with args to the peer and returns what the peer heard.
@@ -100,8 +107,14 @@ std::vector<korvanel::test::PeerMessage> PlayHeard(JackPeer& peer, std::vector<s
     return {all.begin() + long(before), all.end()};
 }
 
-bool IsNoteOn(const std::vector<uint8_t>& m) { return m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] != 0; }
-bool IsNote(const std::vector<uint8_t>& m) { return m.size() == 3 && ((m[0] & 0xF0) == 0x90 || (m[0] & 0xF0) == 0x80); }
+bool IsNoteOn(const std::vector<uint8_t>& m)
+{
+    return m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] != 0;
+}
+bool IsNote(const std::vector<uint8_t>& m)
+{
+    return m.size() == 3 && ((m[0] & 0xF0) == 0x90 || (m[0] & 0xF0) == 0x80);
+}
 
 Messages Notes(const std::vector<korvanel::test::PeerMessage>& heard)
 {
@@ -203,10 +216,10 @@ TEST(PlayCli, PanicLeavesNothingSoundingAfterAKilledPlayer)
     korvanel::test::ScratchDir dir;
     const std::string file = dir / "held.mid";
     // Notes on channels 1 and 10 held for 10 s under the sustain pedal, a bend.
-    WriteSong(file, Cat({Header(0, 1, 96), Track(Cat({Ev(0, {0xB0, 0x40, 0x7F}), Ev(0, {0xE0, 0x00, 0x60}),
-                                                      Ev(0, {0x90, 0x3C, 0x64}), Ev(0, {0x99, 0x24, 0x64}),
-                                                      Ev(1920, {0x80, 0x3C, 0x00}), Ev(0, {0x89, 0x24, 0x00}),
-                                                      EndOfTrack()}))}));
+    WriteSong(file, Cat({Header(0, 1, 96),
+                         Track(Cat({Ev(0, {0xB0, 0x40, 0x7F}), Ev(0, {0xE0, 0x00, 0x60}), Ev(0, {0x90, 0x3C, 0x64}),
+                                    Ev(0, {0x99, 0x24, 0x64}), Ev(1920, {0x80, 0x3C, 0x00}), Ev(0, {0x89, 0x24, 0x00}),
+                                    EndOfTrack()}))}));
     const size_t before = peer.Heard().size();
     Child play({KORVANEL_CLI_PATH, "play", file, "--out", peer.InPortName()});
     for (int i = 0; i < 200 && peer.Heard().size() < before + 4; ++i) std::this_thread::sleep_for(10ms);
@@ -240,7 +253,8 @@ TEST(PlayCli, PanicLeavesNothingSoundingAfterAKilledPlayer)
     }
     EXPECT_EQ(heardOn, 2u) << "both notes began before the kill";
     for (unsigned ch = 0; ch < 16; ++ch) {
-        for (unsigned key = 0; key < 128; ++key) EXPECT_FALSE(sounding[ch][key]) << "channel " << ch + 1 << " key " << key;
+        for (unsigned key = 0; key < 128; ++key)
+            EXPECT_FALSE(sounding[ch][key]) << "channel " << ch + 1 << " key " << key;
         EXPECT_FALSE(pedal[ch]) << "channel " << ch + 1;
         EXPECT_FALSE(bent[ch]) << "channel " << ch + 1;
     }

@@ -236,8 +236,9 @@ TEST(PlayThread, ThePositionIsReadWhileABurstIsBeingSent)
 TEST(PlayThread, SysexGoesOutWhole)
 {
     using namespace smftest;
-    const Bytes file = Cat({Header(0, 1, 96), Track(Cat({{0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7},
-                                                          {0x00, 0x90, 0x3C, 0x64}, EndOfTrack()}))});
+    const Bytes file =
+        Cat({Header(0, 1, 96),
+             Track(Cat({{0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, {0x00, 0x90, 0x3C, 0x64}, EndOfTrack()}))});
     Sequence s;
     std::string error;
     ASSERT_TRUE(ReadSequence(file.data(), file.size(), s, error));

@@ -119,8 +119,8 @@ TEST(SchedulerPractice, LoopSeamHasNoGapNorDoubleAndChasesTheLoopStartEachPass)
     // At each seam, on time (it went ahead): the note still sounding ends, the channel
     // is left neutral, the state at the loop's start comes back (volume 100, not 40),
     // and the next pass's first note follows.
-    const std::vector<uint32_t> seam = {0x004080, 0x0040B0, 0x0042B0, 0x0043B0, 0x4000E0, 0x0079B0,
-                                        0x05C0,   0x6407B0, 0x643C90};
+    const std::vector<uint32_t> seam = {0x004080, 0x0040B0, 0x0042B0, 0x0043B0, 0x4000E0,
+                                        0x0079B0, 0x05C0,   0x6407B0, 0x643C90};
     EXPECT_EQ(run.At(1500), seam);
     EXPECT_EQ(run.At(3000), seam);
     // After the last pass the song ends at the loop's end, the device neutral.
@@ -147,7 +147,7 @@ TEST(SchedulerPractice, LoopPositionIsSongTimeAndATakeBackAcrossTheSeamLosesNoth
     run.scheduler.Stop();
     run.device.PlayAll();
     const std::vector<std::pair<int64_t, uint32_t>> expected = {
-        {0, 0x643C90}, {500, 0x643E90}, {1000, 0x644090},  // the first pass at full speed
+        {0, 0x643C90},    {500, 0x643E90},  {1000, 0x644090},  // the first pass at full speed
         {1505, 0x643C90}, {2505, 0x643E90}, {3505, 0x644090}, {4505, 0x643C90}};
     EXPECT_EQ(run.Onsets(), expected);
     // The seam taken back was handed again once: the start's chase and one a seam.
@@ -180,8 +180,8 @@ Sequence TwoTrackSong(uint16_t pedalTrack)
                  {0, 0x643C90, 1},
                  {0, 0x644890, 2},
                  {0, 0x644A90, 2},
-                 {90, 0x004A80, 2},  // ended before the change
-                 {104, 0x644091, 1}, // gone ahead when the change comes
+                 {90, 0x004A80, 2},   // ended before the change
+                 {104, 0x644091, 1},  // gone ahead when the change comes
                  {104, 0x644C90, 2},
                  {200, 0x003C80, 1},
                  {200, 0x004880, 2},
@@ -194,7 +194,10 @@ Sequence TwoTrackSong(uint16_t pedalTrack)
                 500);
 }
 
-TrackMix Mix(std::vector<bool> muted, std::vector<bool> soloed) { return {std::move(muted), std::move(soloed)}; }
+TrackMix Mix(std::vector<bool> muted, std::vector<bool> soloed)
+{
+    return {std::move(muted), std::move(soloed)};
+}
 
 }  // namespace
 
@@ -204,7 +207,7 @@ TEST(SchedulerPractice, MuteAndSoloTakeEffectAtOnceAndReleaseExactlyTheSilentTra
         const char* what;
         uint16_t pedalTrack;
         TrackMix mix;
-        std::vector<uint32_t> atChange;  // played at once when the mix changes
+        std::vector<uint32_t> atChange;                    // played at once when the mix changes
         std::vector<std::pair<int64_t, uint32_t>> onsets;  // every note-on played
     };
     const std::vector<std::pair<int64_t, uint32_t>> all = {{0, 0x643C90}, {0, 0x644890}, {0, 0x644A90}};
@@ -214,18 +217,36 @@ TEST(SchedulerPractice, MuteAndSoloTakeEffectAtOnceAndReleaseExactlyTheSilentTra
         return out;
     };
     const Case cases[] = {
-        {"mute track 2: its note off, its pedal up", 2, Mix({false, false, true}, {}),
-         {0x004880, 0x0040B0}, with({{104, 0x644091}, {300, 0x643E90}})},
-        {"solo track 1: the same", 2, Mix({}, {false, true}),
-         {0x004880, 0x0040B0}, with({{104, 0x644091}, {300, 0x643E90}})},
-        {"mute track 2, the pedal held by track 0 (heard): stays down", 0, Mix({false, false, true}, {}),
-         {0x004880}, with({{104, 0x644091}, {300, 0x643E90}})},
-        {"solo track 2: track 1's notes go", 2, Mix({}, {false, false, true}),
-         {0x003C80}, with({{104, 0x644C90}, {300, 0x644D90}})},
-        {"a soloed track that is muted stays silent", 2, Mix({false, false, true}, {false, true, true}),
-         {0x004880, 0x0040B0}, with({{104, 0x644091}, {300, 0x643E90}})},
-        {"nothing silent: as without a mix", 2, Mix({false, false}, {}),
-         {}, with({{104, 0x644091}, {104, 0x644C90}, {300, 0x643E90}, {300, 0x644D90}})},
+        {"mute track 2: its note off, its pedal up",
+         2,
+         Mix({false, false, true}, {}),
+         {0x004880, 0x0040B0},
+         with({{104, 0x644091}, {300, 0x643E90}})},
+        {"solo track 1: the same",
+         2,
+         Mix({}, {false, true}),
+         {0x004880, 0x0040B0},
+         with({{104, 0x644091}, {300, 0x643E90}})},
+        {"mute track 2, the pedal held by track 0 (heard): stays down",
+         0,
+         Mix({false, false, true}, {}),
+         {0x004880},
+         with({{104, 0x644091}, {300, 0x643E90}})},
+        {"solo track 2: track 1's notes go",
+         2,
+         Mix({}, {false, false, true}),
+         {0x003C80},
+         with({{104, 0x644C90}, {300, 0x644D90}})},
+        {"a soloed track that is muted stays silent",
+         2,
+         Mix({false, false, true}, {false, true, true}),
+         {0x004880, 0x0040B0},
+         with({{104, 0x644091}, {300, 0x643E90}})},
+        {"nothing silent: as without a mix",
+         2,
+         Mix({false, false}, {}),
+         {},
+         with({{104, 0x644091}, {104, 0x644C90}, {300, 0x643E90}, {300, 0x644D90}})},
     };
     for (const Case& c : cases) {
         Playing run(TwoTrackSong(c.pedalTrack));
@@ -255,7 +276,8 @@ TEST(SchedulerPractice, MixIsTheSameWhetherSetBeforeTheStartOrUnchanged)
     EXPECT_EQ(run.device.drops, drops);
     run.To(1000 * kMs);
     run.device.PlayAll();
-    EXPECT_EQ(run.Onsets(), (std::vector<std::pair<int64_t, uint32_t>>{{0, 0x643C90}, {104, 0x644091}, {300, 0x643E90}}));
+    EXPECT_EQ(run.Onsets(),
+              (std::vector<std::pair<int64_t, uint32_t>>{{0, 0x643C90}, {104, 0x644091}, {300, 0x643E90}}));
 }
 
 TEST(SchedulerPractice, PanicListCoversEveryChannel)
@@ -263,8 +285,8 @@ TEST(SchedulerPractice, PanicListCoversEveryChannel)
     const std::vector<uint32_t> list = PanicMessages();
     ASSERT_EQ(list.size(), 16u * 6);
     for (unsigned ch = 0; ch < 16; ++ch) {
-        const std::vector<uint32_t> want = {0x7BB0u | ch, 0x40B0u | ch, 0x42B0u | ch, 0x43B0u | ch, 0x79B0u | ch,
-                                            0x4000E0u | ch};
+        const std::vector<uint32_t> want = {0x7BB0u | ch, 0x40B0u | ch, 0x42B0u | ch,
+                                            0x43B0u | ch, 0x79B0u | ch, 0x4000E0u | ch};
         EXPECT_EQ(std::vector(list.begin() + ch * 6, list.begin() + ch * 6 + 6), want) << "channel " << ch + 1;
     }
 }
@@ -293,8 +315,8 @@ TEST(SchedulerPractice, ALoopTooShortOrPastThePositionIsNoLoop)
 TEST(SchedulerPractice, APedalChasedAtTheSeamIsStillItsTracksToLift)
 {
     // Track 2 presses the sustain pedal before the loop; its note sounds in each pass.
-    Playing run(Song({{0, 0x7F40B0, 2}, {600, 0x643C90, 2}, {900, 0x003C80, 2}, {600, 0x644390, 1}, {900, 0x004380, 1}},
-                     2000));
+    Playing run(
+        Song({{0, 0x7F40B0, 2}, {600, 0x643C90, 2}, {900, 0x003C80, 2}, {600, 0x644390, 1}, {900, 0x004380, 1}}, 2000));
     run.scheduler.SetLoop(LoopSpan{500 * kMs, 1000 * kMs, 0}, run.Now());
     run.scheduler.Start(500 * kMs, run.Now());
     run.To(650 * kMs);  // the second pass (the seam at 500 ms), its notes sounding

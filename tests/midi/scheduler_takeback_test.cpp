@@ -33,18 +33,18 @@ constexpr int64_t kLead = 10 * kMs, kCommitted = 3 * kMs;
 Sequence Song()
 {
     const std::vector<std::pair<int64_t, uint32_t>> events = {
-        {0, 0x643C90},       {0, 0x644091},       {0, 0x7F40B0},       {0, 0x7F42B0},  // C, E; sustain, sostenuto
-        {0, 0x7F43B1},                                                                   // soft, channel 2
-        {0, 0x0065B0},       {0, 0x0064B0},       {0, 0x0206B0},                         // bend range 2
-        {50 * kMs, 0x5000E0},                                                            // bend
-        {101 * kMs, 0x003C80},                                                           // C off: committed
-        {104 * kMs, 0x004081},                                                           // E off: ahead
-        {105 * kMs, 0x0040B0},                                                           // sustain up
-        {106 * kMs, 0x0043B1},  {106 * kMs, 0x7F40B1},                                   // soft up, sustain down (2)
-        {106 * kMs, 0x0163B0},  {106 * kMs, 0x0862B0}, {106 * kMs, 0x4006B0},           // NRPN 1/8 = 64
-        {107 * kMs, 0x0065B0},  {107 * kMs, 0x0064B0}, {107 * kMs, 0x0C06B0},           // bend range 12
-        {108 * kMs, 0x6000E0},  {108 * kMs, 0x07C1},                                     // bend, program (2)
-        {109 * kMs, 0x0042B0},  {109 * kMs, 0x643E90},                                   // sostenuto up, D
+        {0, 0x643C90},         {0, 0x644091},         {0, 0x7F40B0},         {0, 0x7F42B0},  // C, E; sustain, sostenuto
+        {0, 0x7F43B1},                                                                       // soft, channel 2
+        {0, 0x0065B0},         {0, 0x0064B0},         {0, 0x0206B0},                         // bend range 2
+        {50 * kMs, 0x5000E0},                                                                // bend
+        {101 * kMs, 0x003C80},                                                               // C off: committed
+        {104 * kMs, 0x004081},                                                               // E off: ahead
+        {105 * kMs, 0x0040B0},                                                               // sustain up
+        {106 * kMs, 0x0043B1}, {106 * kMs, 0x7F40B1},                         // soft up, sustain down (2)
+        {106 * kMs, 0x0163B0}, {106 * kMs, 0x0862B0}, {106 * kMs, 0x4006B0},  // NRPN 1/8 = 64
+        {107 * kMs, 0x0065B0}, {107 * kMs, 0x0064B0}, {107 * kMs, 0x0C06B0},  // bend range 12
+        {108 * kMs, 0x6000E0}, {108 * kMs, 0x07C1},                           // bend, program (2)
+        {109 * kMs, 0x0042B0}, {109 * kMs, 0x643E90},                         // sostenuto up, D
         {200 * kMs, 0x003E80},
     };
     Sequence s;
@@ -203,8 +203,8 @@ TEST(SchedulerTakeBack, EachStepInTheEarlyWindowLeavesTheDeviceTrueAndTheSongWho
     const auto endNeutral = Cat({Neutral(0), Neutral(1)});
     const std::vector<uint32_t> chaseAt100 = {0x0065B0, 0x0064B0, 0x0206B0, 0x0065B0, 0x0064B0,
                                               0x5000E0, 0x7F40B0, 0x7F42B0, 0x7F43B1};
-    const std::vector<uint32_t> chaseAt150 = {0x0065B0, 0x0064B0, 0x0C06B0, 0x0163B0, 0x0862B0,
-                                              0x4006B0, 0x0065B0, 0x0064B0, 0x6000E0, 0x07C1, 0x7F40B1};
+    const std::vector<uint32_t> chaseAt150 = {0x0065B0, 0x0064B0, 0x0C06B0, 0x0163B0, 0x0862B0, 0x4006B0,
+                                              0x0065B0, 0x0064B0, 0x6000E0, 0x07C1,   0x7F40B1};
     const Case cases[] = {
         {"pause, resume: the held pedals come again, the pedal not yet pressed does not",
          {{100, Op::Pause, 0, Holds::Nothing}, {500, Op::Resume, 0, Holds::SongAt, 100 * kMs}},
@@ -215,24 +215,29 @@ TEST(SchedulerTakeBack, EachStepInTheEarlyWindowLeavesTheDeviceTrueAndTheSongWho
          Cat({before, pauseNeutral, chaseAt150, {0x003E80}, endNeutral}),
          std::pair<uint32_t, int64_t>{0x003E80, 150 * kMs}},
         {"seek while paused: the new point is chased at resume",
-         {{100, Op::Pause, 0, Holds::Nothing}, {200, Op::Seek, 150 * kMs, Holds::Nothing},
+         {{100, Op::Pause, 0, Holds::Nothing},
+          {200, Op::Seek, 150 * kMs, Holds::Nothing},
           {300, Op::Resume, 0, Holds::SongAt, 150 * kMs}},
          Cat({before, pauseNeutral, chaseAt150, {0x003E80}, endNeutral}),
          std::pair<uint32_t, int64_t>{0x003E80, 350 * kMs}},
         {"stop: pedals up, bend centred, nothing after",
          {{100, Op::Stop, 0, Holds::Nothing}},
-         Cat({before, pauseNeutral}), std::nullopt},
+         Cat({before, pauseNeutral}),
+         std::nullopt},
         {"stop while paused: nothing twice",
          {{100, Op::Pause, 0, Holds::Nothing}, {200, Op::Stop, 0, Holds::Nothing}},
-         Cat({before, pauseNeutral}), std::nullopt},
+         Cat({before, pauseNeutral}),
+         std::nullopt},
         {"half speed: what went ahead comes again at its new time, once",
          {{100, Op::Speed, 50}},
-         Cat({before, after, endNeutral}), std::pair<uint32_t, int64_t>{0x003E80, 300 * kMs}},
+         Cat({before, after, endNeutral}),
+         std::pair<uint32_t, int64_t>{0x003E80, 300 * kMs}},
         {"start point: each parameter's select before its data entry, the selection in force last",
          {{0, Op::Start, 107'500, Holds::SongAt, 107'500}},
-         Cat({{0x0065B0, 0x0064B0, 0x0C06B0, 0x0163B0, 0x0862B0, 0x4006B0, 0x0065B0, 0x0064B0, 0x5000E0,
-               0x7F42B0, 0x7F40B1},
-              SongPart(song, 107'500, 1'000'000 * kMs), endNeutral}),
+         Cat({{0x0065B0, 0x0064B0, 0x0C06B0, 0x0163B0, 0x0862B0, 0x4006B0, 0x0065B0, 0x0064B0, 0x5000E0, 0x7F42B0,
+               0x7F40B1},
+              SongPart(song, 107'500, 1'000'000 * kMs),
+              endNeutral}),
          std::pair<uint32_t, int64_t>{0x6000E0, 500}},
     };
     for (const Case& c : cases) {

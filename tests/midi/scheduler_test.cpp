@@ -13,8 +13,8 @@
 using namespace smftest;
 using korvanel::seq::MessageSink;
 using korvanel::seq::ReadSequence;
-using korvanel::seq::Sequence;
 using korvanel::seq::Scheduler;
+using korvanel::seq::Sequence;
 
 namespace {
 
@@ -34,18 +34,17 @@ Sequence Read(const Bytes& bytes)
     return s;
 }
 
-Bytes Ev(uint32_t delta, std::initializer_list<uint8_t> bytes) { return Cat({Vlq(delta), Bytes(bytes)}); }
+Bytes Ev(uint32_t delta, std::initializer_list<uint8_t> bytes)
+{
+    return Cat({Vlq(delta), Bytes(bytes)});
+}
 
 // 480 ticks a quarter: one quarter at 120 bpm (500 ms), then 60 bpm (1000 ms a quarter).
 Sequence TwoTempoSong()
 {
-    return Read(Cat({Header(0, 1, 480), Track(Cat({
-        Ev(0, {0x90, 0x3C, 0x64}),
-        Tempo(480, 1000000),
-        Ev(0, {0x90, 0x40, 0x64}),
-        Ev(480, {0x80, 0x3C, 0x00}),
-        Ev(0, {0x80, 0x40, 0x00}),
-        EndOfTrack(480)}))}));
+    return Read(Cat(
+        {Header(0, 1, 480), Track(Cat({Ev(0, {0x90, 0x3C, 0x64}), Tempo(480, 1000000), Ev(0, {0x90, 0x40, 0x64}),
+                                       Ev(480, {0x80, 0x3C, 0x00}), Ev(0, {0x80, 0x40, 0x00}), EndOfTrack(480)}))}));
 }
 
 }  // namespace
@@ -63,11 +62,11 @@ TEST(Scheduler, PositionInMsAndTicksAcrossATempoChange)
         uint64_t tick;
     } rows[] = {
         {0, 0, 0},
-        {250'000, 250'000, 240},     // 120 bpm: 480 ticks in 500 ms
-        {500'000, 500'000, 480},     // the change
-        {1'000'000, 1'000'000, 720}, // 60 bpm: 240 ticks in 500 ms
+        {250'000, 250'000, 240},      // 120 bpm: 480 ticks in 500 ms
+        {500'000, 500'000, 480},      // the change
+        {1'000'000, 1'000'000, 720},  // 60 bpm: 240 ticks in 500 ms
         {2'500'000, 2'500'000, 1440},
-        {9'000'000, 2'500'000, 1440}, // past the end: the end
+        {9'000'000, 2'500'000, 1440},  // past the end: the end
     };
     for (const Row& r : rows) {
         t.Process(base + r.atUs);
@@ -98,14 +97,10 @@ TEST(Scheduler, ProcessSendsAtTheirTimesAndWaitsForTheEndOfTrack)
 
 TEST(Scheduler, PauseSilencesAndResumeKeepsTheTick)
 {
-    const Sequence song = Read(Cat({Header(0, 1, 480), Track(Cat({
-        Ev(0, {0xB0, 0x40, 0x7F}),  // sustain pedal down
-        Ev(0, {0x90, 0x3C, 0x64}),
-        Tempo(480, 1000000),
-        Ev(0, {0x91, 0x43, 0x50}),
-        Ev(480, {0x80, 0x3C, 0x00}),
-        Ev(0, {0x81, 0x43, 0x00}),
-        EndOfTrack()}))}));
+    const Sequence song = Read(
+        Cat({Header(0, 1, 480), Track(Cat({Ev(0, {0xB0, 0x40, 0x7F}),  // sustain pedal down
+                                           Ev(0, {0x90, 0x3C, 0x64}), Tempo(480, 1000000), Ev(0, {0x91, 0x43, 0x50}),
+                                           Ev(480, {0x80, 0x3C, 0x00}), Ev(0, {0x81, 0x43, 0x00}), EndOfTrack()}))}));
     Recorder sink;
     Scheduler t(song, sink);
     t.Start(0, 0);
@@ -115,8 +110,8 @@ TEST(Scheduler, PauseSilencesAndResumeKeepsTheTick)
     EXPECT_TRUE(t.Paused());
     // Both notes released, and each channel left neutral: pedals up, bend centred,
     // controllers reset.
-    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80, 0x0040B0, 0x0042B0, 0x0043B0, 0x4000E0, 0x0079B0,
-                                                  0x004381, 0x0040B1, 0x0042B1, 0x0043B1, 0x4000E1, 0x0079B1}));
+    EXPECT_EQ(sink.Take(), (std::vector<uint32_t>{0x003C80, 0x0040B0, 0x0042B0, 0x0043B0, 0x4000E0, 0x0079B0, 0x004381,
+                                                  0x0040B1, 0x0042B1, 0x0043B1, 0x4000E1, 0x0079B1}));
     // Time passes while paused: the position holds, nothing is sent.
     EXPECT_EQ(t.Process(5'000'000), std::nullopt);
     EXPECT_EQ(t.PositionTick(5'000'000), 600u);
@@ -132,21 +127,19 @@ TEST(Scheduler, PauseSilencesAndResumeKeepsTheTick)
 TEST(Scheduler, StartPointChasesControllersProgramsAndBends)
 {
     // Channel 1 (0) and channel 3 (2), all before tick 960 (1 s); start at 1 s.
-    const Bytes track = Cat({
-        Ev(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}),  // GM on
-        Ev(0, {0xB0, 0x07, 0x64}),   // volume 100
-        Ev(0, {0xC0, 0x05}),         // program 5
-        Ev(0, {0xB0, 0x00, 0x01}),   // bank 1 (after the program in the file)
-        Ev(10, {0xB0, 0x07, 0x50}),  // volume 80: the later value holds
-        Ev(0, {0xE0, 0x00, 0x50}),   // bend
-        Ev(0, {0x92, 0x3C, 0x64}),   // a note before the start: not chased
-        Ev(0, {0xB2, 0x0A, 0x20}),   // pan on channel 3
-        Ev(0, {0xE2, 0x10, 0x30}),
-        Ev(0, {0xB2, 0x79, 0x00}),   // reset all controllers: pan and bend go
-        Ev(0, {0xC2, 0x07}),
-        Ev(940, {0x90, 0x40, 0x64}), // tick 950
-        Ev(10, {0x91, 0x41, 0x64}),  // tick 960: exactly at the start, played
-        EndOfTrack(480)});
+    const Bytes track =
+        Cat({Ev(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}),     // GM on
+             Ev(0, {0xB0, 0x07, 0x64}),                             // volume 100
+             Ev(0, {0xC0, 0x05}),                                   // program 5
+             Ev(0, {0xB0, 0x00, 0x01}),                             // bank 1 (after the program in the file)
+             Ev(10, {0xB0, 0x07, 0x50}),                            // volume 80: the later value holds
+             Ev(0, {0xE0, 0x00, 0x50}),                             // bend
+             Ev(0, {0x92, 0x3C, 0x64}),                             // a note before the start: not chased
+             Ev(0, {0xB2, 0x0A, 0x20}),                             // pan on channel 3
+             Ev(0, {0xE2, 0x10, 0x30}), Ev(0, {0xB2, 0x79, 0x00}),  // reset all controllers: pan and bend go
+             Ev(0, {0xC2, 0x07}), Ev(940, {0x90, 0x40, 0x64}),      // tick 950
+             Ev(10, {0x91, 0x41, 0x64}),                            // tick 960: exactly at the start, played
+             EndOfTrack(480)});
     const Sequence song = Read(Cat({Header(0, 1, 480), Track(track)}));
     struct Case {
         const char* what;
@@ -156,10 +149,16 @@ TEST(Scheduler, StartPointChasesControllersProgramsAndBends)
         uint32_t first;  // first message played after the chase
     } cases[] = {
         {"from the start nothing is chased", 0, {}, 0, 0x070007B0},
-        {"at 1 s: bank, program, controllers, bend; nothing of the reset channel but its program", 1'000'000,
-         {0x0100B0, 0x05C0, 0x5007B0, 0x5000E0, 0x07C2}, 1, 0x644191},
-        {"just after the start events: the same state", 15'000,
-         {0x0100B0, 0x05C0, 0x5007B0, 0x5000E0, 0x07C2}, 1, 0x644090},
+        {"at 1 s: bank, program, controllers, bend; nothing of the reset channel but its program",
+         1'000'000,
+         {0x0100B0, 0x05C0, 0x5007B0, 0x5000E0, 0x07C2},
+         1,
+         0x644191},
+        {"just after the start events: the same state",
+         15'000,
+         {0x0100B0, 0x05C0, 0x5007B0, 0x5000E0, 0x07C2},
+         1,
+         0x644090},
     };
     for (const Case& c : cases) {
         Recorder sink;
@@ -219,10 +218,10 @@ TEST(Scheduler, APauseBeforeANoteOffSentAheadStillReleasesTheNote)
             return 5'000;  // what was due before the pause has played
         }
     };
-    const Sequence song = Read(Cat({Header(0, 1, 96), Track(Cat({
-        Ev(0, {0x90, 0x3C, 0x64}),
-        Ev(2, {0x80, 0x3C, 0x00}),  // 2 ticks at 120 bpm: 10.4 ms
-        EndOfTrack(96)}))}));
+    const Sequence song =
+        Read(Cat({Header(0, 1, 96),
+                  Track(Cat({Ev(0, {0x90, 0x3C, 0x64}), Ev(2, {0x80, 0x3C, 0x00}),  // 2 ticks at 120 bpm: 10.4 ms
+                             EndOfTrack(96)}))}));
     Ahead sink;
     Scheduler t(song, sink);
     t.Start(0, 0);

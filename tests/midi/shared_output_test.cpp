@@ -22,8 +22,8 @@ using miditest::ManualClock;
 namespace {
 
 constexpr int64_t kMs = 1000;
-constexpr int64_t kLead = 300 * kMs;      // as the JACK output takes messages ahead
-constexpr int64_t kCommitted = 6 * kMs;   // a cycle already written when a drop comes
+constexpr int64_t kLead = 300 * kMs;     // as the JACK output takes messages ahead
+constexpr int64_t kCommitted = 6 * kMs;  // a cycle already written when a drop comes
 constexpr int64_t kStartAhead = 20 * kMs;
 
 struct Played {
@@ -86,7 +86,10 @@ public:
     std::vector<Played> played;
 };
 
-bool IsNoteOn(uint32_t msg) { return (msg & 0xF0) == 0x90 && (msg >> 16) != 0; }
+bool IsNoteOn(uint32_t msg)
+{
+    return (msg & 0xF0) == 0x90 && (msg >> 16) != 0;
+}
 
 std::vector<Played> NoteOnsOn(const std::vector<Played>& played, unsigned channel)
 {
@@ -170,7 +173,8 @@ TEST(SharedOutput, AStopOfOnePlayerLeavesEveryBeatOfTheOther)
             const std::vector<Played> notes = NoteOnsOn(out.played, songStops ? 9 : 0);
             ASSERT_EQ(notes.size(), size_t((kEnd + kCommitted - 1 - first) / beat) + 1) << "a beat lost or doubled";
             for (size_t i = 0; i < notes.size(); ++i) {
-                ASSERT_EQ(notes[i].msg, korvanel::RhythmBeatAt(params, int64_t(i)).on) << "beat " << i << " in its place";
+                ASSERT_EQ(notes[i].msg, korvanel::RhythmBeatAt(params, int64_t(i)).on)
+                    << "beat " << i << " in its place";
                 ASSERT_EQ(notes[i].atUs, first + int64_t(i) * beat) << "beat " << i << " on time";
             }
             // The one that stopped: its beats up to its stop (and the part the device had

@@ -10,7 +10,10 @@ namespace smftest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline void Append(Bytes& out, std::initializer_list<uint8_t> bytes) { out.insert(out.end(), bytes); }
+inline void Append(Bytes& out, std::initializer_list<uint8_t> bytes)
+{
+    out.insert(out.end(), bytes);
+}
 
 inline void Be32(Bytes& out, uint32_t v)
 {
@@ -21,8 +24,8 @@ inline Bytes Header(uint16_t format, uint16_t tracks, uint16_t division)
 {
     Bytes out{'M', 'T', 'h', 'd'};
     Be32(out, 6);
-    Append(out, {uint8_t(format >> 8), uint8_t(format), uint8_t(tracks >> 8), uint8_t(tracks),
-                 uint8_t(division >> 8), uint8_t(division)});
+    Append(out, {uint8_t(format >> 8), uint8_t(format), uint8_t(tracks >> 8), uint8_t(tracks), uint8_t(division >> 8),
+                 uint8_t(division)});
     return out;
 }
 
@@ -34,7 +37,10 @@ inline Bytes Chunk(const char* id, const Bytes& body)
     return out;
 }
 
-inline Bytes Track(const Bytes& body) { return Chunk("MTrk", body); }
+inline Bytes Track(const Bytes& body)
+{
+    return Chunk("MTrk", body);
+}
 
 inline Bytes Cat(std::initializer_list<Bytes> parts)
 {
@@ -53,9 +59,13 @@ inline Bytes Vlq(uint32_t v)
 
 inline Bytes Tempo(uint32_t delta, uint32_t usPerQuarter)
 {
-    return Cat({Vlq(delta), {0xFF, 0x51, 0x03, uint8_t(usPerQuarter >> 16), uint8_t(usPerQuarter >> 8), uint8_t(usPerQuarter)}});
+    return Cat({Vlq(delta),
+                {0xFF, 0x51, 0x03, uint8_t(usPerQuarter >> 16), uint8_t(usPerQuarter >> 8), uint8_t(usPerQuarter)}});
 }
 
-inline Bytes EndOfTrack(uint32_t delta = 0) { return Cat({Vlq(delta), {0xFF, 0x2F, 0x00}}); }
+inline Bytes EndOfTrack(uint32_t delta = 0)
+{
+    return Cat({Vlq(delta), {0xFF, 0x2F, 0x00}});
+}
 
 }  // namespace smftest

@@ -15,9 +15,9 @@
 #include "tests/midi/smf_builder.h"
 
 using namespace smftest;
+using korvanel::TempoMap;
 using korvanel::seq::ReadSequence;
 using korvanel::seq::Sequence;
-using korvanel::TempoMap;
 
 namespace {
 
@@ -44,28 +44,29 @@ using Timed = std::vector<std::pair<int64_t, uint32_t>>;
 TEST(SmfSequence, RunningStatusAndOneByteMessages)
 {
     // 96 ticks a quarter at 120 bpm: one tick = 5208.33 us.
-    const Bytes file = Cat({Header(0, 1, 96), Track(Cat({
-        {0x00, 0x90, 0x3C, 0x64},   // note on
-        {0x60, 0x3E, 0x50},         // running status: another note on, a quarter later
-        {0x00, 0xC1, 0x05},         // program change: one data byte
-        {0x00, 0x07},               // running program change
-        {0x60, 0x80, 0x3C, 0x00},
-        EndOfTrack()}))});
+    const Bytes file =
+        Cat({Header(0, 1, 96), Track(Cat({{0x00, 0x90, 0x3C, 0x64},  // note on
+                                          {0x60, 0x3E, 0x50},        // running status: another note on, a quarter later
+                                          {0x00, 0xC1, 0x05},        // program change: one data byte
+                                          {0x00, 0x07},              // running program change
+                                          {0x60, 0x80, 0x3C, 0x00},
+                                          EndOfTrack()}))});
     const Sequence s = Read(file);
-    EXPECT_EQ(Timeline(s), (Timed{{0, 0x643C90}, {500000, 0x503E90}, {500000, 0x05C1}, {500000, 0x07C1}, {1000000, 0x003C80}}));
+    EXPECT_EQ(Timeline(s),
+              (Timed{{0, 0x643C90}, {500000, 0x503E90}, {500000, 0x05C1}, {500000, 0x07C1}, {1000000, 0x003C80}}));
     EXPECT_EQ(s.endUs, 1000000);
 }
 
 TEST(SmfSequence, RunningStatusSurvivesMetaAndSysex)
 {
-    const Bytes file = Cat({Header(0, 1, 96), Track(Cat({
-        {0x00, 0x90, 0x3C, 0x64},
-        {0x00, 0xFF, 0x01, 0x02, 'h', 'i'},   // text meta
-        {0x00, 0x3E, 0x64},                    // data bytes right after it: running status
-        {0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7},  // sysex F0 with its length
-        {0x00, 0xF7, 0x02, 0xF8, 0xFA},        // escaped raw bytes
-        {0x00, 0x40, 0x64},
-        EndOfTrack()}))});
+    const Bytes file =
+        Cat({Header(0, 1, 96), Track(Cat({{0x00, 0x90, 0x3C, 0x64},
+                                          {0x00, 0xFF, 0x01, 0x02, 'h', 'i'},  // text meta
+                                          {0x00, 0x3E, 0x64},  // data bytes right after it: running status
+                                          {0x00, 0xF0, 0x03, 0x7E, 0x09, 0xF7},  // sysex F0 with its length
+                                          {0x00, 0xF7, 0x02, 0xF8, 0xFA},        // escaped raw bytes
+                                          {0x00, 0x40, 0x64},
+                                          EndOfTrack()}))});
     const Sequence s = Read(file);
     ASSERT_EQ(s.events.size(), 5u);
     EXPECT_EQ(s.events[1].shortMsg, 0x643E90u);
@@ -81,11 +82,10 @@ TEST(SmfSequence, RunningStatusSurvivesMetaAndSysex)
 TEST(SmfSequence, TempoChangesTimeTheFollowingTicks)
 {
     // 480 ticks a quarter; 120 bpm for one quarter, then 60 bpm.
-    const Bytes file = Cat({Header(0, 1, 480), Track(Cat({
-        {0x00, 0x90, 0x3C, 0x64},
-        Tempo(480, 1000000),
-        Cat({Vlq(480), {0x80, 0x3C, 0x00}}),
-        EndOfTrack(240)}))});
+    const Bytes file = Cat(
+        {Header(0, 1, 480),
+         Track(Cat(
+             {{0x00, 0x90, 0x3C, 0x64}, Tempo(480, 1000000), Cat({Vlq(480), {0x80, 0x3C, 0x00}}), EndOfTrack(240)}))});
     const Sequence s = Read(file);
     EXPECT_EQ(Timeline(s), (Timed{{0, 0x643C90}, {1500000, 0x003C80}}));
     EXPECT_EQ(s.endUs, 2000000);
@@ -113,8 +113,10 @@ TEST(SmfSequence, FormatTwoPlaysTracksOneAfterAnother)
 TEST(SmfSequence, SmpteDivisionIgnoresTempo)
 {
     // 25 frames a second, 40 ticks a frame: one tick is one millisecond.
-    const Bytes file25 = Cat({Header(0, 1, 0xE728), Track(Cat({Tempo(0, 1000000), {0x00, 0x90, 0x3C, 0x64},
-                                                               Cat({Vlq(1234), {0x80, 0x3C, 0x00}}), EndOfTrack()}))});
+    const Bytes file25 =
+        Cat({Header(0, 1, 0xE728),
+             Track(Cat(
+                 {Tempo(0, 1000000), {0x00, 0x90, 0x3C, 0x64}, Cat({Vlq(1234), {0x80, 0x3C, 0x00}}), EndOfTrack()}))});
     EXPECT_EQ(Timeline(Read(file25)), (Timed{{0, 0x643C90}, {1234000, 0x003C80}}));
     // 29.97 (drop frame) frames a second, 100 ticks a frame: 2997 ticks are 999.999 ms.
     const Bytes file29 = Cat({Header(0, 1, 0xE364), Track(Cat({Cat({Vlq(2997), {0x90, 0x3C, 0x64}}), EndOfTrack()}))});
@@ -129,12 +131,14 @@ TEST(SmfSequence, WhatIsLeftOutOrKept)
         Bytes file;
         size_t events;
     } cases[] = {
-        {"foreign chunk skipped", Cat({Header(0, 1, 96), Chunk("XFIH", {1, 2, 3}), Track(Cat({note, EndOfTrack()}))}), 1},
+        {"foreign chunk skipped", Cat({Header(0, 1, 96), Chunk("XFIH", {1, 2, 3}), Track(Cat({note, EndOfTrack()}))}),
+         1},
         {"track without end of track", Cat({Header(0, 1, 96), Track(note)}), 1},
         {"a track that breaks off goes; the whole ones before it play",
          Cat({Header(1, 2, 96), Track(Cat({note, EndOfTrack()})), Track(Cat({note, {0x00, 0x90, 0x3C}}))}), 1},
         {"more tracks than the header says: as many as it says", Cat({Header(1, 1, 96), Track(note), Track(note)}), 1},
-        {"events after end of track are not played", Cat({Header(0, 1, 96), Track(Cat({note, EndOfTrack(), note}))}), 1},
+        {"events after end of track are not played", Cat({Header(0, 1, 96), Track(Cat({note, EndOfTrack(), note}))}),
+         1},
         {"meta and system common events are not sent",
          Cat({Header(0, 1, 96), Track(Cat({{0x00, 0xFF, 0x03, 0x01, 'x'}, {0x00, 0xF2, 0x00, 0x00}, note}))}), 1},
     };
@@ -164,11 +168,15 @@ TEST(SmfSequence, RefusedFilesAreThoseTheWindowRefuses)
         const char* reason;
     } cases[] = {
         {"empty", {}, "ファイルヘッダマーク(MThd)が不正です."},
-        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'}, "ファイルヘッダマーク(MThd)が不正です."},
-        {"prefix before the header", Cat({Bytes(128, 0), Header(0, 1, 96), Track({})}), "ファイルヘッダマーク(MThd)が不正です."},
+        {"text",
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!'},
+         "ファイルヘッダマーク(MThd)が不正です."},
+        {"prefix before the header", Cat({Bytes(128, 0), Header(0, 1, 96), Track({})}),
+         "ファイルヘッダマーク(MThd)が不正です."},
         {"header only", Header(0, 1, 96), "トラックヘッダマーク(MTrk)が不正です."},
         {"short header", Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 2, 0, 0}, Track({})}), "ファイルヘッダの長さが不正です."},
-        {"longer header", Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 0, 96, 9, 9}, Track({})}), "ファイルヘッダの長さが不正です."},
+        {"longer header", Cat({{'M', 'T', 'h', 'd', 0, 0, 0, 8, 0, 0, 0, 1, 0, 96, 9, 9}, Track({})}),
+         "ファイルヘッダの長さが不正です."},
         {"division 0", Cat({Header(0, 1, 0), Track({})}), "division is 0"},
         {"SMPTE with 0 ticks a frame", Cat({Header(0, 1, 0xE700), Track({})}), "division is 0"},
     };
@@ -217,7 +225,8 @@ long MidicsvMessages(const std::filesystem::path& path)
         const size_t b = a == std::string::npos ? a : text.find(", ", a + 2);
         if (b != std::string::npos) {
             const std::string type = text.substr(b + 2, text.find(',', b + 2) - (b + 2));
-            if ((type.size() > 2 && type.compare(type.size() - 2, 2, "_c") == 0) || type.rfind("System_exclusive", 0) == 0)
+            if ((type.size() > 2 && type.compare(type.size() - 2, 2, "_c") == 0) ||
+                type.rfind("System_exclusive", 0) == 0)
                 ++count;
         }
         text.clear();

@@ -96,8 +96,8 @@ TEST_F(MidiSetDialog, ListsEveryDeviceInDeviceOrderAndOkReturnsTheChoice)
 {
     Set(0, 1, 0);
     int result = RunModal(*dlg_, [&] {
-        EXPECT_EQ(Entries(dlg_->InList()), (std::vector<std::string>{"Zeta Keyboard", "Alpha In",
-                                                                    CMIDISetDlg::UnreadableName(2)}));
+        EXPECT_EQ(Entries(dlg_->InList()),
+                  (std::vector<std::string>{"Zeta Keyboard", "Alpha In", CMIDISetDlg::UnreadableName(2)}));
         EXPECT_EQ(Entries(dlg_->OutList()), (std::vector<std::string>{"built-in synthesizer", "Alpha Out"}));
         EXPECT_EQ(dlg_->InList()->GetSelection(), 0);
         EXPECT_EQ(dlg_->OutList()->GetSelection(), 1);

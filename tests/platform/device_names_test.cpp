@@ -10,7 +10,8 @@ using namespace korvanel::midi;
 
 namespace {
 
-const std::vector<std::string> kAlsa = {"Midi Through:Midi Through Port-0 14:0", "USB Keyboard:USB Keyboard MIDI 1 24:0",
+const std::vector<std::string> kAlsa = {"Midi Through:Midi Through Port-0 14:0",
+                                        "USB Keyboard:USB Keyboard MIDI 1 24:0",
                                         "USB Keyboard:USB Keyboard MIDI 2 24:1"};
 const std::vector<std::string> kJack = {"Built-in synthesizer (TimGM6mb)", "midisine:midi_in", "hmon:input",
                                         "hmon:input2"};
@@ -26,8 +27,8 @@ TEST(DeviceNames, StableNameDropsOnlyTheAlsaNumbers)
     } cases[] = {
         {"USB Keyboard:USB Keyboard MIDI 1 24:0", "USB Keyboard:USB Keyboard MIDI 1"},
         {"Midi Through:Midi Through Port-0 14:0", "Midi Through:Midi Through Port-0"},
-        {"midisine:midi_in", "midisine:midi_in"},   // JACK: nothing to drop
-        {"a b:c 1:x", "a b:c 1:x"},                 // not two numbers
+        {"midisine:midi_in", "midisine:midi_in"},  // JACK: nothing to drop
+        {"a b:c 1:x", "a b:c 1:x"},                // not two numbers
         {"x 12:", "x 12:"},
         {"", ""},
     };
@@ -37,8 +38,7 @@ TEST(DeviceNames, StableNameDropsOnlyTheAlsaNumbers)
 TEST(DeviceNames, TheChosenDeviceIsFoundByNameAndAMissingOneIsNeverReplaced)
 {
     // A device plugged in again gets new client numbers, and others move it in the list.
-    const std::vector<std::string> replugged = {"Midi Through:Midi Through Port-0 14:0",
-                                                "Other:Other 1 20:0",
+    const std::vector<std::string> replugged = {"Midi Through:Midi Through Port-0 14:0", "Other:Other 1 20:0",
                                                 "USB Keyboard:USB Keyboard MIDI 2 28:1",
                                                 "USB Keyboard:USB Keyboard MIDI 1 28:0"};
     const struct {
@@ -50,11 +50,11 @@ TEST(DeviceNames, TheChosenDeviceIsFoundByNameAndAMissingOneIsNeverReplaced)
     } cases[] = {
         {1, "USB Keyboard:USB Keyboard MIDI 1 24:0", &replugged, 3, false},  // by name, numbers aside
         {2, "hmon:input", &kJack, 2, false},
-        {1, "hmon:input", &kJack, 2, false},             // the name wins over the number
-        {3, "hmon:input2", &kJack, 3, false},            // exact, not a prefix
-        {2, "gone:port", &kJack, -1, true},              // missing: no other device in its place
+        {1, "hmon:input", &kJack, 2, false},   // the name wins over the number
+        {3, "hmon:input2", &kJack, 3, false},  // exact, not a prefix
+        {2, "gone:port", &kJack, -1, true},    // missing: no other device in its place
         {9, "gone:port", &kJack, -1, true},
-        {1, "", &kJack, 1, false},                       // no name stored: the number's rule
+        {1, "", &kJack, 1, false},  // no name stored: the number's rule
         {7, "", &kJack, 0, false},
         {-1, "", &kJack, 0, false},
         {0, "hmon:input", &kNone, -1, true},  // no server: missing

@@ -71,10 +71,10 @@ TEST(FrameClock, The32BitFrameCounterIsCarriedAcrossItsWrap)
         int64_t extended;
     } const cases[] = {
         {1000, 1256, 1256},
-        {1256, 1000, 1000},                         // slightly behind (an estimate)
-        {k32 - 256, 0, k32},                        // across the wrap
+        {1256, 1000, 1000},   // slightly behind (an estimate)
+        {k32 - 256, 0, k32},  // across the wrap
         {k32 - 256, 300, k32 + 300},
-        {k32 + 10, 0xFFFFFFF0u, k32 - 16},          // just before it again
+        {k32 + 10, 0xFFFFFFF0u, k32 - 16},  // just before it again
         {5 * k32 + 7, 0x7FFFFFFFu, 5 * k32 + 0x7FFFFFFF},
         {5 * k32 - 1, 0x7FFFFFFEu, 5 * k32 + 0x7FFFFFFE},
     };

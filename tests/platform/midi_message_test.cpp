@@ -16,7 +16,7 @@ TEST(MidiInputFilter, PassesShortMessagesAndDropsTheRestOnPurpose)
     } cases[] = {
         {{0x90, 0x3C, 0x64}, 0x643C90},  // note on
         {{0x80, 0x3C, 0x00}, 0x003C80},
-        {{0xC2, 0x05}, 0x05C2},          // program change: one data byte
+        {{0xC2, 0x05}, 0x05C2},  // program change: one data byte
         {{0xD0, 0x40}, 0x40D0},
         {{0xE0, 0x00, 0x40}, 0x4000E0},
         {{0xF2, 0x10, 0x20}, 0x2010F2},  // song position
@@ -56,6 +56,6 @@ TEST(MidiMessage, UnpackGivesTheMessageLength)
     EXPECT_EQ(bytes[2], 0x64);
     EXPECT_EQ(korvanel::midi::UnpackShortMessage(0x05C2, bytes), 2u);
     EXPECT_EQ(korvanel::midi::UnpackShortMessage(0xFC, bytes), 1u);
-    EXPECT_EQ(korvanel::midi::UnpackShortMessage(0x3C, bytes), 0u);   // no status byte
-    EXPECT_EQ(korvanel::midi::UnpackShortMessage(0xF0, bytes), 0u);   // sysex is no short message
+    EXPECT_EQ(korvanel::midi::UnpackShortMessage(0x3C, bytes), 0u);  // no status byte
+    EXPECT_EQ(korvanel::midi::UnpackShortMessage(0xF0, bytes), 0u);  // sysex is no short message
 }

@@ -62,20 +62,39 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"EmptyKey", "[Korvanel]\n=5\nnTempo=100\n", "[Korvanel]\nnTempo=100\n", {{2, Fault::kEmptyKey}}},
         CleanCase{"WhatTheProgramWrites",
                   "[Korvanel]\nTHROUTH=1\nnTempo=120\n[Recent\\ File\\ List]\nfile1=/home/u/曲 1.mid\nfile2=\n",
-                  "[Korvanel]\nTHROUTH=1\nnTempo=120\n[Recent\\ File\\ List]\nfile1=/home/u/曲 1.mid\nfile2=\n", {}},
-        CleanCase{"CommentsBlanksAndLineEnds", "\xEF\xBB\xBF# mine\r\n[A]\r\n\r\n ; note\rk = v \n", "# mine\n[A]\n\n ; note\nk = v \n", {}},
+                  "[Korvanel]\nTHROUTH=1\nnTempo=120\n[Recent\\ File\\ List]\nfile1=/home/u/曲 1.mid\nfile2=\n",
+                  {}},
+        CleanCase{"CommentsBlanksAndLineEnds",
+                  "\xEF\xBB\xBF# mine\r\n[A]\r\n\r\n ; note\rk = v \n",
+                  "# mine\n[A]\n\n ; note\nk = v \n",
+                  {}},
         CleanCase{"NoEqualsAndEscapedEquals", "[A]\njunk\na\\=b=1\n", "[A]\na\\=b=1\n", {{2, Fault::kNoEquals}}},
         CleanCase{"EscapedSpaceOnlyIsEmpty", "[A]\n\\ =1\n", "[A]\n", {{2, Fault::kEmptyKey}}},
-        CleanCase{"KeysNoSettingHas", "[A]\n!k=1\na/b=2\n..=3\nkey\xC3\xA9=4\n", "[A]\n",
+        CleanCase{"KeysNoSettingHas",
+                  "[A]\n!k=1\na/b=2\n..=3\nkey\xC3\xA9=4\n",
+                  "[A]\n",
                   {{2, Fault::kBadKey}, {3, Fault::kBadKey}, {4, Fault::kBadKey}, {5, Fault::kBadKey}}},
-        CleanCase{"BadValues", "[A]\na=\"x\"y\"\nb=x\\\nc=\"quoted\"\nd=\xE3\x80\x80x\n",
-                  "[A]\nc=\"quoted\"\nd=\xE3\x80\x80x\n", {{2, Fault::kBadValue}, {3, Fault::kBadValue}}},
-        CleanCase{"NotText", std::string("[A]\na=\xFF\nb=\0x\nc=1\n", 17), "[A]\nc=1\n", {{2, Fault::kNotText}, {3, Fault::kNotText}}},
-        CleanCase{"BadHeaderTakesItsLinesAlong", "[A\nk=1\n# c\n[B]\nk=2\n", "[B]\nk=2\n",
+        CleanCase{"BadValues",
+                  "[A]\na=\"x\"y\"\nb=x\\\nc=\"quoted\"\nd=\xE3\x80\x80x\n",
+                  "[A]\nc=\"quoted\"\nd=\xE3\x80\x80x\n",
+                  {{2, Fault::kBadValue}, {3, Fault::kBadValue}}},
+        CleanCase{"NotText",
+                  std::string("[A]\na=\xFF\nb=\0x\nc=1\n", 17),
+                  "[A]\nc=1\n",
+                  {{2, Fault::kNotText}, {3, Fault::kNotText}}},
+        CleanCase{"BadHeaderTakesItsLinesAlong",
+                  "[A\nk=1\n# c\n[B]\nk=2\n",
+                  "[B]\nk=2\n",
                   {{1, Fault::kBadGroup}, {2, Fault::kInBadGroup}}},
-        CleanCase{"HeadersNoGroupHas", "[]\n[/]\n[..]\n[a/b]\n[A] x\n[A\\]\n[B]\n", "[B]\n",
-                  {{1, Fault::kBadGroup}, {2, Fault::kBadGroup}, {3, Fault::kBadGroup}, {4, Fault::kBadGroup},
-                   {5, Fault::kBadGroup}, {6, Fault::kBadGroup}}},
+        CleanCase{"HeadersNoGroupHas",
+                  "[]\n[/]\n[..]\n[a/b]\n[A] x\n[A\\]\n[B]\n",
+                  "[B]\n",
+                  {{1, Fault::kBadGroup},
+                   {2, Fault::kBadGroup},
+                   {3, Fault::kBadGroup},
+                   {4, Fault::kBadGroup},
+                   {5, Fault::kBadGroup},
+                   {6, Fault::kBadGroup}}},
         CleanCase{"HeaderWithComment", "[A] ; mine\nk=1\n", "[A] ; mine\nk=1\n", {}},
         // A group named twice is one group (the library asserted on the second header).
         CleanCase{"GroupTwiceIsOneGroup", "[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n", "[A]\nx=1\nz=3\n[B]\ny=2\n", {}},
@@ -92,7 +111,11 @@ TEST(Clean, SettingsAreReadAsTheLibraryReadsThem)
     EXPECT_EQ(clean.settings[0].value, "/a b\\c\t.mid");
     EXPECT_EQ(clean.settings[1].value, "xy") << "an unknown escape drops its character";
     // Found by fuzzing: the library drops the whole escaped character, not one byte of it.
-    EXPECT_EQ(CleanProfileText("k=a\\\xEF\xBB\xBF" "b\n").settings.at(0).value, "ab");
+    EXPECT_EQ(CleanProfileText("k=a\\\xEF\xBB\xBF"
+                               "b\n")
+                  .settings.at(0)
+                  .value,
+              "ab");
 }
 
 TEST(Clean, TheUserIsToldTheFirstLinesAndHowManyMore)
@@ -291,7 +314,8 @@ TEST(ProfileCli, DamagedSettingsAreToldInOneLine)
     const std::string command = "XDG_CONFIG_HOME='" + dir.Path() + "' KORVANEL_MIDI_API=jack JACK_NO_START_SERVER=1 '" +
                                 KORVANEL_CLI + "' rhythm --seconds 0.1";
     const test::CommandResult result = test::RunCommand(command, dir.Path());
-    const std::string line = "設定ファイル " + dir.Path() + "/korvanel.conf の次の行は意味をなさないので読み飛ばしました: "
+    const std::string line = "設定ファイル " + dir.Path() +
+                             "/korvanel.conf の次の行は意味をなさないので読み飛ばしました: "
                              "2 行目 (「=」の前に名前がありません). ";
     EXPECT_EQ(result.err.find(line), 0u) << result.err;
     EXPECT_EQ(result.err.find(line, 1), std::string::npos) << "told once\n" << result.err;

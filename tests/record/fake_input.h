@@ -15,7 +15,10 @@
 
 namespace korvanel::test {
 
-inline uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2) { return status | (d1 << 8) | (d2 << 16); }
+inline uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2)
+{
+    return status | (d1 << 8) | (d2 << 16);
+}
 
 struct FakeDevice {
     uint32_t count = 1;
@@ -35,10 +38,16 @@ struct FakeDevice {
 inline FakeDevice g_fake;
 
 // The name the fake lists input id under.
-inline std::string FakeName(uint32_t id) { return "Fake Keyboard " + std::to_string(id); }
+inline std::string FakeName(uint32_t id)
+{
+    return "Fake Keyboard " + std::to_string(id);
+}
 
 inline char g_handleStorage;
-inline HMIDIIN FakeHandle() { return reinterpret_cast<HMIDIIN>(&g_handleStorage); }
+inline HMIDIIN FakeHandle()
+{
+    return reinterpret_cast<HMIDIIN>(&g_handleStorage);
+}
 
 inline std::string Hex3(uint8_t a, uint8_t b, uint8_t c)
 {

@@ -221,8 +221,10 @@ TEST_F(RecordCli, TheInputOfTheSettingsIsTheOneNamedWhenOthersMoveTheNumbers)
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     const std::string file = dir / "named.mid";
     Child cli({KORVANEL_CLI_PATH, "record", file, "--seconds", "2"});
-    if (previous) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_CONFIG_HOME");
+    if (previous)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(cli.WaitForText("stops and saves", 10s)) << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("(" + devB->OutPortName() + ")"), std::string::npos) << cli.Stderr();
     std::this_thread::sleep_for(200ms);
@@ -282,15 +284,16 @@ TEST_F(RecordCli, ATakeOnAFullDiskIsSavedInTheDataFolderAndSaysWhere)
     const std::string data = dir / "data";
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     const std::string script = "mount -t tmpfs -o size=64k tmpfs \"" + full + "\" && (dd if=/dev/zero of=\"" + full +
-                               "/filler\" bs=4k 2>/dev/null; true) && exec \"" KORVANEL_CLI_PATH "\" record \"" +
-                               full + "/take.mid\" --seconds 0.5 --in '" + peer.OutPortName() + "'";
+                               "/filler\" bs=4k 2>/dev/null; true) && exec \"" KORVANEL_CLI_PATH "\" record \"" + full +
+                               "/take.mid\" --seconds 0.5 --in '" + peer.OutPortName() + "'";
     Child cli({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script});
     const int status = cli.Wait(20s);
     ::unsetenv("XDG_DATA_HOME");
     ASSERT_EQ(status, 2) << cli.Stderr();
     EXPECT_NE(cli.Stderr().find("No space left on device (the disk is full)."), std::string::npos) << cli.Stderr();
     std::vector<std::string> saved;
-    for (const auto& entry : std::filesystem::directory_iterator(data + "/korvanel")) saved.push_back(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(data + "/korvanel"))
+        saved.push_back(entry.path().string());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(std::filesystem::path(saved[0]).filename().string().rfind("take-", 0), 0u) << saved[0];
     EXPECT_NE(cli.Stderr().find("is saved as \"" + saved[0] + "\" instead."), std::string::npos) << cli.Stderr();
@@ -302,4 +305,3 @@ TEST_F(RecordCli, ATakeOnAFullDiskIsSavedInTheDataFolderAndSaysWhere)
 }
 
 }  // namespace
-

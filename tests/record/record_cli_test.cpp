@@ -21,7 +21,10 @@ struct BadLine {
     const char* says;
 };
 
-void PrintTo(const BadLine& line, std::ostream* os) { *os << line.name; }
+void PrintTo(const BadLine& line, std::ostream* os)
+{
+    *os << line.name;
+}
 
 class RecordCliUsage : public testing::TestWithParam<BadLine> {};
 
@@ -68,7 +71,8 @@ TEST(DevicesCli, WithNoMidiSystemItSaysWhy)
         dir.Path());
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "out 0 Built-in synthesizer (TimGM6mb)\n");
-    EXPECT_EQ(result.err, "korvanel-cli: no MIDI ports are listed: KORVANEL_MIDI_API=jack, but no JACK server is running.\n");
+    EXPECT_EQ(result.err,
+              "korvanel-cli: no MIDI ports are listed: KORVANEL_MIDI_API=jack, but no JACK server is running.\n");
 }
 
 // An OUT that cannot be written is found out before anything is recorded (the check
@@ -96,4 +100,3 @@ TEST(RecordCliOut, AnOutThatCannotBeWrittenIsRefusedBeforeRecording)
 }
 
 }  // namespace
-

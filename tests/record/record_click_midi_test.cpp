@@ -32,8 +32,8 @@ using korvanel::test::FrameEvent;
 using korvanel::test::FramePeer;
 using korvanel::test::Take;
 
-constexpr int kBeatsPerBar = 3;        // "2:ワルツ"
-constexpr int64_t kBeatUs = 600'000;   // tempo 100
+constexpr int kBeatsPerBar = 3;       // "2:ワルツ"
+constexpr int64_t kBeatUs = 600'000;  // tempo 100
 constexpr int kNotesOnBeats = 8;
 constexpr int64_t kToleranceUs = 10'000;
 
@@ -57,8 +57,26 @@ TEST(RecordClick, NotesPlayedOnTheClicksBeatsLandOnTheBeatsOfTheTake)
 
     korvanel::test::ScratchDir dir;
     const std::string file = dir / "waltz.mid";
-    Child cli({KORVANEL_CLI_PATH, "record", file, "--click", "--pattern", "2", "--tempo", "100", "--ch1", "10",
-               "--ch2", "10", "--pitch1", "76", "--pitch2", "77", "--through", "--in", peer.OutPortName(), "--out",
+    Child cli({KORVANEL_CLI_PATH,
+               "record",
+               file,
+               "--click",
+               "--pattern",
+               "2",
+               "--tempo",
+               "100",
+               "--ch1",
+               "10",
+               "--ch2",
+               "10",
+               "--pitch1",
+               "76",
+               "--pitch2",
+               "77",
+               "--through",
+               "--in",
+               peer.OutPortName(),
+               "--out",
                peer.InPortName()});
     ASSERT_TRUE(cli.Started());
     ASSERT_TRUE(cli.WaitForText("stops and saves", 10s)) << cli.Stderr();

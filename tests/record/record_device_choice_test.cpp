@@ -56,7 +56,8 @@ bool WaitForInputAt(const std::string& name, int number)
 // (none: leaves the lists as they are) and ends with OK, or with Cancel when asked.
 class WorkInput : public wxExpectModalBase<CMIDISetDlg, WorkInput> {
 public:
-    WorkInput(std::string& shown, std::string pick, bool ok = true) : m_shown(shown), m_pick(std::move(pick)), m_ok(ok) {}
+    WorkInput(std::string& shown, std::string pick, bool ok = true) : m_shown(shown), m_pick(std::move(pick)), m_ok(ok)
+    {}
 
 protected:
     int OnInvoked(CMIDISetDlg* dlg) const override
@@ -82,8 +83,14 @@ private:
     bool m_ok;
 };
 
-std::string StoredInName() { return korvanel::ProfileReadString("Korvanel", "InDevName", "<absent>"); }
-long StoredInNum() { return korvanel::ProfileReadInt("Korvanel", "InDevNum", -99); }
+std::string StoredInName()
+{
+    return korvanel::ProfileReadString("Korvanel", "InDevName", "<absent>");
+}
+long StoredInNum()
+{
+    return korvanel::ProfileReadInt("Korvanel", "InDevNum", -99);
+}
 
 // The note numbers of the take's note events, in order.
 std::vector<int> TakeNotes()

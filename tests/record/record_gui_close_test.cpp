@@ -106,7 +106,10 @@ protected:
 };
 
 // The window's close box (a close that may be refused), with the take still going.
-void CloseBox() { Frame()->Close(); }
+void CloseBox()
+{
+    Frame()->Close();
+}
 
 TEST_F(RecordGuiClose, CancelKeepsTheWindowAndTheTakeGoing)
 {
@@ -149,7 +152,10 @@ struct CloseAnswer {
     bool fileThere;
 };
 
-void PrintTo(const CloseAnswer& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const CloseAnswer& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RecordGuiCloseAnswer : public RecordGuiClose, public testing::WithParamInterface<CloseAnswer> {};
 

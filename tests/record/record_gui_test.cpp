@@ -40,16 +40,16 @@ namespace {
 
 using korvanel::test::Doc;
 using korvanel::test::EventBytes;
-using korvanel::test::Frame;
-using korvanel::test::MenuText;
-using korvanel::test::ProcessEvents;
-using korvanel::test::SendCommand;
-using korvanel::test::View;
 using korvanel::test::FakeCalls;
 using korvanel::test::FakeDevice;
+using korvanel::test::Frame;
 using korvanel::test::g_fake;
+using korvanel::test::MenuText;
 using korvanel::test::Pack;
+using korvanel::test::ProcessEvents;
 using korvanel::test::Receive;
+using korvanel::test::SendCommand;
+using korvanel::test::View;
 
 const char* const kStartText =
     "録音を開始します.\r\n"
@@ -58,7 +58,10 @@ const char* const kStartText =
     "録音は外部キーボードから行います.\r\n"
     "キーボードダイアログからは録音できません.";
 
-wxString U8(const char* text) { return wxString::FromUTF8(text); }
+wxString U8(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
 
 
 // Answers a message box, checking its caption and text.
@@ -143,10 +146,7 @@ protected:
     }
 
     // The first record command: answers the start message.
-    void Start()
-    {
-        wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectMessage(U8("録音開始"), U8(kStartText)));
-    }
+    void Start() { wxTEST_DIALOG(SendCommand(ID_RECORD), ExpectMessage(U8("録音開始"), U8(kStartText))); }
     void Stop() { SendCommand(ID_RECORD); }
 
     wxString Title() const { return Frame()->GetTitle(); }
@@ -187,8 +187,8 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     ProcessEvents();
     // The title shows the note on as it came; song and output get the note off.
     EXPECT_EQ(Title(), U8("録音中 1532 ms - 90 43 0"));
-    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"out 90 3c 64", "out 80 3c 00", "out 91 40 50",
-                                                      "out 81 40 00", "out 90 43 60", "out 80 43 00"}));
+    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"out 90 3c 64", "out 80 3c 00", "out 91 40 50", "out 81 40 00",
+                                                      "out 90 43 60", "out 80 43 00"}));
     g_fake.calls.clear();
 
     Stop();
@@ -197,10 +197,16 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_EQ(MenuText(ID_RECORD), U8("録音(&R)"));
     EXPECT_EQ(View()->m_nRecState, 0);
     ASSERT_EQ(Doc()->m_arrTracks.size(), 1u);
-    const std::vector<std::vector<uint8_t>> expected = {
-        {0xFF, 0x58, 0x04, 0x02, 0x18, 0x08}, {0xFF, 0x59, 0x00, 0x00}, {0xFF, 0x51, 0x0F, 0xA0, 0x00},
-        {0x90, 0x3C, 0x64}, {0x80, 0x3C, 0x00}, {0x91, 0x40, 0x50}, {0x81, 0x40, 0x00},
-        {0x90, 0x43, 0x60}, {0x80, 0x43, 0x00}, {0xFF, 0x2F}};
+    const std::vector<std::vector<uint8_t>> expected = {{0xFF, 0x58, 0x04, 0x02, 0x18, 0x08},
+                                                        {0xFF, 0x59, 0x00, 0x00},
+                                                        {0xFF, 0x51, 0x0F, 0xA0, 0x00},
+                                                        {0x90, 0x3C, 0x64},
+                                                        {0x80, 0x3C, 0x00},
+                                                        {0x91, 0x40, 0x50},
+                                                        {0x81, 0x40, 0x00},
+                                                        {0x90, 0x43, 0x60},
+                                                        {0x80, 0x43, 0x00},
+                                                        {0xFF, 0x2F}};
     const std::vector<int32_t> deltas = {0, 0, 0, 400, 250, 50, 200, 100, 532, 1};
     ASSERT_EQ(Track().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -312,15 +318,15 @@ TEST_F(RecordGui, WhenTheOpenFailsTheSongHoldsOnlyTheFixedEventsAndTheStopReport
 TEST_F(RecordGui, TheChosenInputIsOpenedByItsNameAndAMissingOneIsRefused)
 {
     const struct {
-        int number;            // as chosen
-        std::string name;      // as chosen
-        uint32_t count;        // inputs now
-        const char* opened;    // the open asked, or null: refused
+        int number;          // as chosen
+        std::string name;    // as chosen
+        uint32_t count;      // inputs now
+        const char* opened;  // the open asked, or null: refused
     } cases[] = {
         {0, korvanel::test::FakeName(2), 3, "open 2 callback"},  // others came before it
         {2, korvanel::test::FakeName(0), 3, "open 0 callback"},  // others before it went
         {1, "", 3, "open 1 callback"},                           // no name: the number
-        {1, "Gone Keyboard", 3, nullptr},                       // never input 1 instead
+        {1, "Gone Keyboard", 3, nullptr},                        // never input 1 instead
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.number));
@@ -436,11 +442,13 @@ TEST_F(RecordGui, AFailedSaveOfATakeKeepsItModified)
         bool asksFirst;  // an existing file the take was never written to: the overwrite question
     } cases[] = {
         {"a folder of that name", [] { std::filesystem::create_directory("recorded.mid"); }, "it is a folder", false},
-        {"a read-only file", [] {
+        {"a read-only file",
+         [] {
              std::FILE* file = std::fopen("recorded.mid", "wb");
              if (file) std::fclose(file);
              std::filesystem::permissions("recorded.mid", std::filesystem::perms::owner_read);
-         }, "read-only", true},
+         },
+         "read-only", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -807,7 +815,7 @@ TEST_F(RecordGui, ATakeToTheClickIsInItsBars)
                                                       "reset", "start"}));
     EXPECT_EQ(Doc()->m_wDivision, 480);
     g_fake.calls.clear();
-    Receive(900, Pack(0x90, 0x3A, 0x64));          // a note over before the take: goes
+    Receive(900, Pack(0x90, 0x3A, 0x64));  // a note over before the take: goes
     Receive(950, Pack(0x80, 0x3A, 0x00));
     Receive(1000, Pack(0x90, 0x3B, 0x64));         // during the count-in: tick 0
     Receive(1820, Pack(0x90, 0x3C, 0x64));         // the take's first beat
@@ -817,12 +825,17 @@ TEST_F(RecordGui, ATakeToTheClickIsInItsBars)
     EXPECT_EQ(Title(), U8("録音中 3320 ms - 90 40 50")) << "the title keeps the input's milliseconds";
     Stop();
     ProcessEvents();
-    EXPECT_EQ(g_fake.calls, (std::vector<std::string>{"out 90 3a 64", "out 80 3a 00", "out 90 3b 64", "out 90 3c 64",
-                                                      "out 80 3c 00", "out 90 40 50",
-                                                      "stop", "reset", "close", "click-stop"}));
-    const std::vector<std::vector<uint8_t>> expected = {
-        {0xFF, 0x58, 0x03, 0x02, 0x18, 0x08}, {0xFF, 0x59, 0x00, 0x00}, {0xFF, 0x51, 0x09, 0x27, 0xC0},
-        {0x90, 0x3B, 0x64}, {0x90, 0x3C, 0x64}, {0x80, 0x3C, 0x00}, {0x90, 0x40, 0x50}, {0xFF, 0x2F}};
+    EXPECT_EQ(g_fake.calls,
+              (std::vector<std::string>{"out 90 3a 64", "out 80 3a 00", "out 90 3b 64", "out 90 3c 64", "out 80 3c 00",
+                                        "out 90 40 50", "stop", "reset", "close", "click-stop"}));
+    const std::vector<std::vector<uint8_t>> expected = {{0xFF, 0x58, 0x03, 0x02, 0x18, 0x08},
+                                                        {0xFF, 0x59, 0x00, 0x00},
+                                                        {0xFF, 0x51, 0x09, 0x27, 0xC0},
+                                                        {0x90, 0x3B, 0x64},
+                                                        {0x90, 0x3C, 0x64},
+                                                        {0x80, 0x3C, 0x00},
+                                                        {0x90, 0x40, 0x50},
+                                                        {0xFF, 0x2F}};
     const std::vector<int32_t> deltas = {0, 0, 0, 0, 0, 480, 720, 1};
     ASSERT_EQ(Track().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -55,7 +55,10 @@ struct SignalCase {
     int signal;
 };
 
-void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SignalCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Whether a shown top-level window of that exact title appears within the timeout.
 bool WindowShows(const std::string& title, const std::string& folder, std::chrono::milliseconds timeout)
@@ -113,7 +116,8 @@ bool IsStampedTakeName(const std::string& name)
     const std::string pattern = "recorded-00000000-000000.mid";
     if (name.size() != pattern.size()) return false;
     for (size_t i = 0; i < name.size(); ++i)
-        if (pattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != pattern[i]) return false;
+        if (pattern[i] == '0' ? !std::isdigit(static_cast<unsigned char>(name[i])) : name[i] != pattern[i])
+            return false;
     return true;
 }
 
@@ -140,8 +144,10 @@ protected:
         std::ofstream(scratch / "config/korvanel.conf")
             << "[Korvanel]\nInDevNum=" << korvanel::test::FindInput(peer.OutPortName())
             << "\nInDevName=" << peer.OutPortName() << "\nTHROUTH=0\n";
-        for (const auto& [name, sub] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, {"XDG_CONFIG_HOME", "config"},
-                                        {"XDG_STATE_HOME", "state"}, {"XDG_DATA_HOME", "data"}})
+        for (const auto& [name, sub] : {std::pair{"XDG_RUNTIME_DIR", "runtime"},
+                                        {"XDG_CONFIG_HOME", "config"},
+                                        {"XDG_STATE_HOME", "state"},
+                                        {"XDG_DATA_HOME", "data"}})
             setenv(name, (scratch / sub).c_str(), 1);
         takes = scratch / "takes";
     }

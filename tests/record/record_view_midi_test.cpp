@@ -110,8 +110,9 @@ TEST(RecordView, AnInputThatGoesAwayStopsTheTakeSaysWhyAndKeepsIt)
         for (int i = 0; i < 300 && View()->m_nRecState == 1; ++i) ProcessEvents(10ms);
     };
     // Said in Japanese, as every box of the window.
-    wxTEST_DIALOG(untilStopped(), korvanel::test::ExpectErrorBox("録音を止めました: MIDI入力 \"" + name +
-                                                                 "\" が見つかりません。 ここまでの録音は残っています。"));
+    wxTEST_DIALOG(untilStopped(),
+                  korvanel::test::ExpectErrorBox("録音を止めました: MIDI入力 \"" + name +
+                                                 "\" が見つかりません。 ここまでの録音は残っています。"));
     EXPECT_EQ(View()->m_nRecState, 0);
     ASSERT_FALSE(Doc()->m_arrTracks.empty());
     int notes = 0;

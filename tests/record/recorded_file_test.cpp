@@ -9,7 +9,10 @@
 
 namespace {
 
-uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2) { return status | (d1 << 8) | (d2 << 16); }
+uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2)
+{
+    return status | (d1 << 8) | (d2 << 16);
+}
 
 TEST(RecordedFile, BytesOfASongWithAProgramChangeAndANote)
 {
@@ -31,8 +34,8 @@ TEST(RecordedFile, BytesOfASongWithAProgramChangeAndANote)
         0x81, 0x48, 0x82, 0x3C, 0x00,                    // 200 ms later: velocity 0 stored as note off
         0x01, 0xFF, 0x2F, 0x00,                          // end of track at delta 1
     };
-    std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x04, 0x00,
-                                     'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
+    std::vector<uint8_t> expected = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                                     1,   0x04, 0x00, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
     expected.insert(expected.end(), events.begin(), events.end());
 
     const auto bytes = korvanel::WriteSong(song);
@@ -63,10 +66,10 @@ TEST(RecordedFile, TakeInBarsHoldsTheClicksTempoMeterAndBeats)
 {
     korvanel::Recorder recorder;
     recorder.Start(WaltzAt100());
-    recorder.Receive(1500, Pack(0x99, 0x24, 0x50));      // during the count-in: tick 0
-    recorder.Receive(2420, Pack(0x90, 0x3C, 0x64));      // beat 1: tick 480
-    recorder.Receive(2420 + 300, Pack(0x90, 0x3C, 0x00)); // half a beat later: tick 720
-    recorder.Receive(2420 + 1200, Pack(0x90, 0x40, 0x64)); // beat 3: tick 1440
+    recorder.Receive(1500, Pack(0x99, 0x24, 0x50));         // during the count-in: tick 0
+    recorder.Receive(2420, Pack(0x90, 0x3C, 0x64));         // beat 1: tick 480
+    recorder.Receive(2420 + 300, Pack(0x90, 0x3C, 0x00));   // half a beat later: tick 720
+    recorder.Receive(2420 + 1200, Pack(0x90, 0x40, 0x64));  // beat 3: tick 1440
     CSong song;
     korvanel::SetBarsHeader(song);
     song.m_arrTracks.push_back(recorder.Finish());
@@ -81,8 +84,8 @@ TEST(RecordedFile, TakeInBarsHoldsTheClicksTempoMeterAndBeats)
         0x85, 0x50, 0x90, 0x40, 0x64,                    // tick 1440
         0x01, 0xFF, 0x2F, 0x00,
     };
-    std::vector<uint8_t> expected = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0,
-                                     'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
+    std::vector<uint8_t> expected = {'M', 'T',  'h',  'd', 0,   0,   0,   6, 0, 0, 0,
+                                     1,   0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(events.size())};
     expected.insert(expected.end(), events.begin(), events.end());
     EXPECT_EQ(korvanel::WriteSong(song), expected);
 }
@@ -94,13 +97,13 @@ TEST(TakeBars, TicksOfInputTimes)
         uint32_t ms;
         uint32_t tick;
     } rows[] = {
-        {0, 0},              // before the count-in
-        {1819, 0},           // just before tick 0: kept there
-        {1820, 0},           // the first beat after the count-in
-        {1821, 1},           // 1 ms after it: 0.8 of a tick
-        {2420, 480},         // beat 1
-        {2419, 479},         // rounded to the nearest (479.2)
-        {2420 + 600 * 3, 480 * 4},  // the second bar's second beat
+        {0, 0},                           // before the count-in
+        {1819, 0},                        // just before tick 0: kept there
+        {1820, 0},                        // the first beat after the count-in
+        {1821, 1},                        // 1 ms after it: 0.8 of a tick
+        {2420, 480},                      // beat 1
+        {2419, 479},                      // rounded to the nearest (479.2)
+        {2420 + 600 * 3, 480 * 4},        // the second bar's second beat
         {1820 + 600 * 1000, 480 * 1000},  // beat 1000: nothing adds up over a long take
     };
     for (const auto& row : rows) EXPECT_EQ(bars.TickOf(row.ms), row.tick) << row.ms << " ms";
@@ -112,12 +115,12 @@ TEST(TakeBars, ANoteWhollyInTheCountInGoesAndAHeldOneStays)
 {
     korvanel::Recorder recorder;
     recorder.Start(WaltzAt100());
-    recorder.Receive(300, Pack(0xB0, 0x40, 0x7F));    // pedal down: kept
-    recorder.Receive(400, Pack(0x90, 0x3C, 0x64));    // C: held across the first beat
-    recorder.Receive(500, Pack(0x90, 0x40, 0x64));    // E: begins and ends in the count-in
-    recorder.Receive(600, Pack(0x90, 0x40, 0x00));    // (a velocity-0 note on ends it)
-    recorder.Receive(700, Pack(0x91, 0x3C, 0x64));    // C on another channel: stays
-    recorder.Receive(800, Pack(0x80, 0x43, 0x00));    // a note off of nothing played: kept
+    recorder.Receive(300, Pack(0xB0, 0x40, 0x7F));         // pedal down: kept
+    recorder.Receive(400, Pack(0x90, 0x3C, 0x64));         // C: held across the first beat
+    recorder.Receive(500, Pack(0x90, 0x40, 0x64));         // E: begins and ends in the count-in
+    recorder.Receive(600, Pack(0x90, 0x40, 0x00));         // (a velocity-0 note on ends it)
+    recorder.Receive(700, Pack(0x91, 0x3C, 0x64));         // C on another channel: stays
+    recorder.Receive(800, Pack(0x80, 0x43, 0x00));         // a note off of nothing played: kept
     recorder.Receive(1820 + 300, Pack(0x80, 0x3C, 0x00));  // C ends half a beat in
     const auto track = recorder.Finish();
     const std::vector<std::vector<uint8_t>> expected = {

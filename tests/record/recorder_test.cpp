@@ -12,7 +12,10 @@ namespace {
 using korvanel::ConvertReceived;
 using korvanel::Recorder;
 
-uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2) { return status | (d1 << 8) | (d2 << 16); }
+uint32_t Pack(uint8_t status, uint8_t d1, uint8_t d2)
+{
+    return status | (d1 << 8) | (d2 << 16);
+}
 
 CMIDIEvent Event(int32_t delta, uint8_t status, uint8_t d1, std::vector<uint8_t> rest)
 {
@@ -27,12 +30,15 @@ CMIDIEvent Event(int32_t delta, uint8_t status, uint8_t d1, std::vector<uint8_t>
 struct ConvertCase {
     const char* name;
     uint32_t message;
-    uint8_t status, d1;        // stored and sent
-    std::vector<uint8_t> rest; // stored after d1
+    uint8_t status, d1;         // stored and sent
+    std::vector<uint8_t> rest;  // stored after d1
     uint8_t sentD2;
 };
 
-void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConvertCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ConvertTest : public testing::TestWithParam<ConvertCase> {};
 
@@ -49,18 +55,17 @@ TEST_P(ConvertTest, StoresAndPassesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ConvertTest,
-    testing::Values(
-        ConvertCase{"NoteOn", Pack(0x90, 0x3C, 0x64), 0x90, 0x3C, {0x64}, 0x64},
-        ConvertCase{"NoteOnVelocity0IsNoteOff", Pack(0x93, 0x3C, 0x00), 0x83, 0x3C, {0x00}, 0x00},
-        ConvertCase{"NoteOffKept", Pack(0x8F, 0x40, 0x20), 0x8F, 0x40, {0x20}, 0x20},
-        ConvertCase{"ControlChange", Pack(0xB0, 0x40, 0x7F), 0xB0, 0x40, {0x7F}, 0x7F},
-        ConvertCase{"ProgramChangeOneByte", Pack(0xC2, 0x05, 0x00), 0xC2, 0x05, {}, 0x00},
-        ConvertCase{"ChannelPressureOneByte", Pack(0xD1, 0x40, 0x00), 0xD1, 0x40, {}, 0x00},
-        ConvertCase{"PitchBend", Pack(0xE0, 0x00, 0x40), 0xE0, 0x00, {0x40}, 0x40},
-        ConvertCase{"PolyPressureVelocity0Kept", Pack(0xA0, 0x3C, 0x00), 0xA0, 0x3C, {0x00}, 0x00},
-        ConvertCase{"SystemMessageThreeBytes", Pack(0xF2, 0x10, 0x20), 0xF2, 0x10, {0x20}, 0x20},
-        // Bits 24-31 are not part of the message.
-        ConvertCase{"HighByteIgnored", 0xAB000000u | Pack(0x90, 0x3C, 0x00), 0x80, 0x3C, {0x00}, 0x00}),
+    testing::Values(ConvertCase{"NoteOn", Pack(0x90, 0x3C, 0x64), 0x90, 0x3C, {0x64}, 0x64},
+                    ConvertCase{"NoteOnVelocity0IsNoteOff", Pack(0x93, 0x3C, 0x00), 0x83, 0x3C, {0x00}, 0x00},
+                    ConvertCase{"NoteOffKept", Pack(0x8F, 0x40, 0x20), 0x8F, 0x40, {0x20}, 0x20},
+                    ConvertCase{"ControlChange", Pack(0xB0, 0x40, 0x7F), 0xB0, 0x40, {0x7F}, 0x7F},
+                    ConvertCase{"ProgramChangeOneByte", Pack(0xC2, 0x05, 0x00), 0xC2, 0x05, {}, 0x00},
+                    ConvertCase{"ChannelPressureOneByte", Pack(0xD1, 0x40, 0x00), 0xD1, 0x40, {}, 0x00},
+                    ConvertCase{"PitchBend", Pack(0xE0, 0x00, 0x40), 0xE0, 0x00, {0x40}, 0x40},
+                    ConvertCase{"PolyPressureVelocity0Kept", Pack(0xA0, 0x3C, 0x00), 0xA0, 0x3C, {0x00}, 0x00},
+                    ConvertCase{"SystemMessageThreeBytes", Pack(0xF2, 0x10, 0x20), 0xF2, 0x10, {0x20}, 0x20},
+                    // Bits 24-31 are not part of the message.
+                    ConvertCase{"HighByteIgnored", 0xAB000000u | Pack(0x90, 0x3C, 0x00), 0x80, 0x3C, {0x00}, 0x00}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Convert, DeltasCountFromThePreviousTimeStamp)
@@ -95,15 +100,13 @@ TEST(Title, ShowsTimeAndBytesAsReceived)
     EXPECT_EQ(korvanel::RecordingTitle(532, Pack(0x90, 0x3C, 0x64)), "録音中 532 ms - 90 3c 64");
     // The title shows the note on as it came, not the stored note off; no leading zeros.
     EXPECT_EQ(korvanel::RecordingTitle(0, Pack(0x91, 0x05, 0x00)), "録音中 0 ms - 91 5 0");
-    EXPECT_EQ(korvanel::RecordingTitle(4294967295u, Pack(0xFF, 0xFF, 0xFF)),
-              "録音中 4294967295 ms - ff ff ff");
+    EXPECT_EQ(korvanel::RecordingTitle(4294967295u, Pack(0xFF, 0xFF, 0xFF)), "録音中 4294967295 ms - ff ff ff");
 }
 
 TEST(FixedEvents, BytesSplitIntoStatusSecondByteAndRest)
 {
     const auto& fixed = korvanel::kRecordedFixedEvents;
-    EXPECT_EQ(korvanel::MakeFixedEvent(fixed[0].bytes, fixed[0].count),
-              Event(0, 0xFF, 0x58, {0x04, 0x02, 0x18, 0x08}));
+    EXPECT_EQ(korvanel::MakeFixedEvent(fixed[0].bytes, fixed[0].count), Event(0, 0xFF, 0x58, {0x04, 0x02, 0x18, 0x08}));
     EXPECT_EQ(korvanel::MakeFixedEvent(fixed[1].bytes, fixed[1].count), Event(0, 0xFF, 0x59, {0x00, 0x00}));
     // 1,024,000 us per quarter at division 1024: one tick is one millisecond.
     EXPECT_EQ(korvanel::MakeFixedEvent(fixed[2].bytes, fixed[2].count), Event(0, 0xFF, 0x51, {0x0F, 0xA0, 0x00}));

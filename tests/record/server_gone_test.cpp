@@ -75,7 +75,8 @@ TEST_F(ServerGone, PlayStopsSaysWhyAndExitsWithTwo)
     for (int i = 0; i < 100; ++i) notes = Cat({notes, Vlq(48), {0x90, 0x3C, 0x40}, Vlq(48), {0x80, 0x3C, 0x00}});
     const std::string path = dir / "long.mid";
     const Bytes file = Cat({Header(0, 1, 96), Track(Cat({notes, EndOfTrack()}))});  // 50 s
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     Child play({KORVANEL_CLI_PATH, "play", path, "--out", peer->InName()});
     ASSERT_TRUE(WaitFor([&] { return peer->Heard() >= 2; }, 10s)) << play.Stderr();
     StopServer();
@@ -92,7 +93,8 @@ TEST_F(ServerGone, TheSynthesizersServerGoingStopsPlayAndRhythmWithTwo)
     for (int i = 0; i < 100; ++i) notes = Cat({notes, Vlq(48), {0x90, 0x3C, 0x40}, Vlq(48), {0x80, 0x3C, 0x00}});
     const std::string path = dir / "long.mid";
     const Bytes file = Cat({Header(0, 1, 96), Track(Cat({notes, EndOfTrack()}))});  // 50 s
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     korvanel::test::AudioListener listener("kvgone-ear-" + std::to_string(getpid()));
     ASSERT_TRUE(listener.Ok());
     Child play({KORVANEL_CLI_PATH, "play", path, "--out", "0"});
@@ -143,7 +145,8 @@ TEST_F(ServerGone, RecordSavesTheTakeWhenItsSourceClosesItsClient)
     peer->Close();
     EXPECT_EQ(record.Wait(10s), 2) << "the take went on to its time limit: " << record.Stderr();
     const std::string err = record.Stderr();
-    EXPECT_NE(err.find("recording stopped: The MIDI input \"" + source + "\" has gone away."), std::string::npos) << err;
+    EXPECT_NE(err.find("recording stopped: The MIDI input \"" + source + "\" has gone away."), std::string::npos)
+        << err;
     EXPECT_NE(err.find("3 messages saved"), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::exists(out));
 }
@@ -158,10 +161,12 @@ TEST_F(ServerGone, RecordSaysHowManyMessagesWereLostAndSavesTheRest)
     EXPECT_EQ(record.Wait(10s), 0) << "a take with losses is still a take: " << record.Stderr();
     const std::string err = record.Stderr();
     std::smatch lost, saved;
-    ASSERT_TRUE(std::regex_search(err, lost, std::regex("([0-9]+) messages were lost \\(the system was too busy\\)\\.")))
+    ASSERT_TRUE(
+        std::regex_search(err, lost, std::regex("([0-9]+) messages were lost \\(the system was too busy\\)\\.")))
         << err;
     ASSERT_TRUE(std::regex_search(err, saved, std::regex("([0-9]+) messages saved"))) << err;
     EXPECT_GT(std::stoi(lost[1]), 0) << err;
     EXPECT_GT(std::stoi(saved[1]), 0);
-    EXPECT_EQ(std::stoi(lost[1]) + std::stoi(saved[1]), kSent) << "every message is either saved or counted lost: " << err;
+    EXPECT_EQ(std::stoi(lost[1]) + std::stoi(saved[1]), kSent)
+        << "every message is either saved or counted lost: " << err;
 }

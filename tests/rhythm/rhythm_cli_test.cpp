@@ -63,9 +63,8 @@ TEST(RhythmSongCli, OptionsReachTheSong)
 
 TEST(RhythmSongCli, BadOptionsAreUsageErrors)
 {
-    for (const char* args : {"--pattern 6", "--pattern 0", "--tempo 0", "--tempo x", "--ch1 17",
-                             "--pitch2 128", "--tempo", "--bogus 1", "--seconds 3", "--out 1",
-                             "--tempo 12x"}) {
+    for (const char* args : {"--pattern 6", "--pattern 0", "--tempo 0", "--tempo x", "--ch1 17", "--pitch2 128",
+                             "--tempo", "--bogus 1", "--seconds 3", "--out 1", "--tempo 12x"}) {
         CliRun run = RunCli(std::string("rhythm-song ") + args);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_TRUE(run.out.empty()) << args;

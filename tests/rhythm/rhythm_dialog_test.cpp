@@ -140,7 +140,7 @@ TEST_F(RhythmDialog, OpensWithTheTextsAndPatternItWasGiven)
             EXPECT_EQ(Shown(CRhythmDlg::IDC_CH2), "3");
             EXPECT_EQ(Shown(CRhythmDlg::IDC_PITCH1), "76");
             EXPECT_EQ(Shown(CRhythmDlg::IDC_PITCH2), "abc");
-            EXPECT_EQ(Shown(CRhythmDlg::IDC_TEMPO), "300");  // shown as given ...
+            EXPECT_EQ(Shown(CRhythmDlg::IDC_TEMPO), "300");                        // shown as given ...
             EXPECT_EQ(dlg_->Bar(CRhythmDlg::IDC_TEMPO_BAR)->GetScrollPos(), 180);  // ... the bar confines it
             EXPECT_EQ(dlg_->Bar(CRhythmDlg::IDC_PITCH2_BAR)->GetScrollPos(), 20);  // "abc" is 0
             EXPECT_EQ(dlg_->Bar(CRhythmDlg::IDC_CH1_BAR)->GetScrollPos(), 16);

@@ -144,7 +144,8 @@ TEST_F(RhythmOnJack, CommandLineRhythmPlaysOnTheChosenOutput)
 // window stored (its number there is stale), and refuses one that is not there.
 TEST_F(RhythmOnJack, CommandLineRhythmPlaysOnTheOutputOfTheSettingsByName)
 {
-    const std::string config = std::filesystem::temp_directory_path() / ("korvanel-rhythm-conf-" + std::to_string(getpid()));
+    const std::string config =
+        std::filesystem::temp_directory_path() / ("korvanel-rhythm-conf-" + std::to_string(getpid()));
     std::filesystem::create_directories(config);
     const struct {
         std::string name;

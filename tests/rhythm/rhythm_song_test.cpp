@@ -171,8 +171,7 @@ TEST(RhythmSong, ValuesTheArrowsCannotProduceAreMadeSafe)
         {0, 0, 128, 0x90, 127, 60000},     // tempo 0 taken as 1
         {-40, -3, 300, 0x90, 127, 60000},  // negative tempo as 1
         {120, 17, -1, 0x9F, 0, 500},       // channel above 16, note below 0
-        {120, 99999, 127, 0x9F, 127, 500},
-        {120, 16, 0, 0x9F, 0, 500},
+        {120, 99999, 127, 0x9F, 127, 500}, {120, 16, 0, 0x9F, 0, 500},
     };
     for (const auto& c : cases) {
         RhythmParams p = March(c.tempo);
@@ -194,10 +193,10 @@ TEST(RhythmPattern, StoredTextSelectsAnEntry)
         const char* stored;
         int selection;
     } cases[] = {
-        {"1", 0}, {"1:マーチ", 0}, {"4:6/8", 3}, {"5:4/4", 4}, {"", 0}, {"a", 0}, {"0", 0},
-        {"7", 6},   // names no entry: the list opens without a selection
-        {";", 10},  // the last value kept ('1' + 10)
-        {"<", 0}, {"リ", 0},
+        {"1", 0},  {"1:マーチ", 0}, {"4:6/8", 3}, {"5:4/4", 4},
+        {"", 0},   {"a", 0},        {"0", 0},     {"7", 6},  // names no entry: the list opens without a selection
+        {";", 10},                                           // the last value kept ('1' + 10)
+        {"<", 0},  {"リ", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(PatternSelectionFromText(c.stored), c.selection) << c.stored;
 }

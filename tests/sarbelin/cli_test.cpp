@@ -82,7 +82,8 @@ TEST_F(ListCli, AStructuralErrorIsToldAndWhatLoadedIsStillListed)
 {
     const CliResult list = Cli(kFixtures, "list odd-header.mid");
     EXPECT_EQ(list.status, 1);
-    EXPECT_EQ(list.err, "odd-header.mid: " + std::string(korvanel::LoadCodeMessage(korvanel::kLoadBadTrackMark)) + "\n");
+    EXPECT_EQ(list.err,
+              "odd-header.mid: " + std::string(korvanel::LoadCodeMessage(korvanel::kLoadBadTrackMark)) + "\n");
     EXPECT_EQ(list.out, Slurp(kFixtures + "/odd-header.listing.txt"));
 
     const CliResult log = Cli(m_tmp.Path(), "log '" + kFixtures + "/odd-header.mid'");
@@ -96,8 +97,9 @@ TEST_F(ListCli, AStructuralErrorIsToldAndWhatLoadedIsStillListed)
 TEST_F(ListCli, LogNamesTheFileByItsFullPathWithControlCharactersEscaped)
 {
     // A text event holding an escape sequence and a line feed of its own.
-    const std::vector<uint8_t> song = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0, 0, 0, 12,
-                                       0, 0xFF, 0x01, 4, 0x1B, '[', 'm', '\n', 0, 0xFF, 0x2F, 0};
+    const std::vector<uint8_t> song = {'M',  'T', 'h',  'd', 0,   0,    0, 6,    0,    0,  0, 1,
+                                       0,    96,  'M',  'T', 'r', 'k',  0, 0,    0,    12, 0, 0xFF,
+                                       0x01, 4,   0x1B, '[', 'm', '\n', 0, 0xFF, 0x2F, 0};
     std::string error;
     ASSERT_EQ(::mkdir((m_tmp / "dir").c_str(), 0700), 0);
     const std::string hostile = "a\ncd;touch PWNED #\n\033[2J.mid";

@@ -26,10 +26,10 @@ TEST(Cp932, EncodesTheProgramsTextsToTheirCodePageBytes)
 
 TEST(Cp932, PutsAQuestionMarkForEveryCharacterItCannotEncode)
 {
-    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x8E\xB9z"), "a?z");       // U+1F3B9, not in CP932
-    EXPECT_EQ(Utf8ToCp932("a\xFFz"), "a?z");                   // not UTF-8 at all
-    EXPECT_EQ(Utf8ToCp932("a\xE3\x81"), "a?");                 // cut inside a character
-    EXPECT_EQ(Utf8ToCp932("\xC3\xA9t\xC3\xA9"), "?t?");        // é has no CP932 code
+    EXPECT_EQ(Utf8ToCp932("a\xF0\x9F\x8E\xB9z"), "a?z");  // U+1F3B9, not in CP932
+    EXPECT_EQ(Utf8ToCp932("a\xFFz"), "a?z");              // not UTF-8 at all
+    EXPECT_EQ(Utf8ToCp932("a\xE3\x81"), "a?");            // cut inside a character
+    EXPECT_EQ(Utf8ToCp932("\xC3\xA9t\xC3\xA9"), "?t?");   // é has no CP932 code
     EXPECT_EQ(Utf8ToCp932(std::string(1000, 'x') + "\xF0\x9F\x8E\xB9"), std::string(1000, 'x') + "?");
 }
 
@@ -47,10 +47,10 @@ TEST(Cp932, DecodesBrokenAndControlBytesAsOneCharacterEach)
         std::string bytes;
         std::string utf8;
     } const cases[] = {
-        {"abc\x83", "abc" + bad},             // a line cut after the first byte of a pair
-        {"\x81 x", bad + " x"},               // a first byte followed by no second byte
+        {"abc\x83", "abc" + bad},                               // a line cut after the first byte of a pair
+        {"\x81 x", bad + " x"},                                 // a first byte followed by no second byte
         {"\x80\xA0\xFD\xFE\xFF", bad + bad + bad + bad + bad},  // no character in CP932
-        {"a\nb\tc\x7F\x01\r", "a b c" + bad + bad + " "},  // keeps one row one line
+        {"a\nb\tc\x7F\x01\r", "a b c" + bad + bad + " "},       // keeps one row one line
     };
     for (const auto& c : cases) EXPECT_EQ(Cp932ToUtf8(c.bytes), c.utf8) << c.utf8;
     EXPECT_EQ(Cp932ToWide("\x83"), L"\xFFFD");
@@ -94,7 +94,10 @@ std::string IconvEncode(const std::string& utf8)
         if (rc != size_t(-1) || errno == E2BIG) continue;
         out.push_back('?');
         const auto lead = static_cast<unsigned char>(*in);
-        size_t skip = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+        size_t skip = lead >= 0xF0 && lead <= 0xF4   ? 4
+                      : lead >= 0xE0 && lead <= 0xEF ? 3
+                      : lead >= 0xC2 && lead < 0xE0  ? 2
+                                                     : 1;
         skip = std::min(skip, inLeft);
         in += skip;
         inLeft -= skip;
@@ -151,9 +154,24 @@ TEST(Cp932Table, EveryCharacterEncodesAsIconvEncodesIt)
 TEST(Cp932Table, InvalidUtf8GivesWhatIconvGave)
 {
     const std::vector<std::string> cases = {
-        "\x80", "\xC0\xAF", "\xC1\xBF", "\xC2", "\xE3\x81", "\xE3" "a" "bc", "\xED\xA0\x80", "\xE0\x80\xAF",
-        "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8\x88\x80\x80\x80", "\xFE\xFF",
-        "\xE3\x81\x82\xE3", "ab\xE3\x81", "\xC3\xA9\xE2\x82\xAC",
+        "\x80",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xC2",
+        "\xE3\x81",
+        "\xE3"
+        "a"
+        "bc",
+        "\xED\xA0\x80",
+        "\xE0\x80\xAF",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF8\x88\x80\x80\x80",
+        "\xFE\xFF",
+        "\xE3\x81\x82\xE3",
+        "ab\xE3\x81",
+        "\xC3\xA9\xE2\x82\xAC",
     };
     for (const std::string& utf8 : cases) EXPECT_EQ(Utf8ToCp932(utf8), IconvEncode(utf8)) << utf8.size();
 }

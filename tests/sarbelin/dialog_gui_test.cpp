@@ -39,7 +39,10 @@ constexpr int kLogId = 1000;
 constexpr int kListId = 1001;
 const std::string kFixture = std::string(KORVANEL_SOURCE_DIR) + "/tests/sarbelin/fixtures/song-sjis.mid";
 
-wxString U(const char* text) { return wxString::FromUTF8(text); }
+wxString U(const char* text)
+{
+    return wxString::FromUTF8(text);
+}
 
 // The detail dialog, worked by a function that returns how it ended.
 class WorkDetail : public wxExpectModalBase<wxDialog, WorkDetail> {
@@ -62,8 +65,7 @@ private:
 class AnswerBox : public wxExpectModalBase<wxMessageDialog, AnswerBox> {
 public:
     AnswerBox(wxString message, long icon, int answer) : m_message(std::move(message)), m_icon(icon), m_answer(answer)
-    {
-    }
+    {}
 
 protected:
     int OnInvoked(wxMessageDialog* box) const override
@@ -100,9 +102,15 @@ std::string Read(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
 
-wxListCtrl* List(wxDialog* dlg) { return dynamic_cast<wxListCtrl*>(dlg->FindWindow(kListId)); }
+wxListCtrl* List(wxDialog* dlg)
+{
+    return dynamic_cast<wxListCtrl*>(dlg->FindWindow(kListId));
+}
 
 class DetailDialogTest : public ::testing::Test {
 protected:
@@ -158,11 +166,11 @@ TEST_F(DetailDialogTest, OpensFromTheMenuOverTheFrameWithEveryLineDecoded)
         EXPECT_EQ(close->GetLabel(), "&Close");
         EXPECT_EQ(dlg->GetDefaultItem(), close);
         EXPECT_EQ(log->GetLabel(), "Log");
-        EXPECT_EQ(close->GetRect(), wxRect(dlg->ConvertDialogToPixels(wxPoint(256, 144)),
-                                           dlg->ConvertDialogToPixels(wxSize(38, 19))));
+        EXPECT_EQ(close->GetRect(),
+                  wxRect(dlg->ConvertDialogToPixels(wxPoint(256, 144)), dlg->ConvertDialogToPixels(wxSize(38, 19))));
         EXPECT_EQ(log->GetPosition(), dlg->ConvertDialogToPixels(wxPoint(256, 116)));
-        EXPECT_EQ(list->GetRect(), wxRect(dlg->ConvertDialogToPixels(wxPoint(5, 6)),
-                                          dlg->ConvertDialogToPixels(wxSize(244, 157))));
+        EXPECT_EQ(list->GetRect(),
+                  wxRect(dlg->ConvertDialogToPixels(wxPoint(5, 6)), dlg->ConvertDialogToPixels(wxSize(244, 157))));
         EXPECT_TRUE(list->HasFlag(wxLC_VIRTUAL)) << "rows are drawn on demand";
 
         // Every row, decoded from the listing's CP932 bytes.
@@ -213,9 +221,11 @@ TEST_F(DetailDialogTest, AReadOnlyLogIsToldKeptAndTheDialogStaysUsable)
     Write(Log(), "old");
     ASSERT_EQ(::chmod(Log().c_str(), 0444), 0);
     OpenDetail([&](wxDialog* dlg) -> int {
-        wxTEST_DIALOG(Click(dlg, kLogId), LogPrompt(wxID_YES),
-                      AnswerBox(U("SMF.log に出力できませんでした。\n\"SMF.log\" に保存できませんでした: 既存のファイルは読み取り専用です"),
-                                wxICON_ERROR, wxID_OK));
+        wxTEST_DIALOG(
+            Click(dlg, kLogId), LogPrompt(wxID_YES),
+            AnswerBox(
+                U("SMF.log に出力できませんでした。\n\"SMF.log\" に保存できませんでした: 既存のファイルは読み取り専用です"),
+                wxICON_ERROR, wxID_OK));
         EXPECT_EQ(Read(Log()), "old");
         EXPECT_TRUE(dlg->IsShown());
         EXPECT_EQ(List(dlg)->GetItemText(0), U("ファイル名=") + wxString::FromUTF8(kFixture));
@@ -239,10 +249,11 @@ TEST_F(DetailDialogTest, AnotherUsersLinkInASharedFolderIsRefusedAndTold)
     ASSERT_EQ(::symlink(victim.c_str(), Log().c_str()), 0);
     ASSERT_EQ(::lchown(Log().c_str(), 65534, 65534), 0);
     OpenDetail([&](wxDialog* dlg) -> int {
-        wxTEST_DIALOG(Click(dlg, kLogId), LogPrompt(wxID_YES),
-                      AnswerBox(U("SMF.log に出力できませんでした。\n\"SMF.log\" に保存しませんでした: "
-                                  "共有フォルダにある、ほかのユーザのシンボリックリンク (\"SMF.log\") の先には書き込みません。"),
-                                wxICON_ERROR, wxID_OK));
+        wxTEST_DIALOG(
+            Click(dlg, kLogId), LogPrompt(wxID_YES),
+            AnswerBox(U("SMF.log に出力できませんでした。\n\"SMF.log\" に保存しませんでした: "
+                        "共有フォルダにある、ほかのユーザのシンボリックリンク (\"SMF.log\") の先には書き込みません。"),
+                      wxICON_ERROR, wxID_OK));
         EXPECT_EQ(Read(victim), "own");
         EXPECT_TRUE(std::filesystem::is_symlink(Log()));
         Click(dlg, wxID_OK);

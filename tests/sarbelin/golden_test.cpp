@@ -63,18 +63,19 @@ TEST_P(GoldenListing, MatchesTheKeptTextLineByLine)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenListing,
-                         ::testing::Values(Golden{"song-sjis.mid", "song-sjis.listing.txt", korvanel::kLoadHeaderOk},
-                                           Golden{"empty-tracks.mid", "empty-tracks.listing.txt", korvanel::kLoadHeaderOk},
-                                           // The header announces a track the file does not hold.
-                                           Golden{"odd-header.mid", "odd-header.listing.txt", korvanel::kLoadBadTrackMark}),
-                         [](const auto& info) {
-                             std::string name = info.param.mid;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GoldenListing,
+    ::testing::Values(Golden{"song-sjis.mid", "song-sjis.listing.txt", korvanel::kLoadHeaderOk},
+                      Golden{"empty-tracks.mid", "empty-tracks.listing.txt", korvanel::kLoadHeaderOk},
+                      // The header announces a track the file does not hold.
+                      Golden{"odd-header.mid", "odd-header.listing.txt", korvanel::kLoadBadTrackMark}),
+    [](const auto& info) {
+        std::string name = info.param.mid;
+        name = name.substr(0, name.find('.'));
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
 
 TEST(GoldenListing, TheCutTextLineKeepsTheFirstByteOfAPairThenTheDots)
 {

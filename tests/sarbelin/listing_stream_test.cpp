@@ -130,8 +130,8 @@ TEST(ListingStream, IsTheLoadedSongsListingWhenTracksAreReadSideBySide)
         for (int i = 0; i < notes; ++i) body.insert(body.end(), {0x00, 0x90, uint8_t(i % 128), 0x40});
         body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
         const uint32_t length = uint32_t(int64_t(body.size()) + lengthChange);
-        std::vector<uint8_t> chunk = {'M', 'T', 'r', 'k', uint8_t(length >> 24), uint8_t(length >> 16),
-                                      uint8_t(length >> 8), uint8_t(length)};
+        std::vector<uint8_t> chunk = {
+            'M', 'T', 'r', 'k', uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
         chunk.insert(chunk.end(), body.begin(), body.end());
         return chunk;
     };
@@ -151,7 +151,7 @@ TEST(ListingStream, IsTheLoadedSongsListingWhenTracksAreReadSideBySide)
         const Listed expected = OfTheLoadedSong(bytes);
         const Listed streamed = AsRead(bytes);
         EXPECT_EQ(streamed.outcome.code, expected.outcome.code);
-        EXPECT_TRUE(streamed.bytes == expected.bytes) << "listing differs, " << streamed.bytes.size() << " bytes against "
-                                                      << expected.bytes.size();
+        EXPECT_TRUE(streamed.bytes == expected.bytes)
+            << "listing differs, " << streamed.bytes.size() << " bytes against " << expected.bytes.size();
     }
 }

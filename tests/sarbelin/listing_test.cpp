@@ -29,7 +29,10 @@ struct LineCase {
     bool raw = false;      // expected holds the CP932 bytes themselves
 };
 
-std::string Expected(const LineCase& c) { return c.raw ? c.expected : Cp932(c.expected); }
+std::string Expected(const LineCase& c)
+{
+    return c.raw ? c.expected : Cp932(c.expected);
+}
 
 std::vector<LineCase> LineCases()
 {
@@ -77,8 +80,10 @@ std::vector<LineCase> LineCases()
         {"time signature, exponent 0", Ev(0, 0xFF, 0x58, {3, 0, 24, 8}), "<     0> 拍子=3/1 (MIDIｸﾛｯｸ=24 32分音符=8)"},
         {"time signature, exponent 30", Ev(0, 0xFF, 0x58, {255, 30, 255, 255}),
          "<     0> 拍子=255/1073741824 (MIDIｸﾛｯｸ=255 32分音符=255)"},
-        {"time signature, exponent 31", Ev(0, 0xFF, 0x58, {4, 31, 24, 8}), "<     0> 拍子=4/2^31 (MIDIｸﾛｯｸ=24 32分音符=8)"},
-        {"time signature, exponent 255", Ev(0, 0xFF, 0x58, {4, 255, 24, 8}), "<     0> 拍子=4/2^255 (MIDIｸﾛｯｸ=24 32分音符=8)"},
+        {"time signature, exponent 31", Ev(0, 0xFF, 0x58, {4, 31, 24, 8}),
+         "<     0> 拍子=4/2^31 (MIDIｸﾛｯｸ=24 32分音符=8)"},
+        {"time signature, exponent 255", Ev(0, 0xFF, 0x58, {4, 255, 24, 8}),
+         "<     0> 拍子=4/2^255 (MIDIｸﾛｯｸ=24 32分音符=8)"},
         {"short time signature", Ev(0, 0xFF, 0x58, {4, 2}), "<     0> 拍子=4/4 (MIDIｸﾛｯｸ=?? 32分音符=?\?)"},
         {"empty time signature", Ev(0, 0xFF, 0x58), "<     0> 拍子=?\?/?? (MIDIｸﾛｯｸ=?? 32分音符=?\?)"},
         {"key, flats, minor", Ev(96, 0xFF, 0x59, {0xFD, 0x01}), "<    96> キー Eb Minor"},
@@ -101,7 +106,8 @@ std::vector<LineCase> LineCases()
         {"hexadecimal line cut after 256 bytes", longHex, hexCut},
         {"300-character text cut at 260 bytes", TextEv(0, 0x01, std::string(300, 'x')),
          "<     0>  " + std::string(247, 'x') + "..."},
-        {"246 characters: 256 bytes, no cut", TextEv(0, 0x01, std::string(246, 'x')), "<     0>  " + std::string(246, 'x')},
+        {"246 characters: 256 bytes, no cut", TextEv(0, 0x01, std::string(246, 'x')),
+         "<     0>  " + std::string(246, 'x')},
         {"247 characters: the last byte still cuts", TextEv(0, 0x01, std::string(247, 'x')),
          "<     0>  " + std::string(247, 'x') + "..."},
         {"cut between the two bytes of a character", TextEv(0, 0x01, std::string(246, 'x') + "\x83\xCA" + "tail"),
@@ -174,19 +180,50 @@ TEST(ListingHeader, EdgeCasesOfTheHeaderLines)
     };
     const std::string longPath = "/" + std::string(5000, 'd') + "/x.mid";
     const Case cases[] = {
-        {"more tracks announced than held", 1, 2, 96, 1, "a.mid",
-         {"ファイル名=a.mid", "フォーマット=1", "トラック数=2", "ヘッダと実際のトラック数が異なります=2/1", "Division=96",
-          "--- トラックの先頭 --- 長さ=0"}},
-        {"fewer tracks announced than held", 0, 0, 96, 2, "a.mid",
-         {"ファイル名=a.mid", "フォーマット=0", "トラック数=0", "ヘッダと実際のトラック数が異なります=0/2", "Division=96",
-          "--- トラックの先頭 --- 長さ=0", "--- トラックの先頭 --- 長さ=0"}},
-        {"no tracks: header lines only", 0, 0, 0, 0, "", {"ファイル名=", "フォーマット=0", "トラック数=0", "Division=0"}},
-        {"SMPTE division unsigned, all values at their top", 65535, 65535, 0xE728, 0, "b.mid",
+        {"more tracks announced than held",
+         1,
+         2,
+         96,
+         1,
+         "a.mid",
+         {"ファイル名=a.mid", "フォーマット=1", "トラック数=2", "ヘッダと実際のトラック数が異なります=2/1",
+          "Division=96", "--- トラックの先頭 --- 長さ=0"}},
+        {"fewer tracks announced than held",
+         0,
+         0,
+         96,
+         2,
+         "a.mid",
+         {"ファイル名=a.mid", "フォーマット=0", "トラック数=0", "ヘッダと実際のトラック数が異なります=0/2",
+          "Division=96", "--- トラックの先頭 --- 長さ=0", "--- トラックの先頭 --- 長さ=0"}},
+        {"no tracks: header lines only",
+         0,
+         0,
+         0,
+         0,
+         "",
+         {"ファイル名=", "フォーマット=0", "トラック数=0", "Division=0"}},
+        {"SMPTE division unsigned, all values at their top",
+         65535,
+         65535,
+         0xE728,
+         0,
+         "b.mid",
          {"ファイル名=b.mid", "フォーマット=65535", "トラック数=65535", "ヘッダと実際のトラック数が異なります=65535/0",
           "Division=59176"}},
-        {"a long path is listed whole", 0, 0, 1, 0, longPath,
+        {"a long path is listed whole",
+         0,
+         0,
+         1,
+         0,
+         longPath,
          {"ファイル名=" + longPath, "フォーマット=0", "トラック数=0", "Division=1"}},
-        {"characters CP932 lacks become ?", 0, 0, 1, 0, "/tmp/caf\xC3\xA9-\xF0\x9F\x8E\xB9.mid",
+        {"characters CP932 lacks become ?",
+         0,
+         0,
+         1,
+         0,
+         "/tmp/caf\xC3\xA9-\xF0\x9F\x8E\xB9.mid",
          {"ファイル名=/tmp/caf?-?.mid", "フォーマット=0", "トラック数=0", "Division=1"}},
     };
     for (const Case& c : cases) {
@@ -237,15 +274,30 @@ TEST(ListingLines, SameBytesAsThePrintfFormatsForRandomEvents)
         out.resize(static_cast<size_t>(n));
         return out;
     };
-    const char* names[16] = {"不明ﾞ", "不明ﾞ", "不明ﾞ", "不明ﾞ", "不明ﾞ", "不明ﾞ", "不明ﾞ", "不明ﾞ",
-                             "ﾉｰﾄｵﾌ", "ﾉｰﾄｵﾝ", "ﾎﾟﾘﾌｫﾆｯｸｷｰﾌﾟﾚｯｼｬ", "ｺﾝﾄﾛｰﾙﾁｪﾝｼﾞ", "ﾌﾟﾛｸﾞﾗﾑﾁｪﾝｼﾞ", "ﾁｬﾝﾈﾙﾌﾟﾚｯｼｬ", "ﾋﾟｯﾁﾍﾞﾝﾄﾞ", ""};
+    const char* names[16] = {"不明ﾞ",
+                             "不明ﾞ",
+                             "不明ﾞ",
+                             "不明ﾞ",
+                             "不明ﾞ",
+                             "不明ﾞ",
+                             "不明ﾞ",
+                             "不明ﾞ",
+                             "ﾉｰﾄｵﾌ",
+                             "ﾉｰﾄｵﾝ",
+                             "ﾎﾟﾘﾌｫﾆｯｸｷｰﾌﾟﾚｯｼｬ",
+                             "ｺﾝﾄﾛｰﾙﾁｪﾝｼﾞ",
+                             "ﾌﾟﾛｸﾞﾗﾑﾁｪﾝｼﾞ",
+                             "ﾁｬﾝﾈﾙﾌﾟﾚｯｼｬ",
+                             "ﾋﾟｯﾁﾍﾞﾝﾄﾞ",
+                             ""};
     for (int i = 0; i < 20000; ++i) {
         const int32_t d = delta();
         const uint8_t status = byte() % 0xF0, data1 = byte(), data2 = byte();
         const std::string name = Cp932(names[status >> 4]);
-        const std::string channel = (status >> 4) == 0xC || (status >> 4) == 0xD
-                                        ? format("<%6ld> %s %02X %02X", long{d}, name.c_str(), status, data1)
-                                        : format("<%6ld> %s %02X %02X %02X", long{d}, name.c_str(), status, data1, data2);
+        const std::string channel =
+            (status >> 4) == 0xC || (status >> 4) == 0xD
+                ? format("<%6ld> %s %02X %02X", long{d}, name.c_str(), status, data1)
+                : format("<%6ld> %s %02X %02X %02X", long{d}, name.c_str(), status, data1, data2);
         ASSERT_EQ(EventLine(Ev(d, status, data1, {data2})), channel);
 
         CMIDIEvent sys = Ev(d, static_cast<uint8_t>(0xF0 + rng() % 15), data1);

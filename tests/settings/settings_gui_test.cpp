@@ -57,7 +57,8 @@ void WriteSong(const fs::path& path)
     for (const uint8_t note : {60, 72})
         korvanel::test::AddTrack(song, 0, {Ev(0, 0x90, note, {64}), Ev(480, 0x80, note, {0}), Ev(0, 0xFF, 0x2F)});
     const std::vector<uint8_t> bytes = korvanel::WriteSong(song);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 struct DriverRun {
@@ -68,7 +69,7 @@ struct DriverRun {
 // Runs the scripted program with XDG_CONFIG_HOME=config on first (the command line) and
 // second (opened by the script), optionally wrapped (argv prefix, e.g. unshare).
 DriverRun RunDriver(const fs::path& config, const fs::path& first, const fs::path& second,
-              std::vector<std::string> wrapper = {})
+                    std::vector<std::string> wrapper = {})
 {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("KORVANEL_DRIVER_SECOND_FILE", second.c_str(), 1);
@@ -137,8 +138,8 @@ TEST_F(SettingsTest, ConfigFoldersParentIsAFile)
     const fs::path config = m_root / "plain-file" / "config";
     const DriverRun run = RunDriver(config, m_first, m_second);
     ExpectWorkedAndEndedCleanly(run);
-    ExpectOneWriteFailureBox(run, config / "korvanel.conf", "フォルダであるべきところがファイルです: " +
-                                                                (m_root / "plain-file").string() + ")");
+    ExpectOneWriteFailureBox(run, config / "korvanel.conf",
+                             "フォルダであるべきところがファイルです: " + (m_root / "plain-file").string() + ")");
     EXPECT_EQ(Slurp(m_root / "plain-file"), "not a folder\n");
 }
 
@@ -149,12 +150,14 @@ TEST_F(SettingsTest, ConfigFolderOnAReadOnlyMount)
     const fs::path config = m_root / "config";
     fs::create_directories(config);
     WriteText(config / "korvanel.conf", "[Korvanel]\nnTempo=100\n");
-    const std::string mount = "mount --bind -o ro \"$0\" \"$0\" && touch \"$0/probe\" 2>/dev/null; "
-                              "[ ! -e \"$0/probe\" ] && exec \"$@\"";
+    const std::string mount =
+        "mount --bind -o ro \"$0\" \"$0\" && touch \"$0/probe\" 2>/dev/null; "
+        "[ ! -e \"$0/probe\" ] && exec \"$@\"";
     std::vector<std::string> wrapper;
     for (const char* unshare : {"unshare -m", "unshare -rm"}) {
         const auto probe = korvanel::test::RunCommand(
-            std::string(unshare) + " sh -c 'mount --bind -o ro \"$0\" \"$0\" && ! touch \"$0/probe\"' " + config.string(),
+            std::string(unshare) + " sh -c 'mount --bind -o ro \"$0\" \"$0\" && ! touch \"$0/probe\"' " +
+                config.string(),
             m_root.string());
         if (probe.status == 0) {
             std::istringstream words(unshare);

@@ -46,7 +46,8 @@ bool Child::WaitForText(const std::string& needle, std::chrono::milliseconds tim
 {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (m_stderr.find(needle) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !ReadSome(int(left.count()))) return false;
     }
     return true;
@@ -62,8 +63,7 @@ int Child::Wait(std::chrono::milliseconds timeout)
         const pid_t r = waitpid(m_pid, &status, WNOHANG);
         if (r == m_pid) {
             m_reaped = true;
-            while (ReadSome(0)) {
-            }
+            while (ReadSome(0)) {}
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
     }

@@ -25,8 +25,8 @@ namespace {
 
 constexpr uint32_t kMagic = 0x4A41434B;  // "JACK"
 constexpr size_t kServers = 8;
-constexpr size_t kFirstServer = 24;   // magic, protocol, size, header and entry lengths
-constexpr size_t kServerBytes = 264;  // pid, then the name
+constexpr size_t kFirstServer = 24;    // magic, protocol, size, header and entry lengths
+constexpr size_t kServerBytes = 264;   // pid, then the name
 constexpr size_t kSegmentBytes = 268;  // index, allocator pid, size, then the name
 constexpr size_t kSegmentNameAt = 12;
 
@@ -41,7 +41,7 @@ int main()
 {
     const int fd = ::open("/dev/shm/jack-shm-registry", O_RDWR);
     if (fd < 0) return 0;  // no registry yet: nothing to free
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || size_t(st.st_size) < kFirstServer + kServers * kServerBytes) {
         ::close(fd);
         return 0;

@@ -48,7 +48,8 @@ inline CSong MixedSong()
     for (int t = 0; t < 3; ++t) {
         auto& track = AddTrack(song, 70 + t);
         for (int i = 0; i < 150; ++i)
-            track.m_arrEvents.push_back(i % 6 == 5 ? Ev(11, 0xC0, 3) : Ev(i % 2 ? 40 : 0, 0x90, uint8_t(i * 5 % 128), {90}));
+            track.m_arrEvents.push_back(i % 6 == 5 ? Ev(11, 0xC0, 3)
+                                                   : Ev(i % 2 ? 40 : 0, 0x90, uint8_t(i * 5 % 128), {90}));
     }
     return song;
 }

@@ -28,8 +28,8 @@ public:
         // A test may leave read-only folders behind: make each writable before removing.
         std::error_code ignored, walk;
         fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-        for (auto it = fs::recursive_directory_iterator(m_path, walk); !walk && it != fs::recursive_directory_iterator();
-             it.increment(walk)) {
+        for (auto it = fs::recursive_directory_iterator(m_path, walk);
+             !walk && it != fs::recursive_directory_iterator(); it.increment(walk)) {
             if (it->is_directory(ignored) && !it->is_symlink(ignored))
                 fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }

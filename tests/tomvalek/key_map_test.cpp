@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-TEST(ComputerKeys, TwoRowsFromCAsVirtualKeyboardsHaveThem) {
+TEST(ComputerKeys, TwoRowsFromCAsVirtualKeyboardsHaveThem)
+{
     struct Case {
         char key;
         int offset;
     };
     const Case rows[] = {
-        {'Z', 0},  {'S', 1},  {'X', 2},  {'D', 3},  {'C', 4},  {'V', 5},  {'G', 6},  {'B', 7},  {'H', 8},
-        {'N', 9},  {'J', 10}, {'M', 11}, {'Q', 12}, {'2', 13}, {'W', 14}, {'3', 15}, {'E', 16}, {'R', 17},
-        {'5', 18}, {'T', 19}, {'6', 20}, {'Y', 21}, {'7', 22}, {'U', 23}, {'I', 24}, {'9', 25}, {'O', 26},
-        {'0', 27}, {'P', 28},
+        {'Z', 0},  {'S', 1},  {'X', 2},  {'D', 3},  {'C', 4},  {'V', 5},  {'G', 6},  {'B', 7},  {'H', 8},  {'N', 9},
+        {'J', 10}, {'M', 11}, {'Q', 12}, {'2', 13}, {'W', 14}, {'3', 15}, {'E', 16}, {'R', 17}, {'5', 18}, {'T', 19},
+        {'6', 20}, {'Y', 21}, {'7', 22}, {'U', 23}, {'I', 24}, {'9', 25}, {'O', 26}, {'0', 27}, {'P', 28},
     };
     for (const Case& c : rows) EXPECT_EQ(ComputerKeys::Offset(c.key), c.offset) << c.key;
     for (int key : std::initializer_list<int>{'A', 'F', 'K', 'L', '1', '4', '8', 'z', ' ', 0, -1, 300, 0x13A})
@@ -25,7 +25,8 @@ TEST(ComputerKeys, TwoRowsFromCAsVirtualKeyboardsHaveThem) {
     EXPECT_EQ(keys.Press('P'), 76);
 }
 
-TEST(ComputerKeys, AutoRepeatPlaysNothingAndTheReleaseEndsTheNoteItStarted) {
+TEST(ComputerKeys, AutoRepeatPlaysNothingAndTheReleaseEndsTheNoteItStarted)
+{
     ComputerKeys keys;
     EXPECT_EQ(keys.Press('E'), 64);
     EXPECT_EQ(keys.Press('E'), std::nullopt) << "the key's repeat";
@@ -40,7 +41,8 @@ TEST(ComputerKeys, AutoRepeatPlaysNothingAndTheReleaseEndsTheNoteItStarted) {
     EXPECT_EQ(keys.Release('X'), std::nullopt);
 }
 
-TEST(ComputerKeys, OctavesStayWithinTheNotesThereAre) {
+TEST(ComputerKeys, OctavesStayWithinTheNotesThereAre)
+{
     ComputerKeys keys;
     int downs = 0;
     while (keys.OctaveDown()) ++downs;

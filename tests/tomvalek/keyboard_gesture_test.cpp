@@ -21,7 +21,8 @@ protected:
 };
 }  // namespace
 
-TEST_F(KeyboardGestureTest, ClickPlaysAndReleaseStops) {
+TEST_F(KeyboardGestureTest, ClickPlaysAndReleaseStops)
+{
     gesture.Press(keys, 290, 99);
     EXPECT_EQ(gesture.Sounding(), 60);
     EXPECT_TRUE(state.IsDown(60));
@@ -30,7 +31,8 @@ TEST_F(KeyboardGestureTest, ClickPlaysAndReleaseStops) {
     EXPECT_EQ(h.calls, (Calls{"on 60 127", "off 60"}));
 }
 
-TEST_F(KeyboardGestureTest, DragMovesTheNoteOffBeforeOn) {
+TEST_F(KeyboardGestureTest, DragMovesTheNoteOffBeforeOn)
+{
     gesture.Press(keys, 290, 99);
     gesture.Drag(keys, 295, 90);  // still middle C: nothing new
     gesture.Drag(keys, 310, 99);  // D4
@@ -41,7 +43,8 @@ TEST_F(KeyboardGestureTest, DragMovesTheNoteOffBeforeOn) {
     EXPECT_TRUE(state.DownNotes().empty());
 }
 
-TEST_F(KeyboardGestureTest, DraggingOffTheKeysSilencesAndBackPlaysAgain) {
+TEST_F(KeyboardGestureTest, DraggingOffTheKeysSilencesAndBackPlaysAgain)
+{
     gesture.Press(keys, 10, 99);
     gesture.Drag(keys, -5, 99);  // left of the lowest key
     EXPECT_EQ(gesture.Sounding(), std::nullopt);
@@ -53,7 +56,8 @@ TEST_F(KeyboardGestureTest, DraggingOffTheKeysSilencesAndBackPlaysAgain) {
     EXPECT_EQ(h.calls, (Calls{"on 36 127", "off 36", "on 36 127", "off 36", "on 38 127", "off 38"}));
 }
 
-TEST_F(KeyboardGestureTest, HoverPlaysNothingAndAClickOutsideTheKeysPlaysNothing) {
+TEST_F(KeyboardGestureTest, HoverPlaysNothingAndAClickOutsideTheKeysPlaysNothing)
+{
     gesture.Drag(keys, 290, 99);
     gesture.Press(keys, 800, 50);
     gesture.Release();
@@ -61,7 +65,8 @@ TEST_F(KeyboardGestureTest, HoverPlaysNothingAndAClickOutsideTheKeysPlaysNothing
     EXPECT_TRUE(h.calls.empty());
 }
 
-TEST_F(KeyboardGestureTest, SecondPressReleasesTheFirstNote) {
+TEST_F(KeyboardGestureTest, SecondPressReleasesTheFirstNote)
+{
     gesture.Press(keys, 290, 0);
     gesture.Press(keys, 310, 99);
     gesture.Release();

@@ -175,8 +175,8 @@ TEST_F(KeyboardOnJack, ComputerKeysPlayOnTheChosenChannelAfterItsProgramChange)
     ASSERT_TRUE(sim.MouseMove(keys->ClientToScreen(wxPoint(keys->GetClientSize().x / 2, 5))));
     keys->SetFocus();
     WaitFor([keys] { return wxWindow::FindFocus() == keys; }, seconds(2));
-    ASSERT_TRUE(sim.KeyDown('e'));  // E: the E above middle C's octave below, 64
-    ASSERT_TRUE(sim.KeyDown('e'));  // held down: the auto-repeat plays nothing more
+    ASSERT_TRUE(sim.KeyDown('e'));        // E: the E above middle C's octave below, 64
+    ASSERT_TRUE(sim.KeyDown('e'));        // held down: the auto-repeat plays nothing more
     ASSERT_TRUE(sim.KeyDown(WXK_RIGHT));  // an octave up
     ASSERT_TRUE(sim.KeyUp(WXK_RIGHT));
     ASSERT_TRUE(sim.KeyDown('z'));  // now middle C

@@ -7,7 +7,8 @@
 
 using Calls = std::vector<std::string>;
 
-TEST(KeyboardState, ReportsEachChangeOnce) {
+TEST(KeyboardState, ReportsEachChangeOnce)
+{
     RecordingHandler h;
     KeyboardState state(&h);
     EXPECT_TRUE(state.NoteOn(60, 100));
@@ -19,18 +20,20 @@ TEST(KeyboardState, ReportsEachChangeOnce) {
     EXPECT_EQ(h.calls, (Calls{"on 60 100", "off 60"}));
 }
 
-TEST(KeyboardState, IgnoresNotesOutsideMidiAndClampsVelocity) {
+TEST(KeyboardState, IgnoresNotesOutsideMidiAndClampsVelocity)
+{
     RecordingHandler h;
     KeyboardState state(&h);
     EXPECT_FALSE(state.NoteOn(-1, 100));
     EXPECT_FALSE(state.NoteOn(128, 100));
     EXPECT_FALSE(state.IsDown(128));
-    EXPECT_TRUE(state.NoteOn(0, 0));      // 0 would be a note off on the wire
+    EXPECT_TRUE(state.NoteOn(0, 0));  // 0 would be a note off on the wire
     EXPECT_TRUE(state.NoteOn(127, 300));
     EXPECT_EQ(h.calls, (Calls{"on 0 1", "on 127 127"}));
 }
 
-TEST(KeyboardState, AllNotesOffReleasesEveryHeldKeyLowestFirst) {
+TEST(KeyboardState, AllNotesOffReleasesEveryHeldKeyLowestFirst)
+{
     RecordingHandler h;
     KeyboardState state(&h);
     state.NoteOn(64, 80);
@@ -43,7 +46,8 @@ TEST(KeyboardState, AllNotesOffReleasesEveryHeldKeyLowestFirst) {
     EXPECT_TRUE(state.DownNotes().empty());
 }
 
-TEST(KeyboardState, NewHandlerNeverGetsTheOldHandlersNoteOffs) {
+TEST(KeyboardState, NewHandlerNeverGetsTheOldHandlersNoteOffs)
+{
     RecordingHandler first;
     RecordingHandler second;
     KeyboardState state(&first);
@@ -55,7 +59,8 @@ TEST(KeyboardState, NewHandlerNeverGetsTheOldHandlersNoteOffs) {
     EXPECT_EQ(second.calls, (Calls{"on 62 70"}));
 }
 
-TEST(KeyboardState, WorksWithoutHandler) {
+TEST(KeyboardState, WorksWithoutHandler)
+{
     KeyboardState state;
     EXPECT_TRUE(state.NoteOn(60, 100));
     state.AllNotesOff();

@@ -25,7 +25,8 @@
 using Calls = std::vector<std::string>;
 
 namespace {
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
         wxTheApp->Yield(true);
@@ -37,23 +38,31 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
 }
 
 // Lets events already queued (and X round trips) settle.
-void Settle(int ms = 100) { WaitFor([] { return false; }, ms); }
+void Settle(int ms = 100)
+{
+    WaitFor([] { return false; }, ms);
+}
 
-wxWindow* KeysOf(wxFrame* keyboard) { return wxWindow::FindWindowByName(KeyboardPanel::kName, keyboard); }
+wxWindow* KeysOf(wxFrame* keyboard)
+{
+    return wxWindow::FindWindowByName(KeyboardPanel::kName, keyboard);
+}
 
-KeyboardGeometry GeometryOf(wxWindow* keys) {
+KeyboardGeometry GeometryOf(wxWindow* keys)
+{
     const wxSize size = keys->GetClientSize();
-    return KeyboardGeometry::Fit(KeyboardGeometry::kDefaultLowest, KeyboardGeometry::kDefaultHighest,
-                                 size.x, size.y);
+    return KeyboardGeometry::Fit(KeyboardGeometry::kDefaultLowest, KeyboardGeometry::kDefaultHighest, size.x, size.y);
 }
 
 // A point near the front of the key (white keys below the black ones), in client pixels.
-wxPoint KeyPoint(const KeyboardGeometry& g, int note) {
+wxPoint KeyPoint(const KeyboardGeometry& g, int note)
+{
     const KeyRect r = g.Rect(note);
     return {r.x + r.width / 2, r.y + r.height * 9 / 10};
 }
 
-void SendMouse(wxWindow* window, wxEventType type, wxPoint at) {
+void SendMouse(wxWindow* window, wxEventType type, wxPoint at)
+{
     wxMouseEvent event(type);
     event.SetEventObject(window);
     event.SetId(window->GetId());
@@ -62,13 +71,15 @@ void SendMouse(wxWindow* window, wxEventType type, wxPoint at) {
     window->GetEventHandler()->ProcessEvent(event);
 }
 
-wxColour ScreenPixel(wxPoint screen) {
+wxColour ScreenPixel(wxPoint screen)
+{
     const std::vector<uint8_t> rgb = ReadScreen(screen.x, screen.y, 1, 1);
     return rgb.size() == 3 ? wxColour(rgb[0], rgb[1], rgb[2]) : wxColour();
 }
 
 // KORVANEL_SCREENSHOT=path.png keeps a picture of the screen for a person to look at.
-void MaybeScreenshot(const wxRect& area) {
+void MaybeScreenshot(const wxRect& area)
+{
     const char* path = std::getenv("KORVANEL_SCREENSHOT");
     if (!path || !*path) return;
     std::vector<uint8_t> rgb = ReadScreen(area.x, area.y, area.width, area.height);
@@ -77,7 +88,8 @@ void MaybeScreenshot(const wxRect& area) {
     image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG);
 }
 
-void DestroyAllWindows() {
+void DestroyAllWindows()
+{
     for (wxWindow* window : wxTopLevelWindows) window->Destroy();
     EXPECT_TRUE(WaitFor([] { return wxTopLevelWindows.empty(); }));
 }
@@ -85,7 +97,8 @@ void DestroyAllWindows() {
 // An owner frame standing in for the song window, with a child standing in for the view.
 class KeyboardWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         wxInitAllImageHandlers();
         owner = new wxFrame(nullptr, wxID_ANY, "song", wxPoint(0, 0), wxSize(640, 360));
         view = new wxPanel(owner);
@@ -94,7 +107,8 @@ protected:
         TomvalekTestSetHandler(&handler);
         InitTomvalek();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         DispKeyBoard(false, view);
         TomvalekTestSetHandler(nullptr);
         DestroyAllWindows();
@@ -102,7 +116,8 @@ protected:
     }
 
     // Shows the keyboard and waits until its keys are on screen with their final size.
-    wxFrame* ShowKeyboard() {
+    wxFrame* ShowKeyboard()
+    {
         DispKeyBoard(true, view);
         wxFrame* keyboard = TomvalekTestWindow();
         EXPECT_NE(keyboard, nullptr);
@@ -112,7 +127,8 @@ protected:
         return keyboard;
     }
 
-    bool WaitForCalls(size_t n) {
+    bool WaitForCalls(size_t n)
+    {
         return WaitFor([this, n] { return handler.calls.size() >= n; });
     }
 
@@ -122,7 +138,8 @@ protected:
 };
 }  // namespace
 
-TEST_F(KeyboardWindowTest, OpensBelowTheSongWindowWithFiveOctaves) {
+TEST_F(KeyboardWindowTest, OpensBelowTheSongWindowWithFiveOctaves)
+{
     wxFrame* keyboard = ShowKeyboard();
     ASSERT_NE(keyboard, nullptr);
     EXPECT_EQ(keyboard->GetParent(), owner);
@@ -133,7 +150,8 @@ TEST_F(KeyboardWindowTest, OpensBelowTheSongWindowWithFiveOctaves) {
     EXPECT_GE(g.WhiteWidth(), KeyboardPanel::kMinWhiteWidth);
 }
 
-TEST_F(KeyboardWindowTest, ClickOnAKeyPlaysItsNoteAndReleaseStopsIt) {
+TEST_F(KeyboardWindowTest, ClickOnAKeyPlaysItsNoteAndReleaseStopsIt)
+{
     wxFrame* keyboard = ShowKeyboard();
     ASSERT_NE(keyboard, nullptr);
     wxWindow* keys = KeysOf(keyboard);
@@ -159,7 +177,8 @@ TEST_F(KeyboardWindowTest, ClickOnAKeyPlaysItsNoteAndReleaseStopsIt) {
     EXPECT_EQ(ScreenPixel(keys->ClientToScreen(at)), idle);
 }
 
-TEST_F(KeyboardWindowTest, DragAcrossKeysMovesTheNoteAndLeavingTheWindowStopsIt) {
+TEST_F(KeyboardWindowTest, DragAcrossKeysMovesTheNoteAndLeavingTheWindowStopsIt)
+{
     wxFrame* keyboard = ShowKeyboard();
     ASSERT_NE(keyboard, nullptr);
     wxWindow* keys = KeysOf(keyboard);
@@ -179,12 +198,12 @@ TEST_F(KeyboardWindowTest, DragAcrossKeysMovesTheNoteAndLeavingTheWindowStopsIt)
     ASSERT_TRUE(WaitForCalls(4));
     ASSERT_TRUE(sim.MouseUp());
     Settle();
-    EXPECT_EQ(handler.calls,
-              (Calls{"on 60 " + std::to_string(g.VelocityAt(60, c4.y)), "off 60",
-                     "on 61 " + std::to_string(g.VelocityAt(61, cSharp4.y)), "off 61"}));
+    EXPECT_EQ(handler.calls, (Calls{"on 60 " + std::to_string(g.VelocityAt(60, c4.y)), "off 60",
+                                    "on 61 " + std::to_string(g.VelocityAt(61, cSharp4.y)), "off 61"}));
 }
 
-TEST_F(KeyboardWindowTest, CloseBoxOnlyHidesAndStopsAHeldNote) {
+TEST_F(KeyboardWindowTest, CloseBoxOnlyHidesAndStopsAHeldNote)
+{
     wxFrame* keyboard = ShowKeyboard();
     ASSERT_NE(keyboard, nullptr);
     wxWindow* keys = KeysOf(keyboard);
@@ -205,7 +224,8 @@ TEST_F(KeyboardWindowTest, CloseBoxOnlyHidesAndStopsAHeldNote) {
     EXPECT_TRUE(WaitFor([keyboard] { return keyboard->IsShownOnScreen(); }));
 }
 
-TEST_F(KeyboardWindowTest, ShowAndHideRepeatedlyAndHideBeforeAnyShow) {
+TEST_F(KeyboardWindowTest, ShowAndHideRepeatedlyAndHideBeforeAnyShow)
+{
     DispKeyBoard(false, view);
     DispKeyBoard(false, nullptr);
     EXPECT_EQ(TomvalekTestWindow(), nullptr);
@@ -227,7 +247,8 @@ TEST_F(KeyboardWindowTest, ShowAndHideRepeatedlyAndHideBeforeAnyShow) {
     EXPECT_TRUE(handler.calls.empty());
 }
 
-TEST_F(KeyboardWindowTest, HiddenWhileDraggingReleasesTheNoteAndTheMouse) {
+TEST_F(KeyboardWindowTest, HiddenWhileDraggingReleasesTheNoteAndTheMouse)
+{
     wxFrame* keyboard = ShowKeyboard();
     ASSERT_NE(keyboard, nullptr);
     wxWindow* keys = KeysOf(keyboard);
@@ -237,14 +258,13 @@ TEST_F(KeyboardWindowTest, HiddenWhileDraggingReleasesTheNoteAndTheMouse) {
     DispKeyBoard(false, view);
     EXPECT_FALSE(keys->HasCapture());
     SendMouse(keys, wxEVT_MOTION, KeyPoint(g, 52));  // a late motion plays nothing
-    EXPECT_EQ(handler.calls, (Calls{"on 48 " + std::to_string(g.VelocityAt(48, KeyPoint(g, 48).y)),
-                                    "off 48",
-                                    "on 50 " + std::to_string(g.VelocityAt(50, KeyPoint(g, 50).y)),
-                                    "off 50"}));
+    EXPECT_EQ(handler.calls, (Calls{"on 48 " + std::to_string(g.VelocityAt(48, KeyPoint(g, 48).y)), "off 48",
+                                    "on 50 " + std::to_string(g.VelocityAt(50, KeyPoint(g, 50).y)), "off 50"}));
 }
 
 // The keyboard goes with the song window and never keeps the program running.
-TEST_F(KeyboardWindowTest, ClosingTheSongWindowEndsTheProgram) {
+TEST_F(KeyboardWindowTest, ClosingTheSongWindowEndsTheProgram)
+{
     wxFrame* keyboard = ShowKeyboard();
     ASSERT_NE(keyboard, nullptr);
     SendMouse(KeysOf(keyboard), wxEVT_LEFT_DOWN, KeyPoint(GeometryOf(KeysOf(keyboard)), 60));
@@ -270,7 +290,8 @@ TEST_F(KeyboardWindowTest, ClosingTheSongWindowEndsTheProgram) {
 
 // Without any window to belong to, the keyboard stands alone, and still lets the program
 // end when the last other window closes.
-TEST(KeyboardWindowAlone, DoesNotKeepTheProgramRunning) {
+TEST(KeyboardWindowAlone, DoesNotKeepTheProgramRunning)
+{
     RecordingHandler handler;
     TomvalekTestSetHandler(&handler);
     DispKeyBoard(true, nullptr);

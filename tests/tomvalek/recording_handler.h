@@ -8,7 +8,8 @@
 
 class RecordingHandler : public KeyboardHandler {
 public:
-    void NoteOn(int note, int velocity) override {
+    void NoteOn(int note, int velocity) override
+    {
         calls.push_back("on " + std::to_string(note) + " " + std::to_string(velocity));
     }
     void NoteOff(int note) override { calls.push_back("off " + std::to_string(note)); }

@@ -5,7 +5,8 @@
 #include <X11/Xutil.h>
 
 namespace {
-unsigned Channel(unsigned long pixel, unsigned long mask) {
+unsigned Channel(unsigned long pixel, unsigned long mask)
+{
     if (mask == 0) return 0;
     int shift = 0;
     while (!((mask >> shift) & 1)) ++shift;
@@ -14,14 +15,14 @@ unsigned Channel(unsigned long pixel, unsigned long mask) {
 }
 }  // namespace
 
-std::vector<uint8_t> ReadScreen(int x, int y, int width, int height) {
+std::vector<uint8_t> ReadScreen(int x, int y, int width, int height)
+{
     std::vector<uint8_t> rgb;
     if (width <= 0 || height <= 0) return rgb;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return rgb;
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y,
-                              static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image) {
         rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
         for (int row = 0; row < height; ++row)

@@ -126,7 +126,8 @@ TEST(Painter, NoteOffsetsFromMiddleCScaleWithVerticalZoom)
         const int y0 = 5 * kLine;
         const int yMid = y0 + int(40 * zoom);
         const int step = int(12 * zoom);
-        const std::vector<PaintOp> expected = {Ellipse(0, yMid, 5, yMid + 4), Ellipse(0, yMid - step, 5, yMid - step + 4),
+        const std::vector<PaintOp> expected = {Ellipse(0, yMid, 5, yMid + 4),
+                                               Ellipse(0, yMid - step, 5, yMid - step + 4),
                                                Ellipse(0, yMid + step, 5, yMid + step + 4)};
         EXPECT_EQ(f.Of(PaintOp::kEllipse), expected) << "zoom " << zoom;
         EXPECT_EQ(f.state.nMaxY, yMid + step + 4);
@@ -141,9 +142,9 @@ TEST(Painter, QuarterNotePositionsUseIntegerDivisionFirst)
         std::vector<int> xs;
     };
     const Case cases[] = {
-        {1, {0, 100}, {0, 0}},        // same quarter note: same x
-        {1, {480}, {1}},              // tick 480 at zoom 1
-        {16, {480}, {16}},            // and at zoom 16
+        {1, {0, 100}, {0, 0}},  // same quarter note: same x
+        {1, {480}, {1}},        // tick 480 at zoom 1
+        {16, {480}, {16}},      // and at zoom 16
         {1, {479, 1, 959}, {0, 1, 2}},
     };
     for (const Case& c : cases) {
@@ -182,8 +183,7 @@ TEST(Painter, EventsPastTheRightEdgeAreNeitherDrawnNorMeasured)
 TEST(Painter, TallLanesLoseLinesAndNotesBelowTheCutButKeepTextsAndSquares)
 {
     Fixture f;
-    for (int i = 0; i < 3; ++i)
-        f.AddTrack().m_arrEvents = {Ev(0, 0xFF, 0x51, {7, 0xA1, 0x20}), Ev(0, 0x90, 60, {64})};
+    for (int i = 0; i < 3; ++i) f.AddTrack().m_arrEvents = {Ev(0, 0xFF, 0x51, {7, 0xA1, 0x20}), Ev(0, 0x90, 60, {64})};
     f.in.zoomY = 16;  // lanes of 1280 pixels
     ASSERT_TRUE(f.Paint());
     EXPECT_EQ(f.Of(PaintOp::kText).size(), 5u + 3u);

@@ -130,7 +130,8 @@ TEST(PicturePdf, MarksAndLinesRenderAsCairosAndTheTextReadsBack)
         int differing = 0, inked = 0;
         for (int y = 0; y < mine.height; ++y)
             for (int x = 0; x < mine.width; ++x) {
-                const uint8_t a = mine.pixels[size_t(y) * mine.width + x], b = theirs.pixels[size_t(y) * mine.width + x];
+                const uint8_t a = mine.pixels[size_t(y) * mine.width + x],
+                              b = theirs.pixels[size_t(y) * mine.width + x];
                 if (inText(x, y)) continue;
                 differing += a != b;
                 inked += a < 128;
@@ -138,12 +139,13 @@ TEST(PicturePdf, MarksAndLinesRenderAsCairosAndTheTextReadsBack)
         EXPECT_EQ(differing, 0) << c.path;
         EXPECT_GT(inked, 1000) << c.path;
 
-        ASSERT_EQ(std::system(("pdftotext -enc UTF-8 '" + (dir / "ours.pdf") + "' '" + (dir / "ours.txt") + "'").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("pdftotext -enc UTF-8 '" + (dir / "ours.pdf") + "' '" + (dir / "ours.txt") + "'").c_str()), 0);
         std::ifstream text(dir / "ours.txt");
         std::stringstream read;
         read << text.rdbuf();
-        for (const std::string& line : {"ファイル名=" + std::string(c.path), std::string("サイズ=1234"), std::string("Division=96"),
-                                        std::string("トラック#2 (長さ=72 ﾊﾞｲﾄ)")})
+        for (const std::string& line : {"ファイル名=" + std::string(c.path), std::string("サイズ=1234"),
+                                        std::string("Division=96"), std::string("トラック#2 (長さ=72 ﾊﾞｲﾄ)")})
             EXPECT_NE(read.str().find(line), std::string::npos) << line << " in\n" << read.str();
     }
 }

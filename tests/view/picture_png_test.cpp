@@ -35,7 +35,8 @@ CSong TallSong()
     for (int t = 0; t < 7; ++t) {
         auto& track = korvanel::test::AddTrack(song, 100 + t);
         for (int i = 0; i < 3000; ++i)
-            track.m_arrEvents.push_back(i % 5 == 4 ? Ev(7, 0xB0, 7, {100}) : Ev(i % 3 ? 13 : 0, 0x90, uint8_t((i * 7 + t) % 128), {64}));
+            track.m_arrEvents.push_back(i % 5 == 4 ? Ev(7, 0xB0, 7, {100})
+                                                   : Ev(i % 3 ? 13 : 0, 0x90, uint8_t((i * 7 + t) % 128), {64}));
     }
     return song;
 }

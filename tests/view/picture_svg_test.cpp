@@ -66,7 +66,10 @@ std::vector<Segment> ParsePath(const std::string& d, double dx = 0, double dy = 
         const char op = d[at++];
         const bool rel = op >= 'a';
         switch (op) {
-        case 'M': case 'm': case 'L': case 'l': {
+        case 'M':
+        case 'm':
+        case 'L':
+        case 'l': {
             const double px = number(), py = number();
             x = rel ? x + px : px + dx;
             y = rel ? y + py : py + dy;
@@ -74,9 +77,18 @@ std::vector<Segment> ParsePath(const std::string& d, double dx = 0, double dy = 
             out.push_back({char(op & ~0x20), {x, y}});
             break;
         }
-        case 'H': case 'h': x = rel ? x + number() : number() + dx; out.push_back({'L', {x, y}}); break;
-        case 'V': case 'v': y = rel ? y + number() : number() + dy; out.push_back({'L', {x, y}}); break;
-        case 'C': case 'c': {
+        case 'H':
+        case 'h':
+            x = rel ? x + number() : number() + dx;
+            out.push_back({'L', {x, y}});
+            break;
+        case 'V':
+        case 'v':
+            y = rel ? y + number() : number() + dy;
+            out.push_back({'L', {x, y}});
+            break;
+        case 'C':
+        case 'c': {
             Segment s{'C', {}};
             for (int k = 0; k < 3; ++k) {
                 const double px = number(), py = number();
@@ -88,7 +100,12 @@ std::vector<Segment> ParsePath(const std::string& d, double dx = 0, double dy = 
             out.push_back(s);
             break;
         }
-        case 'Z': case 'z': out.push_back({'Z', {}}); x = startX; y = startY; break;
+        case 'Z':
+        case 'z':
+            out.push_back({'Z', {}});
+            x = startX;
+            y = startY;
+            break;
         default: ADD_FAILURE() << "path operator " << op; return out;
         }
     }
@@ -140,7 +157,8 @@ std::vector<Item> Parse(const std::string& svg, int width, int height)
         if (tag.rfind("</g", 0) == 0 && !groups.empty()) groups.pop_back();
         if (tag.rfind("<rect", 0) == 0 && !inDefs) {
             const double x = std::atof(Attribute(tag, "x").c_str()), y = std::atof(Attribute(tag, "y").c_str());
-            const double w = std::atof(Attribute(tag, "width").c_str()), h = std::atof(Attribute(tag, "height").c_str());
+            const double w = std::atof(Attribute(tag, "width").c_str()),
+                         h = std::atof(Attribute(tag, "height").c_str());
             add(Item::kGround, {{'M', {x, y}}, {'L', {x + w, y + h}}});
         }
         if (tag.rfind("<path", 0) == 0) {
@@ -150,15 +168,15 @@ std::vector<Item> Parse(const std::string& svg, int width, int height)
             }
             std::string style = Attribute(tag, "style");
             if (style.empty() && !groups.empty()) style = groups.back();
-            const Item::Kind kind = style.find("fill:none") != std::string::npos          ? Item::kLine
+            const Item::Kind kind = style.find("fill:none") != std::string::npos       ? Item::kLine
                                     : style.find("fill:rgb(100%") != std::string::npos ? Item::kShape
-                                                                                         : Item::kText;
+                                                                                       : Item::kText;
             add(kind, ParsePath(Attribute(tag, "d")));
         }
         if (tag.rfind("<use", 0) == 0) {
             const std::string id = Attribute(tag, "xlink:href").substr(1);
-            add(Item::kText, ParsePath(symbols[id], std::atof(Attribute(tag, "x").c_str()),
-                                       std::atof(Attribute(tag, "y").c_str())));
+            add(Item::kText,
+                ParsePath(symbols[id], std::atof(Attribute(tag, "x").c_str()), std::atof(Attribute(tag, "y").c_str())));
         }
     }
     return items;
@@ -200,7 +218,8 @@ TEST(PictureSvg, GeometryIsThatOfCairosSvgSurface)
         int width = 0, height = 0;
         ASSERT_EQ(std::sscanf(viewBox.c_str(), "0 0 %d %d", &width, &height), 2) << viewBox;
 
-        const std::vector<Item> mine = Parse(ours, width, height), theirs = Parse(CairoSvg(in, width, height), width, height);
+        const std::vector<Item> mine = Parse(ours, width, height),
+                                theirs = Parse(CairoSvg(in, width, height), width, height);
         ASSERT_EQ(mine.size(), theirs.size()) << c.path;
         ASSERT_GT(mine.size(), 150u);
         int differing = 0;
@@ -213,7 +232,8 @@ TEST(PictureSvg, GeometryIsThatOfCairosSvgSurface)
                 for (size_t p = 0; same && p < a.path[s].points.size(); ++p)
                     same = std::fabs(a.path[s].points[p] - b.path[s].points[p]) <= tolerance;
             }
-            if (!same && ++differing <= 3) ADD_FAILURE() << c.path << ": item " << i << " of kind " << a.kind << " differs";
+            if (!same && ++differing <= 3)
+                ADD_FAILURE() << c.path << ": item " << i << " of kind " << a.kind << " differs";
         }
         EXPECT_EQ(differing, 0) << c.path;
     }

@@ -47,7 +47,8 @@ CSong SmallSong()
     for (int t = 0; t < 2; ++t) {
         auto& track = korvanel::test::AddTrack(song, 40 + t);
         for (int i = 0; i < 200; ++i)
-            track.m_arrEvents.push_back(i % 4 == 3 ? Ev(5, 0xB0, 7, {100}) : Ev(i % 2 ? 30 : 0, 0x90, uint8_t(40 + i % 50), {64}));
+            track.m_arrEvents.push_back(i % 4 == 3 ? Ev(5, 0xB0, 7, {100})
+                                                   : Ev(i % 2 ? 30 : 0, 0x90, uint8_t(40 + i % 50), {64}));
     }
     return song;
 }

@@ -48,7 +48,8 @@ TEST(PlayMarks, WithoutTheLoopOrMarkedTracksNothingMoreIsDrawn)
     PaintPlayMarks(plain, {40, 16}, lanes);
     PaintTrackMarks(plain, {{0, 12, false, false}}, 17, 1, lanes);
     std::vector<std::string> want;
-    for (int y = 80; y < 100; y += 6) want.push_back("line 16 " + std::to_string(y) + " 16 " + std::to_string(std::min(y + 3, 100)));
+    for (int y = 80; y < 100; y += 6)
+        want.push_back("line 16 " + std::to_string(y) + " 16 " + std::to_string(std::min(y + 3, 100)));
     want.push_back("line 40 80 40 100");
     EXPECT_EQ(Ops(plain), want);
 

@@ -60,7 +60,7 @@ TEST(PngEncoder, FilesDecodeToExactlyThePixelsGiven)
         bool noise;  // random bytes (incompressible) or a picture of runs and marks
     };
     const Case cases[] = {
-        {1, 1, 1, false},     {3, 2, 3, true},     {6050, 1, 1, false},  // one row
+        {1, 1, 1, false},     {3, 2, 3, true},     {6050, 1, 1, false},    // one row
         {700, 900, 1, false}, {700, 900, 3, true}, {257, 2000, 3, false},  // many slices
     };
     std::mt19937 random(7);

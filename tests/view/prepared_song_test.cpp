@@ -46,8 +46,8 @@ CSong LargeSong()
     song.m_wFormat = 1;
     song.m_wDivision = 480;
     song.m_wTrackCount = 5;
-    test::AddTrack(song, 0, {Ev(0, 0xFF, 0x51, {7, 0xA1, 0x20}), Ev(96000, 0xFF, 0x51, {3, 0xD0, 0x90}),
-                             Ev(0, 0xFF, 0x2F)});
+    test::AddTrack(song, 0,
+                   {Ev(0, 0xFF, 0x51, {7, 0xA1, 0x20}), Ev(96000, 0xFF, 0x51, {3, 0xD0, 0x90}), Ev(0, 0xFF, 0x2F)});
     for (int t = 0; t < 4; ++t) {
         CMIDITrack& track = test::AddTrack(song, 0);
         for (int e = 0; e < 300000; ++e)
@@ -108,8 +108,8 @@ TEST(PreparedSong, ATrackRunningOverTheNextIsReadAsAPlainReadDoes)
     // A text event before the second track's end-of-track whose count reaches the
     // fourth track's start: the read goes on with the fourth track as the third.
     const uint32_t count = uint32_t(s[3] - s[2] + 4);
-    const std::vector<uint8_t> text = {0x00, 0xFF, 0x01, uint8_t(0x80 | count >> 14), uint8_t(0x80 | (count >> 7 & 0x7F)),
-                                       uint8_t(count & 0x7F)};
+    const std::vector<uint8_t> text = {
+        0x00, 0xFF, 0x01, uint8_t(0x80 | count >> 14), uint8_t(0x80 | (count >> 7 & 0x7F)), uint8_t(count & 0x7F)};
     bytes.insert(bytes.begin() + long(s[2] - 4), text.begin(), text.end());
     const uint32_t length = uint32_t(s[2] - s[1] - 8 + text.size());
     for (int k = 0; k < 4; ++k) bytes[s[1] + 4 + size_t(k)] = uint8_t(length >> (24 - 8 * k));

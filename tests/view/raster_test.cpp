@@ -39,7 +39,8 @@ TEST(RasterPaintDC, NoteEllipseIsFiveByFourWithAWhiteInside)
     NoText text;
     RasterPaintDC dc(text, PaintRect{10, 20, 17, 26});
     dc.Ellipse(11, 21, 16, 25);
-    EXPECT_EQ(Picture(dc), (std::vector<std::string>{".......", "..###..", ".#...#.", ".#...#.", "..###..", "......."}));
+    EXPECT_EQ(Picture(dc),
+              (std::vector<std::string>{".......", "..###..", ".#...#.", ".#...#.", "..###..", "......."}));
 }
 
 TEST(RasterPaintDC, SquareFromCornersInEitherOrder)
@@ -47,8 +48,8 @@ TEST(RasterPaintDC, SquareFromCornersInEitherOrder)
     NoText text;
     RasterPaintDC dc(text, PaintRect{0, 0, 7, 7});
     dc.Rectangle(1, 6, 6, 1);  // as the painter passes it: bottom-left, then top-right
-    EXPECT_EQ(Picture(dc), (std::vector<std::string>{".......", ".#####.", ".#...#.", ".#...#.", ".#...#.", ".#####.",
-                                                      "......."}));
+    EXPECT_EQ(Picture(dc),
+              (std::vector<std::string>{".......", ".#####.", ".#...#.", ".#...#.", ".#...#.", ".#####.", "......."}));
 }
 
 TEST(RasterPaintDC, LinesLeaveOutTheirEndPointAndTheAreaClipsEverything)

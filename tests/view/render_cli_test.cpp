@@ -38,7 +38,8 @@ protected:
         // not ours.
         const auto result = korvanel::test::RunCommand(
             "env -u DISPLAY -u WAYLAND_DISPLAY LSAN_OPTIONS=suppressions=" KORVANEL_SOURCE_DIR
-            "/tests/view/lsan-fontconfig.supp '" KORVANEL_CLI "' render " + args,
+            "/tests/view/lsan-fontconfig.supp '" KORVANEL_CLI "' render " +
+                args,
             m_tmp.Path());
         if (err) *err = result.err;
         return result.status;
@@ -49,11 +50,8 @@ protected:
 
 // Format 1, division 480, one track: a note on 72, a controller one quarter later, end.
 const std::vector<uint8_t> kSong = {
-    'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0,
-    'M', 'T', 'r', 'k', 0, 0, 0, 13,
-    0x00, 0x90, 72, 64,
-    0x83, 0x60, 0xB0, 7, 100,
-    0x00, 0xFF, 0x2F, 0x00,
+    'M', 'T', 'h', 'd', 0,    0,    0,  6,  0,    1,    0,    1, 0x01, 0xE0, 'M',  'T',  'r',  'k',
+    0,   0,   0,   13,  0x00, 0x90, 72, 64, 0x83, 0x60, 0xB0, 7, 100,  0x00, 0xFF, 0x2F, 0x00,
 };
 
 TEST_F(RenderCliTest, OpsTextIsThePaintersPrimitivesInOrder)
@@ -63,8 +61,11 @@ TEST_F(RenderCliTest, OpsTextIsThePaintersPrimitivesInOrder)
     const std::string name = "ファイル名=" + Path("song.mid");
     // Cells of 8 x 16: line height 17; "ファイル名=" is five wide cells and one narrow.
     const int width = int(5 * 16 + (Path("song.mid").size() + 1) * 8);
-    const std::string expected = "metrics 17 " + std::to_string(width) + "\n"
-                                 "text 0 0 " + name + "\n"
+    const std::string expected = "metrics 17 " + std::to_string(width) +
+                                 "\n"
+                                 "text 0 0 " +
+                                 name +
+                                 "\n"
                                  "text 0 17 サイズ=35\n"
                                  "text 0 34 フォーマット=1\n"
                                  "text 0 51 トラック数=1\n"
@@ -72,10 +73,11 @@ TEST_F(RenderCliTest, OpsTextIsThePaintersPrimitivesInOrder)
                                  "text 1 85 トラック#0 (長さ=13 ﾊﾞｲﾄ)\n"
                                  "line 1 127 5500 127\n"
                                  "line 1 145 5500 145\n"
-                                 "ellipse 0 113 5 117\n"      // note 72: 12 above the middle (125)
-                                 "rect 16 145 21 140\n"       // one quarter note later at zoom 16
-                                 "rect 16 145 21 140\n"       // the end of track in the same quarter
-                                 "extent " + std::to_string(int(width * 1.1)) + " " + std::to_string(int(130 * 1.1)) + "\n";
+                                 "ellipse 0 113 5 117\n"  // note 72: 12 above the middle (125)
+                                 "rect 16 145 21 140\n"   // one quarter note later at zoom 16
+                                 "rect 16 145 21 140\n"   // the end of track in the same quarter
+                                 "extent " +
+                                 std::to_string(int(width * 1.1)) + " " + std::to_string(int(130 * 1.1)) + "\n";
     EXPECT_EQ(Get("out.ops"), expected);
 }
 
@@ -101,10 +103,11 @@ TEST_F(RenderCliTest, RulerOptionDrawsTheStripAboveTheSamePicture)
         char kind[16] = {};
         int a = 0, b = 0, c = 0, d = 0, used = 0;
         if (std::sscanf(op.c_str(), "%15s %d %d%n", kind, &a, &b, &used) < 3) return op;
-        if (std::string(kind) == "text") return "text " + std::to_string(a) + " " + std::to_string(b + kStrip) + op.substr(size_t(used));
+        if (std::string(kind) == "text")
+            return "text " + std::to_string(a) + " " + std::to_string(b + kStrip) + op.substr(size_t(used));
         std::sscanf(op.c_str(), "%15s %d %d %d %d", kind, &a, &b, &c, &d);
-        return std::string(kind) + " " + std::to_string(a) + " " + std::to_string(b + kStrip) + " " + std::to_string(c) + " " +
-               std::to_string(d + kStrip);
+        return std::string(kind) + " " + std::to_string(a) + " " + std::to_string(b + kStrip) + " " +
+               std::to_string(c) + " " + std::to_string(d + kStrip);
     };
     // Every primitive of the picture, in order, moved down.
     for (size_t i = 1; i + 1 < plain.size(); ++i) EXPECT_EQ(ruler[i], shifted(plain[i])) << i;
@@ -128,7 +131,8 @@ TEST_F(RenderCliTest, TheFileIsNamedByTheWindowsFullPath)
     for (const std::string typed : {"song.mid", "./song.mid", "dir/../song.mid", "dir/.//../song.mid"}) {
         SCOPED_TRACE(typed);
         const auto result = korvanel::test::RunCommand(
-            "cd '" + m_tmp.Path() + "' && env -u DISPLAY '" KORVANEL_CLI "' render " + typed + " out.ops", m_tmp.Path());
+            "cd '" + m_tmp.Path() + "' && env -u DISPLAY '" KORVANEL_CLI "' render " + typed + " out.ops",
+            m_tmp.Path());
         ASSERT_EQ(result.status, 0) << result.err;
         const std::string ops = Get("out.ops");
         EXPECT_NE(ops.find("\ntext 0 0 ファイル名=" + Path("song.mid") + "\n"), std::string::npos) << ops;
@@ -198,7 +202,9 @@ TEST(RenderCliBinary, CommandsThatOnlyReadAndWriteFilesLoadNoMidiAudioOrDrawingL
     const std::string linked = "ldd '" + std::string(KORVANEL_CLI) + "' | grep -q " + libraries;
     EXPECT_NE(std::system(linked.c_str()), 0) << "linked at load time";
     // The modules of the other commands are opened only when one of them runs.
-    const std::string loaded = "LD_DEBUG=libs '" + std::string(KORVANEL_CLI) + "' check /nonexistent 2>&1 | grep 'calling init' | grep -q " + libraries + " -e korvanel-cli-";
+    const std::string loaded = "LD_DEBUG=libs '" + std::string(KORVANEL_CLI) +
+                               "' check /nonexistent 2>&1 | grep 'calling init' | grep -q " + libraries +
+                               " -e korvanel-cli-";
     EXPECT_NE(std::system(loaded.c_str()), 0) << "opened by check";
 }
 

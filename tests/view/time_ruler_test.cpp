@@ -17,11 +17,23 @@ using korvanel::test::Ev;
 
 namespace {
 
-int Cells(const std::string& text) { return 8 * int(text.size()); }
+int Cells(const std::string& text)
+{
+    return 8 * int(text.size());
+}
 
-CMIDIEvent Meter(int32_t delta, uint8_t numerator, uint8_t power) { return Ev(delta, 0xFF, 0x58, {numerator, power, 24, 8}); }
-CMIDIEvent Tempo(int32_t delta, uint32_t us) { return Ev(delta, 0xFF, 0x51, {uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}); }
-CMIDIEvent End(int32_t delta) { return Ev(delta, 0xFF, 0x2F); }
+CMIDIEvent Meter(int32_t delta, uint8_t numerator, uint8_t power)
+{
+    return Ev(delta, 0xFF, 0x58, {numerator, power, 24, 8});
+}
+CMIDIEvent Tempo(int32_t delta, uint32_t us)
+{
+    return Ev(delta, 0xFF, 0x51, {uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+}
+CMIDIEvent End(int32_t delta)
+{
+    return Ev(delta, 0xFF, 0x2F);
+}
 
 CSong Song(uint16_t format, uint16_t division = 480)
 {
@@ -63,10 +75,14 @@ TEST(TimeRuler, TimeSignaturesOfTheSong)
         {"none: 4/4", 1, {{Ev(0, 0x90, 60, {64}), End(10)}}, {{0, 4, 4}}},
         {"3/4 at the start", 1, {{Meter(0, 3, 2), End(0)}}, {{0, 3, 4}}},
         {"a change later, 4/4 before it", 0, {{Meter(1920, 6, 3), End(0)}}, {{0, 4, 4}, {1920, 6, 8}}},
-        {"every track of format 1, in tick order", 1, {{Meter(0, 3, 4), Meter(960, 5, 3)}, {Meter(480, 7, 3)}},
+        {"every track of format 1, in tick order",
+         1,
+         {{Meter(0, 3, 4), Meter(960, 5, 3)}, {Meter(480, 7, 3)}},
          {{0, 3, 16}, {480, 7, 8}, {960, 5, 8}}},
         {"the last of one tick counts", 1, {{Meter(0, 2, 2), Meter(0, 3, 2)}}, {{0, 3, 4}}},
-        {"no beats, or finer than a 64th: left out", 1, {{Meter(0, 0, 2), Meter(10, 3, 7), Meter(10, 5, 6)}},
+        {"no beats, or finer than a 64th: left out",
+         1,
+         {{Meter(0, 0, 2), Meter(10, 3, 7), Meter(10, 5, 6)}},
          {{0, 4, 4}, {20, 5, 64}}},
         {"after the end of track: left out", 1, {{End(0), Meter(0, 3, 2)}}, {{0, 4, 4}}},
         {"format 2: its first track's", 2, {{Meter(0, 3, 2), End(960)}, {Meter(0, 5, 2)}}, {{0, 3, 4}}},
@@ -143,8 +159,9 @@ TEST(TimeRuler, NoTimeScaleNoMarks)
 TEST(TimeRuler, LabelsNeverOverlapAtAnyZoom)
 {
     CSong song = Song(1, 96);
-    AddTrack(song, 0, {Meter(0, 7, 3), Tempo(0, 250000), Meter(96 * 35, 2, 2), Tempo(96 * 100, 2000000),
-                       Meter(96 * 400, 13, 4), End(96 * 5000)});
+    AddTrack(song, 0,
+             {Meter(0, 7, 3), Tempo(0, 250000), Meter(96 * 35, 2, 2), Tempo(96 * 100, 2000000), Meter(96 * 400, 13, 4),
+              End(96 * 5000)});
     for (unsigned zoom = 1; zoom <= 20; ++zoom) {
         const RulerLayout layout = Layout(song, zoom);
         for (const std::vector<RulerMark>* row : {&layout.bars, &layout.seconds}) {
@@ -193,12 +210,12 @@ TEST(TimeRuler, PaintsItsRowsAndThePlayMarks)
     std::vector<std::string> ops;
     for (const PaintOp& op : dc.Ops()) ops.push_back(op.ToString());
     const std::vector<std::string> head = {
-        "line 0 27 200 27", "line 0 45 200 45",        // the rows' lines
-        "line 0 10 0 27",   "text 2 10 1",             // bar 1 and its number
-        "line 80 10 80 27", "line 20 23 20 27",        // bar 2, a beat
-        "line 0 27 0 45",   "text 2 28 0:00",          // a named second
-        "line 40 41 40 45",                            // a second's tick
-        "line 30 10 30 13",                            // the start point, dashed
+        "line 0 27 200 27", "line 0 45 200 45",  // the rows' lines
+        "line 0 10 0 27",   "text 2 10 1",       // bar 1 and its number
+        "line 80 10 80 27", "line 20 23 20 27",  // bar 2, a beat
+        "line 0 27 0 45",   "text 2 28 0:00",    // a named second
+        "line 40 41 40 45",                      // a second's tick
+        "line 30 10 30 13",                      // the start point, dashed
     };
     ASSERT_GT(ops.size(), head.size() + 1);
     EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + long(head.size())), head);

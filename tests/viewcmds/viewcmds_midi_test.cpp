@@ -43,8 +43,14 @@ using midi_test::Received;
 
 namespace {
 
-wxString PlayText() { return wxString::FromUTF8("演奏(&P)"); }
-wxString StopText() { return wxString::FromUTF8("停止(&P)"); }
+wxString PlayText()
+{
+    return wxString::FromUTF8("演奏(&P)");
+}
+wxString StopText()
+{
+    return wxString::FromUTF8("停止(&P)");
+}
 
 // Handles events until pred holds or the time is up.
 template <class Pred>
@@ -116,10 +122,7 @@ protected:
     }
 
     // A saved file of three quarter notes at the default 120 beats per minute.
-    std::string ThreeNotes(const std::string& name) const
-    {
-        return WriteTempFile(name, MakeSong(480, {{60, 62, 64}}));
-    }
+    std::string ThreeNotes(const std::string& name) const { return WriteTempFile(name, MakeSong(480, {{60, 62, 64}})); }
 
     std::unique_ptr<JackReceiver> receiver_;
     int device_ = -1;
@@ -317,8 +320,7 @@ class StartThenArrow : public wxExpectModalBase<CRhythmDlg, StartThenArrow> {
 public:
     StartThenArrow(JackReceiver& receiver, std::vector<Received>& beforeArrow, std::vector<Received>& afterArrow)
         : m_receiver(receiver), m_before(beforeArrow), m_after(afterArrow)
-    {
-    }
+    {}
 
 protected:
     int OnInvoked(CRhythmDlg* dlg) const override
@@ -371,7 +373,8 @@ TEST_F(ViewOnJack, RhythmMachineFromTheMenuArrivesBeatByBeat)
     EXPECT_LE(notes.size(), 12u);
     for (size_t i = 0; i < 10; ++i) {
         const bool accent = i % 3 == 0;
-        EXPECT_EQ(notes[i].bytes, (std::vector<uint8_t>{0x99, uint8_t(accent ? 76 : 77), uint8_t(accent ? 0x70 : 0x60)}))
+        EXPECT_EQ(notes[i].bytes,
+                  (std::vector<uint8_t>{0x99, uint8_t(accent ? 76 : 77), uint8_t(accent ? 0x70 : 0x60)}))
             << "beat " << i;
     }
     EXPECT_TRUE(NoteOns(after).empty()) << "the arrow press stops the rhythm";
@@ -505,7 +508,10 @@ int DarkInColumn(const wxImage& image, int x, int top, int bottom)
     return n;
 }
 
-wxString TimePane() { return Frame()->GetStatusBar()->GetStatusText(kTimePane); }
+wxString TimePane()
+{
+    return Frame()->GetStatusBar()->GetStatusText(kTimePane);
+}
 
 }  // namespace
 
@@ -564,7 +570,8 @@ TEST_F(ViewOnJack, CursorStandsAtThePlayTimeAndThePictureIsTheSameAfterTheStop)
     EXPECT_EQ(TimePane().utf8_string(), "0:02.9");
     const wxImage after = CanvasPixels();
     ASSERT_EQ(after.GetSize(), before.GetSize());
-    EXPECT_TRUE(std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()))
+    EXPECT_TRUE(
+        std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()))
         << "the picture after the stop differs from the one before play";
 }
 
@@ -573,8 +580,8 @@ TEST_F(ViewOnJack, CursorStandsAtThePlayTimeAndThePictureIsTheSameAfterTheStop)
 TEST_F(ViewOnJack, TheTimePaneShowsAVeryLongSongWhole)
 {
     // One track: 60,000,000 ticks of rest at 480 a quarter and 120 a minute (1041:40.0).
-    const std::vector<uint8_t> longSong = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k',
-                                           0, 0, 0, 7, 0x9C, 0xCE, 0x8E, 0x00, 0xFF, 0x2F, 0x00};
+    const std::vector<uint8_t> longSong = {'M', 'T', 'h', 'd', 0, 0, 0, 6,    0,    0,    0,    1,    0x01, 0xE0, 'M',
+                                           'T', 'r', 'k', 0,   0, 0, 7, 0x9C, 0xCE, 0x8E, 0x00, 0xFF, 0x2F, 0x00};
     wxStatusBar* bar = Frame()->GetStatusBar();
     const int usual = bar->GetStatusWidth(kTimePane);
     ASSERT_TRUE(OpenFile(WriteTempFile("long.mid", longSong)));
@@ -631,7 +638,8 @@ TEST_F(ViewOnJack, AClickOnALaneSetsTheStartPointTheNextPlayStartsThere)
     EXPECT_EQ(View()->Marks().startX, -1);
     EXPECT_EQ(View()->StartMs(), 0u);
     const wxImage after = CanvasPixels();
-    EXPECT_TRUE(std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()));
+    EXPECT_TRUE(
+        std::equal(before.GetData(), before.GetData() + before.GetWidth() * before.GetHeight() * 3, after.GetData()));
 }
 
 namespace {
@@ -653,7 +661,8 @@ bool SameRows(const wxImage& a, const wxImage& b, int top, int bottom, int left 
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < width; ++x)
             for (int c = 0; c < 3; ++c)
-                if (a.GetData()[(y * a.GetWidth() + x) * 3 + c] != b.GetData()[(y * b.GetWidth() + x) * 3 + c]) return false;
+                if (a.GetData()[(y * a.GetWidth() + x) * 3 + c] != b.GetData()[(y * b.GetWidth() + x) * 3 + c])
+                    return false;
     return true;
 }
 

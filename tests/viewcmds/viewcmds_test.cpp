@@ -78,9 +78,15 @@ protected:
     CMIDISetDlg::Devices savedDevices_{};
 };
 
-std::string Stored(const char* key) { return korvanel::ProfileReadString(kSection, key, "<absent>"); }
+std::string Stored(const char* key)
+{
+    return korvanel::ProfileReadString(kSection, key, "<absent>");
+}
 
-korvanel::ChosenDevices& Devices() { return App().Devices(); }
+korvanel::ChosenDevices& Devices()
+{
+    return App().Devices();
+}
 
 }  // namespace
 
@@ -114,8 +120,13 @@ TEST_F(ViewCommands, StoredDeviceNumbersAreCheckedAgainstTheDeviceCounts)
         long count;
         int read;
     } cases[] = {
-        {in, in, 0}, {in + 1, in, 0}, {-1, in, 0}, {4294967295L, in, 0},
-        {out, out, 0}, {-1, out, 0}, {out - 1, out, int(out - 1)},
+        {in, in, 0},
+        {in + 1, in, 0},
+        {-1, in, 0},
+        {4294967295L, in, 0},
+        {out, out, 0},
+        {-1, out, 0},
+        {out - 1, out, int(out - 1)},
     };
     korvanel::Profile().DeleteGroup("/Korvanel");
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -311,7 +322,8 @@ TEST_F(ViewCommands, DialogsThatChoseNoDeviceWriteNone)
     wxTEST_DIALOG(SendCommand(ID_RHYTHM), WorkRhythm("close-box"));
     EXPECT_EQ(Stored("nRhythm"), "2:ワルツ");
     NewDocument();  // the view's end stores its settings too
-    for (const char* key : {"InDevNum", "InDevName", "OutDevNum", "OutDevName"}) EXPECT_EQ(Stored(key), "<absent>") << key;
+    for (const char* key : {"InDevNum", "InDevName", "OutDevNum", "OutDevName"})
+        EXPECT_EQ(Stored(key), "<absent>") << key;
 
     std::string shown;
     wxTEST_DIALOG(SendCommand(ID_MIDI_SET), ConfirmMidiSet(shown));
