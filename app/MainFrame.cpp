@@ -11,7 +11,7 @@
 #include "resource/ids.h"
 #include "app/menu.h"
 #include "app/strings.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CMainFrame, wxDocParentFrame);
 

@@ -3,7 +3,7 @@
 
 #include "resource/ids.h"
 #include "app/strings.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 
 namespace korvanel::app {
 namespace {

@@ -10,7 +10,7 @@
 #include "document/file_io.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 #include "view/song_canvas.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKorvanelView, wxView);

@@ -23,7 +23,7 @@
 #include "platform/device_list.h"
 #include "rhythm/RhythmDlg.h"
 #include "view/KorvanelView.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "metronome/rhythm_song.h"
 #include "metronome/rhythm_text.h"
 #include "view/KorvanelView.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 #include "record/recorder.h"
 #include "view/view_record_devices.h"
 

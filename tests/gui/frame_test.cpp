@@ -17,7 +17,7 @@
 #include "document/KorvanelDoc.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 #include "korvanel_version.h"
 
 using namespace korvanel::test;

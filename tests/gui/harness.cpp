@@ -20,7 +20,7 @@
 #include "app/MainFrame.h"
 #include "document/KorvanelDoc.h"
 #include "view/KorvanelView.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 
 namespace korvanel::test {
 namespace {

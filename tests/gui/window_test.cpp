@@ -28,7 +28,7 @@
 #include "document/KorvanelDoc.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 
 using namespace korvanel::test;
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "view/menu_commands.h"
+#include "ui/menu_commands.h"
 
 #include <list>
 
