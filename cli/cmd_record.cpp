@@ -69,8 +69,8 @@ bool ParseClickOptions(const ParsedArgs& args, RecordOptions& options, std::stri
     options.click = args.Has("click");
     ParsedArgs rhythm;
     for (const auto& [name, value] : args.options)
-        for (const OptionSpec& spec : RhythmSongOptionTable())
-            if (name == spec.name) rhythm.options.emplace_back(name, value);
+        for (const OptionSpec& option : RhythmSongOptionTable())
+            if (name == option.name) rhythm.options.emplace_back(name, value);
     if (!options.click) {
         if (rhythm.options.empty()) return true;
         error = "--" + rhythm.options.front().first + " sets the click: give --click too";
