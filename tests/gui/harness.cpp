@@ -147,6 +147,19 @@ void PaintNow()
     ProcessEvents();
 }
 
+// The pixbuf's pixels into image (as large as the pixbuf), and the pixbuf let go.
+static void CopyPixels(GdkPixbuf* pixels, wxImage& image)
+{
+    const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
+    const guchar* data = gdk_pixbuf_get_pixels(pixels);
+    for (int y = 0; y < gdk_pixbuf_get_height(pixels) && y < image.GetHeight(); ++y)
+        for (int x = 0; x < gdk_pixbuf_get_width(pixels) && x < image.GetWidth(); ++x) {
+            const guchar* p = data + y * stride + x * channels;
+            image.SetRGB(x, y, p[0], p[1], p[2]);
+        }
+    g_object_unref(pixels);
+}
+
 wxImage CanvasPixels()
 {
     wxWindow* canvas = View()->Canvas();
@@ -158,15 +171,7 @@ wxImage CanvasPixels()
     gdk_display_sync(gdk_window_get_display(window));
     GdkPixbuf* pixels = window ? gdk_pixbuf_get_from_window(window, 0, 0, size.x, size.y) : nullptr;
     wxImage image(size.x, size.y);
-    if (!pixels) return image;
-    const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
-    const guchar* data = gdk_pixbuf_get_pixels(pixels);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const guchar* p = data + y * stride + x * channels;
-            image.SetRGB(x, y, p[0], p[1], p[2]);
-        }
-    g_object_unref(pixels);
+    if (pixels) CopyPixels(pixels, image);
     return image;
 }
 
@@ -184,15 +189,7 @@ wxImage WindowPixels(wxWindow* window)
     gdk_display_sync(gdk_window_get_display(root));
     GdkPixbuf* pixels =
         size.x > 0 && size.y > 0 ? gdk_pixbuf_get_from_window(root, at.x, at.y, size.x, size.y) : nullptr;
-    if (!pixels) return image;
-    const int stride = gdk_pixbuf_get_rowstride(pixels), channels = gdk_pixbuf_get_n_channels(pixels);
-    const guchar* data = gdk_pixbuf_get_pixels(pixels);
-    for (int y = 0; y < size.y; ++y)
-        for (int x = 0; x < size.x; ++x) {
-            const guchar* p = data + y * stride + x * channels;
-            image.SetRGB(x, y, p[0], p[1], p[2]);
-        }
-    g_object_unref(pixels);
+    if (pixels) CopyPixels(pixels, image);
     return image;
 }
 
