@@ -15,57 +15,11 @@
 #include <thread>
 
 #include "platform/midi.h"
+#include "tests/support/audio_listener.h"
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// An audio input that keeps the loudest sample heard since it was last cleared.
-class Listener {
-public:
-    Listener() : m_name("kvsynth-" + std::to_string(getpid()))
-    {
-        m_client = jack_client_open(m_name.c_str(), JackNoStartServer, nullptr);
-        if (!m_client) return;
-        m_port = jack_port_register(m_client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(m_client, &Listener::Process, this);
-        jack_activate(m_client);
-    }
-    ~Listener()
-    {
-        if (!m_client) return;
-        jack_deactivate(m_client);
-        jack_client_close(m_client);
-    }
-    bool Ok() const { return m_client && m_port; }
-    bool Connect(const std::string& source)
-    {
-        return jack_connect(m_client, source.c_str(), (m_name + ":audio").c_str()) == 0;
-    }
-    float Loudest() const { return m_loudest.load(); }
-    void Clear() { m_loudest.store(0); }
-    bool WaitForSound(float level, std::chrono::milliseconds timeout) const
-    {
-        const auto until = std::chrono::steady_clock::now() + timeout;
-        while (Loudest() < level && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-        return Loudest() >= level;
-    }
-
-private:
-    static int Process(jack_nframes_t frames, void* arg)  // JACK's process thread
-    {
-        auto* self = static_cast<Listener*>(arg);
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_port, frames));
-        float loudest = self->m_loudest.load();
-        for (jack_nframes_t i = 0; i < frames; ++i) loudest = std::max(loudest, std::fabs(in[i]));
-        self->m_loudest.store(loudest);
-        return 0;
-    }
-    std::string m_name;
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_port = nullptr;
-    std::atomic<float> m_loudest{0};
-};
 
 // Waits until the device's clock has passed atUs.
 bool WaitForClock(HMIDIOUT out, int64_t atUs, std::chrono::milliseconds timeout)
@@ -79,7 +33,7 @@ bool WaitForClock(HMIDIOUT out, int64_t atUs, std::chrono::milliseconds timeout)
 
 TEST(SynthOnJack, TimedNotesSoundAndWhatADropRemovedNeverDoes)
 {
-    Listener listener;
+    korvanel::test::AudioListener listener("kvsynth-" + std::to_string(getpid()));
     ASSERT_TRUE(listener.Ok()) << "no JACK server";
     HMIDIOUT synth = nullptr;
     ASSERT_EQ(midiOutOpen(&synth, 0), MMSYSERR_NOERROR) << midiLastErrorDetail();

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/audio_listener.h"
+
 namespace korvanel::test {
 
 using namespace std::chrono_literals;
@@ -140,44 +142,6 @@ inline bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds
         std::this_thread::sleep_for(10ms);
     }
 }
-
-// An audio input that keeps the loudest sample heard. Never closed, as Peer: keep it
-// until its server has gone, or the test ends.
-class AudioListener {
-public:
-    explicit AudioListener(const std::string& name) : m_name(name)
-    {
-        m_client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
-        if (!m_client) return;
-        m_port = jack_port_register(m_client, "audio", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        if (!m_port) return;
-        jack_set_process_callback(m_client, &AudioListener::Process, this);
-        jack_activate(m_client);
-    }
-    bool Ok() const { return m_client && m_port; }
-    bool PortExists(const std::string& port) const { return jack_port_by_name(m_client, port.c_str()) != nullptr; }
-    bool Connect(const std::string& source)
-    {
-        return jack_connect(m_client, source.c_str(), (m_name + ":audio").c_str()) == 0;
-    }
-    float Loudest() const { return m_loudest.load(); }
-
-private:
-    static int Process(jack_nframes_t frames, void* arg)  // JACK's process thread
-    {
-        auto* self = static_cast<AudioListener*>(arg);
-        const auto* in = static_cast<const float*>(jack_port_get_buffer(self->m_port, frames));
-        if (!in) return 0;
-        float loudest = self->m_loudest.load();
-        for (jack_nframes_t i = 0; i < frames; ++i) loudest = std::max(loudest, std::fabs(in[i]));
-        self->m_loudest.store(loudest);
-        return 0;
-    }
-    std::string m_name;
-    jack_client_t* m_client = nullptr;
-    jack_port_t* m_port = nullptr;
-    std::atomic<float> m_loudest{0};
-};
 
 // The dummy server's command line, as the test run starts its own.
 inline std::vector<std::string> DummyServerArgs()

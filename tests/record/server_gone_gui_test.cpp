@@ -113,7 +113,7 @@ TEST_F(ServerGoneGui, TheSynthesizerStopsWithABoxWhenItsServerDiesAndPlaysOnTheN
     PostCommand(ID_PLAY);
     ASSERT_TRUE(View()->m_bPlaying);
     // Kept to the end: a client that is never closed must outlive its server's threads.
-    AudioListener firstEar("kvgui-ear-" + std::to_string(getpid()));
+    AudioListener firstEar("kvgui-ear-" + std::to_string(getpid()), false);
     ASSERT_TRUE(firstEar.Ok());
     ASSERT_TRUE(WaitFor([&] { return firstEar.PortExists("Korvanel synth:left"); }, 5s));
     ProcessEvents(500ms);
@@ -126,7 +126,7 @@ TEST_F(ServerGoneGui, TheSynthesizerStopsWithABoxWhenItsServerDiesAndPlaysOnTheN
     // The server comes back under its name: the next play makes the synthesizer's
     // client anew, and it is heard.
     ASSERT_NO_FATAL_FAILURE(StartServer());
-    AudioListener ear("kvgui-ear2-" + std::to_string(getpid()));
+    AudioListener ear("kvgui-ear2-" + std::to_string(getpid()), false);
     ASSERT_TRUE(ear.Ok());
     PostCommand(ID_PLAY);
     ASSERT_TRUE(View()->m_bPlaying) << "play refused on the new server";

@@ -95,7 +95,7 @@ TEST_F(ServerGone, TheSynthesizersServerGoingStopsPlayAndRhythmWithTwo)
     const Bytes file = Cat({Header(0, 1, 96), Track(Cat({notes, EndOfTrack()}))});  // 50 s
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-    korvanel::test::AudioListener listener("kvgone-ear-" + std::to_string(getpid()));
+    korvanel::test::AudioListener listener("kvgone-ear-" + std::to_string(getpid()), false);
     ASSERT_TRUE(listener.Ok());
     Child play({KORVANEL_CLI_PATH, "play", path, "--out", "0"});
     Child rhythm({KORVANEL_CLI_PATH, "rhythm", "--out", "0", "--tempo", "120"});
