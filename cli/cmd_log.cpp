@@ -2,7 +2,8 @@
 // korvanel-cli log FILE: writes the detail listing of FILE to "SMF.log" in the current
 // folder, as the dialog's "Log" button does (replaced atomically; a read-only log is
 // not replaced). Exit 0, 1 after a structural error (what loaded is still written), 2
-// when FILE cannot be read or the log cannot be written.
+// when FILE cannot be read or the log cannot be written (the previous log left as it was).
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,23 +11,41 @@
 
 #include "cli/command.h"
 #include "cli/song_file.h"
+#include "document/load_code.h"
 #include "sarbelin/listing_log.h"
+#include "sarbelin/listing_stream.h"
 
 namespace korvanel::cli {
 namespace {
 
 constexpr const char* kUsage = "log FILE";
 
+// The log is made chunk by chunk from the file's bytes and written as it is made:
+// neither the song nor the whole listing is ever held.
 int Log(const ParsedArgs& args)
 {
     if (args.operands.size() != 1 || args.operands[0].empty()) return UsageError(kUsage);
     const std::string& path = args.operands[0];
-    const auto loaded = LoadSongFile(path);
-    if (!loaded) return kExitUsage;
+    std::vector<uint8_t> bytes;
     std::string error;
+    if (!ReadInputBytes(path, bytes, error)) {
+        std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    int exitCode = kExitOk;
+    // Told before the first line, so the load's message comes before any of the log's.
+    const auto read = [&](const LoadOutcome& outcome) {
+        if (outcome.code == kLoadHeaderOk) return;
+        exitCode = kExitStructure;
+        const std::string message = MessageName(path) + ": " + LoadCodeMessage(outcome.code) + "\n";
+        std::fwrite(message.data(), 1, message.size(), stderr);
+    };
     try {
-        if (WriteListingLog(BuildListing(WindowName(path), loaded->song), kListingLogName, error))
-            return loaded->exitCode;
+        ListingLogWriter log(kListingLogName);
+        StreamListingOfBytes(
+            WindowName(path), bytes, [&log](const Listing& chunk) { return log.Add(chunk); }, read);
+        // The listing stops early only when the log failed, and Finish then says why.
+        if (log.Finish(error)) return exitCode;
     } catch (const std::exception& e) {  // no memory, or no CP932 converter
         error = std::string("the listing could not be made: ") + e.what();
     }

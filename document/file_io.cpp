@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Atomic writing with POSIX calls. See file_io.h for the policy.
+// Atomic writing with POSIX calls, whole or in pieces (AtomicFileWriter; WriteFileAtomic
+// is the writer given all bytes at once). See file_io.h for the policy.
 //
 // The bytes go to an unnamed file (O_TMPFILE) in the target's folder and get a name
 // only once they are complete and on disk: a new target is linked at its own name in
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "document/file_io_common.h"
@@ -192,88 +194,133 @@ bool Target(const std::string& path, const std::string& failed, WriteTarget& tar
     return false;
 }
 
-enum class Publish { kReplace, kNewOnly };
+}  // namespace
 
-bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string& error, bool allowUnnamed,
-           Publish publish, bool* taken)
-{
-    const std::string failed = "Could not save " + Quoted(path) + ": ";
+// What an open writer holds: the folder and name written to, what was there before, and
+// the file being written beside it. The staged file goes first (it is removed relative
+// to the folder, which the target holds open).
+struct AtomicFileWriter::Staging {
     WriteTarget target;
-    if (!Target(path, failed, target, error)) return false;
-
     struct stat old {};
     bool exists = false;
-    if (!CheckTarget(target, failed, exists, old, error)) return false;
-    if (exists && publish == Publish::kNewOnly) {
-        if (taken) *taken = true;
-        error = failed + "a file of that name exists already.";
+    bool newOnly = false;
+    std::string failed;     // "Could not save "PATH": "
+    std::string unchanged;  // said after a failure when a previous file stays
+    std::optional<Staged> staged;
+};
+
+AtomicFileWriter::AtomicFileWriter() = default;
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+bool AtomicFileWriter::Open(const std::string& path, std::string& error, detail::AtomicWriteMode mode)
+{
+    m_staging.reset();
+    m_error.clear();
+    m_taken = false;
+    auto staging = std::make_unique<Staging>();
+    Staging& s = *staging;
+    s.newOnly = mode.newOnly;
+    s.failed = "Could not save " + Quoted(path) + ": ";
+    auto refuse = [&](std::string text) {
+        error = m_error = std::move(text);
         return false;
+    };
+    std::string reason;
+    if (!Target(path, s.failed, s.target, reason)) return refuse(std::move(reason));
+    if (!CheckTarget(s.target, s.failed, s.exists, s.old, reason)) return refuse(std::move(reason));
+    if (s.exists && s.newOnly) {
+        m_taken = true;
+        return refuse(s.failed + "a file of that name exists already.");
     }
 
     int err = 0;
-    Staged staged(target);
-    if (!CreateStaged(target, allowUnnamed, staged, err)) {
-        error = CannotCreate(failed, target.folderPath, err);
-        return false;
-    }
-    const std::string unchanged = exists ? " The previous file is unchanged." : "";
-    auto fail = [&](int code) {
-        error = failed + WriteReason(code) + "." + unchanged;
-        return false;
-    };
+    s.staged.emplace(s.target);
+    if (!CreateStaged(s.target, mode.allowUnnamed, *s.staged, err))
+        return refuse(CannotCreate(s.failed, s.target.folderPath, err));
+    s.unchanged = s.exists ? " The previous file is unchanged." : "";
 
-    if (exists) {
+    if (s.exists) {
         // Keep the old file's permission bits, and its owner when we may (root).
-        if (::fchmod(staged.fd.fd, old.st_mode & 07777) != 0) {
-            error = failed + "cannot set the permissions: " + Reason(errno) + "." + unchanged;
-            return false;
-        }
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            if (::fchown(staged.fd.fd, old.st_uid, old.st_gid) != 0) { /* not the owner: keep ours */
+        if (::fchmod(s.staged->fd.fd, s.old.st_mode & 07777) != 0)
+            return refuse(s.failed + "cannot set the permissions: " + Reason(errno) + "." + s.unchanged);
+        if (s.old.st_uid != ::geteuid() || s.old.st_gid != ::getegid()) {
+            if (::fchown(s.staged->fd.fd, s.old.st_uid, s.old.st_gid) != 0) { /* not the owner: keep ours */
             }
         }
     }
-    if (!WriteAll(staged.fd.fd, bytes, err)) return fail(err);
-    if (::fsync(staged.fd.fd) != 0) return fail(errno);
+    m_staging = std::move(staging);
+    return true;
+}
+
+bool AtomicFileWriter::Fail(int err, std::string& error)
+{
+    error = m_error = m_staging->failed + WriteReason(err) + "." + m_staging->unchanged;
+    m_staging.reset();  // the staged file goes at once
+    return false;
+}
+
+bool AtomicFileWriter::NotOpen(std::string& error) const
+{
+    error = m_error.empty() ? "Could not save: no file is open for writing." : m_error;
+    return false;
+}
+
+bool AtomicFileWriter::Write(std::span<const uint8_t> bytes, std::string& error)
+{
+    if (!m_staging) return NotOpen(error);
+    int err = 0;
+    if (!WriteAll(m_staging->staged->fd.fd, bytes, err)) return Fail(err, error);
+    return true;
+}
+
+bool AtomicFileWriter::Commit(std::string& error)
+{
+    if (!m_staging) return NotOpen(error);
+    Staging& s = *m_staging;
+    Staged& staged = *s.staged;
+    const WriteTarget& target = s.target;
+    int err = 0;
+    if (::fsync(staged.fd.fd) != 0) return Fail(errno, error);
 
     if (staged.tempPath.empty()) {
         // Unnamed: a new target gets its name in one step (and never replaces a file made
         // meanwhile); anything else goes through a temporary name and a rename.
         bool direct = false;
         int linkErr = 0;
-        if (!exists) {
+        if (!s.exists) {
             direct = ::linkat(AT_FDCWD, ProcPath(staged.fd.fd).c_str(), target.folder.fd, target.name.c_str(),
                               AT_SYMLINK_FOLLOW) == 0;
             if (!direct) linkErr = errno;
         }
         if (!direct) {
-            if (linkErr == EEXIST && publish == Publish::kNewOnly) {
-                if (taken) *taken = true;
-                error = failed + "a file of that name exists already.";
+            if (linkErr == EEXIST && s.newOnly) {
+                m_taken = true;
+                error = m_error = s.failed + "a file of that name exists already.";
+                m_staging.reset();
                 return false;
             }
-            if (linkErr != 0 && linkErr != EEXIST) return fail(linkErr);
-            if (!NameStaged(target, staged, err)) return fail(err);
+            if (linkErr != 0 && linkErr != EEXIST) return Fail(linkErr, error);
+            if (!NameStaged(target, staged, err)) return Fail(err, error);
         }
         if (::close(staged.fd.release()) != 0) {
             const int closeErr = errno;
             if (direct) ::unlinkat(target.folder.fd, target.name.c_str(), 0);
-            return fail(closeErr);
+            return Fail(closeErr, error);
         }
         if (!direct &&
             ::renameat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str()) != 0)
-            return fail(errno);
+            return Fail(errno, error);
     } else {
-        if (::close(staged.fd.release()) != 0) return fail(errno);
-        if (publish == Publish::kNewOnly) {
+        if (::close(staged.fd.release()) != 0) return Fail(errno, error);
+        if (s.newOnly) {
             // link() never replaces: a name taken meanwhile is reported, not overwritten.
             if (::linkat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str(), 0) != 0) {
-                if (errno == EEXIST && taken) *taken = true;
-                return fail(errno);
+                if (errno == EEXIST) m_taken = true;
+                return Fail(errno, error);
             }
             ::unlinkat(target.folder.fd, staged.tempPath.c_str(), 0);
         } else if (::renameat(target.folder.fd, staged.tempPath.c_str(), target.folder.fd, target.name.c_str()) != 0) {
-            return fail(errno);
+            return Fail(errno, error);
         }
     }
     staged.Keep();
@@ -281,7 +328,29 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string&
     // Make the new name itself durable; a failure here loses nothing already written.
     Fd folder(::openat(target.folder.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0) ::fsync(folder.fd);
+    m_staging.reset();
     return true;
+}
+
+void AtomicFileWriter::Discard()
+{
+    m_staging.reset();
+}
+
+bool AtomicFileWriter::IsOpen() const
+{
+    return m_staging != nullptr;
+}
+
+namespace {
+
+bool WriteWhole(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                detail::AtomicWriteMode mode, bool* taken)
+{
+    AtomicFileWriter writer;
+    const bool written = writer.Open(path, error, mode) && writer.Write(bytes, error) && writer.Commit(error);
+    if (taken) *taken = writer.NameTaken();
+    return written;
 }
 
 }  // namespace
@@ -289,18 +358,17 @@ bool Write(const std::string& path, std::span<const uint8_t> bytes, std::string&
 bool detail::WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
                              bool allowUnnamed)
 {
-    return Write(path, bytes, error, allowUnnamed, Publish::kReplace, nullptr);
+    return WriteWhole(path, bytes, error, {.allowUnnamed = allowUnnamed}, nullptr);
 }
 
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error)
 {
-    return Write(path, bytes, error, true, Publish::kReplace, nullptr);
+    return WriteWhole(path, bytes, error, {}, nullptr);
 }
 
 bool WriteNewFile(const std::string& path, std::span<const uint8_t> bytes, bool& taken, std::string& error)
 {
-    taken = false;
-    return Write(path, bytes, error, true, Publish::kNewOnly, &taken);
+    return WriteWhole(path, bytes, error, {.newOnly = true}, &taken);
 }
 
 bool CheckWritable(const std::string& path, std::string& error)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Whole-file reading and atomic writing, for the document and the listing log.
+// Whole-file reading and atomic writing (whole, or in pieces as the bytes are made), for
+// the document and the listing log.
 //
 // Error policy: each function returns false and sets error to one sentence in plain
 // words that names the file (control characters escaped, shown_name.h) and the system's
@@ -12,6 +13,7 @@
 // ReadSongStream, which stops at a stated limit.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,7 +43,48 @@ long long RegularFileSize(const std::string& path);
 // writing, and a file made in the folder and dropped again. Leaves nothing behind.
 bool CheckWritable(const std::string& path, std::string& error);
 
-// Replaces the file at path with bytes, atomically: an unnamed file in the same folder
+namespace detail {
+// How an AtomicFileWriter publishes its file: allowUnnamed false writes a named hidden
+// temporary from the start (tests reach that fallback); newOnly never replaces a file.
+struct AtomicWriteMode {
+    bool allowUnnamed = true;
+    bool newOnly = false;
+};
+}  // namespace detail
+
+// A file written in pieces, as its bytes are made, with WriteFileAtomic's safety: Open
+// makes its checks and the file beside the target (nothing is written when they fail),
+// Write adds bytes, Commit puts them on disk and gives them the target's name. Until
+// Commit succeeds the target is as it was; a failed step, Discard and the destructor
+// remove what was written, so nothing is left behind. After a failure the writer is
+// closed and every later Write or Commit fails with the first error. One thread at a time.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter();
+    ~AtomicFileWriter();  // discards a file not committed
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path, std::string& error, detail::AtomicWriteMode mode = {});
+    bool Write(std::span<const uint8_t> bytes, std::string& error);
+    bool Commit(std::string& error);
+    void Discard();
+    // Opened, and neither committed, discarded nor failed since.
+    bool IsOpen() const;
+    // For newOnly: the last Open or Commit failed because the name was in use.
+    bool NameTaken() const { return m_taken; }
+
+private:
+    struct Staging;
+    bool Fail(int err, std::string& error);
+    bool NotOpen(std::string& error) const;
+
+    std::unique_ptr<Staging> m_staging;  // while open
+    std::string m_error;                 // the failure that closed the writer
+    bool m_taken = false;
+};
+
+// Replaces the file at path with bytes, atomically (an AtomicFileWriter given them whole): an unnamed file in the same folder
 // (a named hidden temporary where the file system has no unnamed files) is written,
 // flushed to disk and then given the target's name, so a writer killed on the way
 // leaves no file behind. An existing target keeps its permission bits; a new one gets

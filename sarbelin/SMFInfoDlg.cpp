@@ -88,10 +88,9 @@ void CSMFInfoDlg::OnLog()
     std::string error;
     try {
         const CSong& song = *m_pDoc;
-        if (korvanel::WriteListingLog(korvanel::BuildListing(m_pDoc->PathName(), song), korvanel::kListingLogName,
-                                      error))
-            return;
-    } catch (const std::exception& e) {  // no memory for the whole listing
+        // Made a chunk at a time as it is written: the whole listing is never held.
+        if (korvanel::WriteListingLog(m_pDoc->PathName(), song, korvanel::kListingLogName, error)) return;
+    } catch (const std::exception& e) {  // no memory for a chunk of the listing
         error = e.what();
     }
     std::fprintf(stderr, "File could not be opened %s\n", error.c_str());

@@ -33,8 +33,8 @@ private:
     void OnInitDialog(wxInitDialogEvent& event);
     // The whole listing into list 1001.
     void FillList();
-    // "Log": asks, then writes the listing to "SMF.log" in the current folder (made
-    // whole for the write).
+    // "Log": asks, then writes the listing to "SMF.log" in the current folder (made a
+    // chunk at a time while it is written).
     void OnLog();
     void OnCharHook(wxKeyEvent& event);
     // Ends the dialog with result, modal or not (a test may show it without a loop).

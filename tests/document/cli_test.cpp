@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -114,8 +115,8 @@ TEST_F(CliTest, ResaveWritesOnlyAWholeLoad)
 }
 
 // A song larger than the memory there is: every command that loads a file says so and
-// exits 2, instead of aborting; list, which lists as it reads, needs only the file's
-// bytes and lists it. The address space is limited with ulimit -v, which a build under
+// exits 2, instead of aborting; list and log, which list as they read, need only the
+// file's bytes and list it. The address space is limited with ulimit -v, which a build under
 // AddressSanitizer cannot start with.
 TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
 {
@@ -132,8 +133,8 @@ TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
     ASSERT_EQ(Cli("check " + Path("good.mid"), limit).status, 0) << "the limit leaves too little to start at all";
 
     const std::string huge = Path("huge.mid");
-    for (const std::string& args : {"check " + huge, "resave " + huge + " " + Path("out.mid"), "log " + huge,
-                                    "render " + huge + " " + Path("out.ops")}) {
+    for (const std::string& args :
+         {"check " + huge, "resave " + huge + " " + Path("out.mid"), "render " + huge + " " + Path("out.ops")}) {
         SCOPED_TRACE(args);
         const CliRun r = Cli(args, limit);
         EXPECT_EQ(r.status, 2);
@@ -141,10 +142,15 @@ TEST_F(CliTest, OutOfMemoryIsReportedByEveryCommand)
     }
     EXPECT_FALSE(Exists("out.mid"));
     EXPECT_FALSE(Exists("out.ops"));
-    const CliRun listed = Cli("list " + huge + " >/dev/null", limit);
-    EXPECT_EQ(listed.status, 0) << listed.err;
-    EXPECT_EQ(listed.err, "");
-    EXPECT_FALSE(Exists("SMF.log"));
+    for (const std::string& args : {"list " + huge + " >/dev/null", "log " + huge}) {
+        SCOPED_TRACE(args);
+        const CliRun listed = Cli(args, limit);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.err, "");
+    }
+    // Every line: the header's four, the track's heading, each note's and the end's.
+    const Bytes log = Get("SMF.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), uint8_t('\n')), 4 + 1 + 6'000'001 + 1);
 }
 
 // More jobs than threads can be started under the address-space limit: the threads there

@@ -122,6 +122,86 @@ TEST_F(FileIoTest, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(Entries(), std::vector<std::string>{"song.mid"}) << "the temporary file is removed";
 }
 
+// The writer in pieces, over the unnamed file and the named temporary of the fallback,
+// onto an old file and onto none: what it commits reads back whole; a write that fails
+// part way (the file size limit, as a full disk would), a discard and a writer dropped
+// unfinished all leave the old file (or none) and no temporary.
+TEST_F(FileIoTest, AWriterInPiecesPublishesOnlyWhatItCommits)
+{
+    enum class End { kCommit, kFailPartWay, kDiscard, kDrop };
+    const std::vector<std::vector<uint8_t>> pieces = {
+        {'M', 'T'}, {}, std::vector<uint8_t>(700, 'x'), std::vector<uint8_t>(700, 'y'), {'z'}};
+    std::vector<uint8_t> whole;
+    for (const auto& piece : pieces) whole.insert(whole.end(), piece.begin(), piece.end());
+
+    for (const bool unnamed : {true, false}) {
+        for (const bool old : {true, false}) {
+            for (const End end : {End::kCommit, End::kFailPartWay, End::kDiscard, End::kDrop}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "unnamed " << unnamed << ", old file " << old << ", end " << static_cast<int>(end));
+                const std::string path = Path("SMF.log");
+                std::string error;
+                ::unlink(path.c_str());
+                if (old) {
+                    ASSERT_TRUE(WriteFileAtomic(path, kOld, error)) << error;
+                }
+                const size_t before = Entries().size();
+
+                struct rlimit saved {};
+                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+                auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+                {
+                    AtomicFileWriter writer;
+                    ASSERT_TRUE(writer.Open(path, error, {.allowUnnamed = unnamed})) << error;
+                    EXPECT_EQ(Entries().size(), before + (unnamed ? 0 : 1)) << "a named temporary is in the folder";
+                    if (end == End::kFailPartWay) {
+                        struct rlimit small = saved;
+                        small.rlim_cur = 1000;  // the fourth piece crosses it
+                        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+                    }
+                    std::vector<bool> written;
+                    for (const auto& piece : pieces) written.push_back(writer.Write(piece, error));
+                    ::setrlimit(RLIMIT_FSIZE, &saved);
+                    if (end == End::kFailPartWay) {
+                        EXPECT_EQ(written, (std::vector<bool>{true, true, true, false, false}));
+                        EXPECT_NE(error.find(std::strerror(EFBIG)), std::string::npos) << error;
+                        EXPECT_EQ(error.find("The previous file is unchanged.") != std::string::npos, old) << error;
+                        EXPECT_FALSE(writer.IsOpen());
+                        EXPECT_EQ(Entries().size(), before) << "the temporary goes with the failure";
+                        const std::string first = error;
+                        EXPECT_FALSE(writer.Commit(error));
+                        EXPECT_EQ(error, first) << "a later step tells the first failure";
+                    } else {
+                        EXPECT_EQ(written, std::vector<bool>(pieces.size(), true)) << error;
+                    }
+                    if (end == End::kCommit) {
+                        EXPECT_TRUE(writer.Commit(error)) << error;
+                    }
+                    if (end == End::kDiscard) writer.Discard();
+                    if (end == End::kDrop) {
+                        EXPECT_TRUE(writer.IsOpen());
+                    } else {
+                        EXPECT_FALSE(writer.IsOpen());
+                    }
+                    if (end != End::kCommit && old) {
+                        EXPECT_EQ(Read(path), kOld) << "the old file until the writer is gone";
+                    }
+                }
+                ::signal(SIGXFSZ, previous);
+
+                struct stat st {};
+                if (end == End::kCommit)
+                    EXPECT_EQ(Read(path), whole);
+                else if (old)
+                    EXPECT_EQ(Read(path), kOld);
+                else
+                    EXPECT_NE(::stat(path.c_str(), &st), 0) << "no file where there was none";
+                EXPECT_EQ(Entries().size(), (end == End::kCommit || old) ? 1u : 0u) << "no temporary is left";
+            }
+        }
+    }
+}
+
 TEST_F(FileIoTest, RefusesAReadOnlyTarget)
 {
     std::string error;

@@ -3,15 +3,22 @@
 // their exit status and messages.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "document/file_io.h"
+#include "document/full_path.h"
+#include "document/load_song_file.h"
+#include "document/shown_name.h"
 #include "document/smf.h"
 #include "text/cp932.h"
 #include "sarbelin/listing.h"
@@ -30,6 +37,32 @@ std::string Slurp(const std::string& path)
     std::string error;
     korvanel::ReadFileBytes(path, bytes, error);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> MidiFiles(const std::string& dir)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".mid") names.insert(dir + "/" + name);
+        }
+        ::closedir(d);
+    }
+    return {names.begin(), names.end()};
+}
+
+std::vector<std::string> Entries(const std::string& dir)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") names.insert(name);  // a hidden temporary too
+        }
+        ::closedir(d);
+    }
+    return {names.begin(), names.end()};
 }
 
 class ListCli : public ::testing::Test {
@@ -130,6 +163,111 @@ TEST_F(ListCli, LogNamesTheFileByItsFullPathWithControlCharactersEscaped)
     }
     struct stat st;
     EXPECT_NE(::stat((m_tmp / "PWNED").c_str(), &st), 0);
+}
+
+// log writes what the window's log of the loaded song holds: the song read as File Open
+// reads it, listed whole under the file's full path, with the load's exit status and
+// message. Every file of the reference corpus and the project's own (damaged ones among
+// them), whole and cut in half, by name and (whole) on standard input.
+TEST_F(ListCli, LogOfEveryCorpusFileIsTheLoadedSongsWholeListing)
+{
+    std::vector<std::string> files = MidiFiles(KORVANEL_CORPUS_DIR);
+    for (const std::string& dir : {kFixtures, std::string(KORVANEL_SOURCE_DIR) + "/fuzz/corpus"}) {
+        const std::vector<std::string> own = MidiFiles(dir);
+        ASSERT_FALSE(own.empty()) << dir;
+        files.insert(files.end(), own.begin(), own.end());
+    }
+    const std::string cutPath = m_tmp / "cut.mid";
+    for (const std::string& file : files) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
+        const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
+        ASSERT_TRUE(korvanel::WriteFileAtomic(cutPath, cut, error)) << error;
+        const struct {
+            std::string typed;  // the operand
+            std::string input;  // the file read
+            std::string redirect;
+        } runs[] = {{file, file, ""}, {cutPath, cutPath, ""}, {"-", file, " < '" + file + "'"}};
+        for (const auto& run : runs) {
+            SCOPED_TRACE(run.typed + " reading " + run.input);
+            CSong song;
+            const auto loaded = korvanel::LoadSongFile(run.input, song, error);
+            ASSERT_TRUE(loaded) << error;
+            const bool stdinRun = run.typed == "-";
+            const std::string name = stdinRun ? "(standard input)" : korvanel::WindowFullPath(run.typed);
+            const korvanel::Listing listing = korvanel::BuildListing(name, song);
+            const auto expected = listing.LogBytes();
+            const bool whole = loaded->outcome.code == korvanel::kLoadHeaderOk;
+
+            ::unlink((m_tmp / "SMF.log").c_str());
+            const CliResult log = Cli(m_tmp.Path(), "log '" + run.typed + "'" + run.redirect);
+            EXPECT_EQ(log.status, whole ? 0 : 1) << log.err;
+            EXPECT_EQ(log.err, whole ? std::string()
+                                     : korvanel::ShownName(stdinRun ? name : run.typed) + ": " +
+                                           korvanel::LoadCodeMessage(loaded->outcome.code) + "\n");
+            ASSERT_EQ(Slurp(m_tmp / "SMF.log"),
+                      std::string(reinterpret_cast<const char*>(expected.data()), expected.size()));
+        }
+    }
+}
+
+// A log that fails part way (the file size limit, as a full disk would) ends with exit 2
+// and the reason, after the load's own message; the previous log stays as it was and
+// nothing is left beside it.
+TEST_F(ListCli, ALogThatFailsPartWayLeavesThePreviousLogAndNothingElse)
+{
+    // A listing of several chunks (some MB) from the first of two tracks; the second has
+    // a broken mark, a structural error after which what loaded is still written.
+    std::vector<uint8_t> body;
+    for (int i = 0; i < 400000; ++i) body.insert(body.end(), {0x00, 0x90, 0x3C, 0x40});
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    const uint32_t length = uint32_t(body.size());
+    std::vector<uint8_t> song = {'M',
+                                 'T',
+                                 'h',
+                                 'd',
+                                 0,
+                                 0,
+                                 0,
+                                 6,
+                                 0,
+                                 1,
+                                 0,
+                                 2,
+                                 0,
+                                 96,
+                                 'M',
+                                 'T',
+                                 'r',
+                                 'k',
+                                 uint8_t(length >> 24),
+                                 uint8_t(length >> 16),
+                                 uint8_t(length >> 8),
+                                 uint8_t(length)};
+    song.insert(song.end(), body.begin(), body.end());
+    song.insert(song.end(), {'M', 'T', 'r', 'x', 0, 0, 0, 0});
+    const std::string work = m_tmp / "work";
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    std::string error;
+    ASSERT_TRUE(korvanel::WriteFileAtomic(work + "/song.mid", song, error)) << error;
+    ASSERT_TRUE(korvanel::WriteFileAtomic(work + "/SMF.log", std::vector<uint8_t>{'o', 'l', 'd'}, error)) << error;
+    CSong loaded;
+    const auto outcome = korvanel::ReadSong(song, loaded);
+    ASSERT_NE(outcome.code, korvanel::kLoadHeaderOk);
+
+    // 2 MiB in the shell's 512-byte blocks (4 MiB in 1024-byte ones): past the first chunk.
+    const CliResult log = korvanel::test::RunCommand(
+        "cd '" + work + "' && ulimit -f 4096 && '" KORVANEL_CLI "' log song.mid", m_tmp.Path());
+    EXPECT_EQ(log.status, 2);
+    const std::string told = "song.mid: " + std::string(korvanel::LoadCodeMessage(outcome.code)) + "\n";
+    EXPECT_EQ(log.err.substr(0, told.size()), told) << log.err;
+    EXPECT_NE(log.err.find("korvanel-cli: Could not save \"SMF.log\": " + std::string(std::strerror(EFBIG))),
+              std::string::npos)
+        << log.err;
+    EXPECT_NE(log.err.find("The previous file is unchanged."), std::string::npos) << log.err;
+    EXPECT_EQ(Slurp(work + "/SMF.log"), "old");
+    EXPECT_EQ(Entries(work), (std::vector<std::string>{"SMF.log", "song.mid"})) << "no temporary is left";
 }
 
 TEST_F(ListCli, UsageAndIoErrors)
