@@ -84,15 +84,16 @@ private:
     bool m_taken = false;
 };
 
-// Replaces the file at path with bytes, atomically (an AtomicFileWriter given them whole): an unnamed file in the same folder
-// (a named hidden temporary where the file system has no unnamed files) is written,
-// flushed to disk and then given the target's name, so a writer killed on the way
-// leaves no file behind. An existing target keeps its permission bits; a new one gets
-// the usual ones (0666 less the umask). A target the user may not write is not
-// replaced (even by root, when no write bit is set at all). A symbolic link is followed
-// (the file it points to is replaced; a dangling one is itself replaced), but only where
-// the kernel's rule for shared sticky folders allows it (write_target.h): a link that
-// another user put in /tmp, say, is refused with a message and nothing is written.
+// Replaces the file at path with bytes, atomically (an AtomicFileWriter given them
+// whole): an unnamed file in the same folder (a named hidden temporary where the file
+// system has no unnamed files) is written, flushed to disk and then given the target's
+// name, so a writer killed on the way leaves no file behind. An existing target keeps
+// its permission bits; a new one gets the usual ones (0666 less the umask). A target the
+// user may not write is not replaced (even by root, when no write bit is set at all). A
+// symbolic link is followed (the file it points to is replaced; a dangling one is itself
+// replaced), but only where the kernel's rule for shared sticky folders allows it
+// (write_target.h): a link that another user put in /tmp, say, is refused with a message
+// and nothing is written.
 bool WriteFileAtomic(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
 
 // Writes bytes as a new file at path, never replacing anything: false with taken set
