@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ int Log(const ParsedArgs& args)
             WindowName(path), bytes, [&log](const Listing& chunk) { return log.Add(chunk); }, read);
         // The listing stops early only when the log failed, and Finish then says why.
         if (log.Finish(error)) return exitCode;
-    } catch (const std::exception& e) {  // no memory, or no CP932 converter
+    } catch (const std::bad_alloc&) {
+        throw;                           // said as for every command that runs out of memory (main.cpp)
+    } catch (const std::exception& e) {  // no CP932 converter
         error = std::string("the listing could not be made: ") + e.what();
     }
     std::fprintf(stderr, "korvanel-cli: %s\n", error.c_str());
