@@ -129,7 +129,7 @@ public:
     size_t EventCount() const { return IsRecording() ? m_take.m_arrTracks[0]->m_arrEvents.size() : 0; }
 
     // The take so far: the header of its kind and, while recording, its one track.
-    const CSong& Take() const { return m_take; }
+    const CSong& Song() const { return m_take; }
     // The take's time: the time stamp (or tick, in bars) of the message stored last.
     uint32_t PrevTime() const { return m_dwPrevTime; }
     // Gives song the header of the take last started (format 0, one track, its division).

@@ -19,7 +19,7 @@ bool CKorvanelView::LiveRecording() const
 bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device)
 {
     // The take's own song: the header of its kind and its one track so far.
-    PaintPicture(device, m_record->Take().Take(), m_strLivePath);
+    PaintPicture(device, m_record->Take().Song(), m_strLivePath);
     return true;
 }
 
@@ -30,7 +30,7 @@ void CKorvanelView::ShowLiveEvent()
     // Every recorded delta is the gap between time stamps, so the track's time is the
     // last time stamp.
     const korvanel::Recorder& take = m_record->Take();
-    const int x = korvanel::TickX(take.PrevTime(), take.Take().m_wDivision, m_nZoomX);
+    const int x = korvanel::TickX(take.PrevTime(), take.Song().m_wDivision, m_nZoomX);
     if (x < 0) return;
     // The picture grows with the song: the scroll size follows before the view scrolls.
     if (x + 5 > m_nMaxX) {
