@@ -108,7 +108,7 @@ void CKorvanelApp::SaveTakeOnSignal(const char* name)
     CKorvanelView* view = View();
     CKorvanelDoc* doc = Document();
     if (!view || !doc || view->m_nRecState != CKorvanelView::kRecRecording) return;
-    if (!view->Recording().Recording()) {  // a start that found no input device: nothing was recorded
+    if (!view->Recording().HasTake()) {  // a start that found no input device: nothing was recorded
         view->OnRecord();
         return;
     }

@@ -65,7 +65,8 @@ public:
     // stopped, an unfinished take dropped, the close markers forgotten.
     void Abandon();
 
-    bool Recording() const { return m_recorder.IsRecording(); }
+    // A take records: it has its track (a start that found no input made none).
+    bool HasTake() const { return m_recorder.IsRecording(); }
     bool InputOpen() const { return m_input != nullptr; }
     // Why the input went away, in Japanese, after it said it did (MIM_LOST).
     std::string WhyInputLost() const;

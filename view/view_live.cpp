@@ -13,7 +13,7 @@
 
 bool CKorvanelView::LiveRecording() const
 {
-    return m_nRecState == kRecRecording && m_record->Recording();
+    return m_nRecState == kRecRecording && m_record->HasTake();
 }
 
 bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device)

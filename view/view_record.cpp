@@ -99,7 +99,7 @@ void CKorvanelView::OnRecord()
         }
     } else if (m_nRecState == kRecRecording) {
         SetRecordItemText(frame, "録音(&R)");
-        if (!m_record->Recording()) {
+        if (!m_record->HasTake()) {
             // A start that found no input device made no track: nothing to stop. The
             // song emptied at the start is an untitled one, and the title says so.
             m_nRecState = kRecIdle;
@@ -216,7 +216,7 @@ void CKorvanelView::ShareTakeWith(CKorvanelDoc& doc)
 void CKorvanelView::EndTake(bool keep)
 {
     if (m_nRecState != kRecRecording) return;
-    if (keep || !m_record->Recording()) {
+    if (keep || !m_record->HasTake()) {
         OnRecord();  // the record command's stop
         return;
     }
