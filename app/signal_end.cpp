@@ -35,6 +35,7 @@
 #include "platform/profile.h"
 #include "view/KorvanelView.h"
 #include "record/recorder.h"
+#include "view/record_session.h"
 
 int CKorvanelApp::s_endingSignal = 0;
 
@@ -107,17 +108,14 @@ void CKorvanelApp::SaveTakeOnSignal(const char* name)
     CKorvanelView* view = View();
     CKorvanelDoc* doc = Document();
     if (!view || !doc || view->m_nRecState != CKorvanelView::kRecRecording) return;
-    if (!view->m_pRecTrack) {  // a start that found no input device: nothing was recorded
+    if (!view->Recording().HasTake()) {  // a start that found no input device: nothing was recorded
         view->OnRecord();
         return;
     }
-    // The take as its stop will make it, written before anything is asked of the
-    // display, which may be going away with the session.
-    CSong take;
-    korvanel::SetRecordedHeader(take);
-    take.m_arrTracks.push_back(std::make_unique<CMIDITrack>(*view->m_pRecTrack));
-    take.m_arrTracks.back()->m_arrEvents.push_back(korvanel::MakeRecordedEndOfTrack());
-    const std::vector<uint8_t> bytes = korvanel::WriteSong(take);
+    // The take as its stop will make it (its header too: a take to the click is in
+    // bars), written before anything is asked of the display, which may be going away
+    // with the session.
+    const std::vector<uint8_t> bytes = korvanel::WriteSong(view->Recording().Take().FinishedCopy());
     std::string where;
     std::string error;
     korvanel::app::TakeNote note{name, false, {}};

@@ -115,7 +115,7 @@ private:
     std::array<void (*)(int), std::size(kStopSignals)> m_previous{};
 };
 
-int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost, uint64_t dropped);
+int Save(const RecordOptions& options, Recorder& recorder, const std::string& lost, uint64_t dropped);
 
 bool ParseSeconds(const std::string& text, double& value)
 {
@@ -263,7 +263,6 @@ int Record(const ParsedArgs& args)
         midiInClose(input);
         return kExitUsage;
     }
-    CSong song;
     Recorder recorder;
     // Ctrl-C, a kill, a closed terminal or ssh session (HUP) and Ctrl-\ (QUIT) all stop
     // and save; they stay caught until the save is done, so a second one cannot cut it.
@@ -272,11 +271,9 @@ int Record(const ParsedArgs& args)
     if (options.click) {
         const TakeBars bars = MakeTakeBars(click.firstBeatUs, click.beatUs, click.beatsPerBar, MIDIOutDirectClockUs());
         midiInStart(input);
-        SetBarsHeader(song);
         recorder.Start(bars);
     } else {
         midiInStart(input);
-        SetRecordedHeader(song);
         recorder.Start();
     }
     const auto started = std::chrono::steady_clock::now();
@@ -319,10 +316,10 @@ int Record(const ParsedArgs& args)
     // A reader of standard output or error that has gone (with the terminal) makes a
     // write fail instead of ending the process before the take is safe.
     std::signal(SIGPIPE, SIG_IGN);
-    return Save(options, recorder, song, lost, dropped);
+    return Save(options, recorder, lost, dropped);
 }
 
-int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const std::string& lost, uint64_t dropped)
+int Save(const RecordOptions& options, Recorder& recorder, const std::string& lost, uint64_t dropped)
 {
     std::string error;
     const size_t messages = recorder.EventCount() - kRecordedFixedEvents.size();
@@ -330,8 +327,7 @@ int Save(const RecordOptions& options, Recorder& recorder, CSong& song, const st
     if (dropped > 0)
         std::fprintf(stderr, "korvanel-cli record: %llu message%s lost (the system was too busy).\n",
                      static_cast<unsigned long long>(dropped), dropped == 1 ? " was" : "s were");
-    song.m_arrTracks.push_back(recorder.Finish());
-    const std::vector<uint8_t> bytes = WriteSong(song);
+    const std::vector<uint8_t> bytes = WriteSong(recorder.FinishSong());
     if (options.out == "-") {
         if (WriteOutputBytes(options.out, bytes, false, error)) {
             std::fprintf(stderr, "korvanel-cli record: %zu messages saved to standard output.\n", messages);

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <wx/filename.h>
+
 #include "document/file_io.h"
 #include "document/load_song_file.h"
 #include "document/report.h"
@@ -37,7 +39,8 @@ bool CKorvanelDoc::OnSaveModified()
     // recording, and Cancel leaves it as it was.
     const bool take = m_take.running && m_take.running();
     if (!take && !IsModified()) return true;
-    const std::string shown = take ? m_take.name().utf8_string() : GetUserReadableName().utf8_string();
+    const wxString takeName = take ? wxFileName(TakePath()).GetFullName() : wxString();
+    const std::string shown = take ? takeName.utf8_string() : GetUserReadableName().utf8_string();
     const wxString name = wxString::FromUTF8(korvanel::ShownName(shown));
     const wxString question = wxString::Format(wxString::FromUTF8("%s への変更を保存しますか?"), name);
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;

@@ -4,6 +4,7 @@
 // modified flag). libsarbelin compiles against this header too and reads the song
 // members and the path directly; it links none of this class's code.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <wx/wx.h>
@@ -29,10 +30,22 @@ public:
     // records it tells the document how to see and end one (UI thread).
     struct TakeHooks {
         std::function<bool()> running;       // a take is under way
-        std::function<wxString()> name;      // the name it will be saved under
         std::function<void(bool keep)> end;  // ends it: kept as the song, or dropped
     };
     void SetTakeHooks(TakeHooks hooks) { m_take = std::move(hooks); }
+
+    // A take's way into the song (document/doc_take.cpp), UI thread.
+    // The record command's start: the song emptied as File New empties it, no path,
+    // unchanged; its title stays that of the song shown before until the take ends.
+    void BeginTake();
+    // The finished take becomes the song's one track: the song is changed, and named
+    // TakePath(), to which Save writes without a file dialog. The recent files list it
+    // once it has been saved (doc_save.cpp): it is no file yet.
+    void TakeRecording(std::unique_ptr<CMIDITrack> track);
+    // A take that never recorded (no input device): the emptied song is an untitled one.
+    void EndEmptyTake();
+    // The full path a take is named after: recorded.mid in the current folder.
+    static wxString TakePath();
     // Save and Save As (document/doc_save.cpp).
     bool Save() override;
     bool SaveAs() override;

@@ -55,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(length == bytes.size(), "a passed message is not whole");
         for (size_t i = 0; i < length; ++i) Require(unpacked[i] == bytes[i], "a passed message changed");
 
-        const korvanel::ReceivedMessage received = recorder.Receive(time, *packed);
+        const korvanel::Recorder::Stored stored = recorder.Receive(time, *packed);
+        const korvanel::ReceivedMessage& received = stored.received;
+        Require(stored.stored, "a message of a take in milliseconds was not stored");
         ++passed;
         const uint32_t gap = time > latest ? time - latest : 0;
         Require(received.event.m_lDelta == int32_t(std::min(gap, korvanel::kMaxRecordedDelta)), "delta");
@@ -69,9 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Require(recorder.EventCount() == fixed + passed, "one event per passed message");
     Require(deltas == int64_t(latest), "the gaps do not add up to the latest time stamp");
 
-    CSong song;
-    korvanel::SetRecordedHeader(song);
-    song.m_arrTracks.push_back(recorder.Finish());
+    const CSong song = recorder.FinishSong();
+    Require(song.m_wDivision == korvanel::kRecordedDivision, "the take's header is not that of a take in milliseconds");
     const std::vector<uint8_t> written = korvanel::WriteSong(song);
     CSong again;
     const korvanel::LoadOutcome outcome = korvanel::ReadSong(written, again);

@@ -145,37 +145,73 @@ void SetBarsHeader(CSong& song)
 
 void Recorder::Start(const TakeBars& bars)
 {
-    m_pRecTrack = std::make_unique<CMIDITrack>();
-    for (CMIDIEvent& fixed : MakeBarsFixedEvents(bars)) m_pRecTrack->m_arrEvents.push_back(std::move(fixed));
-    m_dwPrevTime = 0;
     m_bars = bars;
+    m_take = CSong{};
+    SetBarsHeader(m_take);
+    auto track = std::make_unique<CMIDITrack>();
+    for (CMIDIEvent& fixed : MakeBarsFixedEvents(bars)) track->m_arrEvents.push_back(std::move(fixed));
+    m_take.m_arrTracks.push_back(std::move(track));
+    m_dwPrevTime = 0;
 }
 
 void Recorder::Start()
 {
     m_bars.reset();
-    m_pRecTrack = std::make_unique<CMIDITrack>();
+    m_take = CSong{};
+    SetRecordedHeader(m_take);
+    auto track = std::make_unique<CMIDITrack>();
     for (const auto& fixed : kRecordedFixedEvents)
-        m_pRecTrack->m_arrEvents.push_back(MakeFixedEvent(fixed.bytes, fixed.count));
+        track->m_arrEvents.push_back(MakeFixedEvent(fixed.bytes, fixed.count));
+    m_take.m_arrTracks.push_back(std::move(track));
     m_dwPrevTime = 0;
 }
 
-ReceivedMessage Recorder::Receive(uint32_t time, uint32_t message)
+Recorder::Stored Recorder::Receive(uint32_t time, uint32_t message)
 {
     // In bars the deltas count ticks; the rules of ConvertReceived hold for them alike.
-    ReceivedMessage received = ConvertReceived(m_bars ? m_bars->TickOf(time) : time, message, m_dwPrevTime);
-    if (!m_pRecTrack) return received;
-    m_dwPrevTime = received.prevTime;
-    if (m_bars && m_bars->InCountIn(time) && DropCountInNote(*m_pRecTrack, received.event)) return received;
-    m_pRecTrack->m_arrEvents.push_back(received.event);
-    return received;
+    Stored out{ConvertReceived(m_bars ? m_bars->TickOf(time) : time, message, m_dwPrevTime)};
+    if (!IsRecording()) return out;
+    m_dwPrevTime = out.received.prevTime;
+    CMIDITrack& track = *m_take.m_arrTracks[0];
+    if (m_bars && m_bars->InCountIn(time) && DropCountInNote(track, out.received.event)) return out;
+    track.m_arrEvents.push_back(out.received.event);
+    out.stored = true;
+    return out;
 }
 
 std::unique_ptr<CMIDITrack> Recorder::Finish()
 {
-    if (m_pRecTrack) m_pRecTrack->m_arrEvents.push_back(MakeRecordedEndOfTrack());
     m_dwPrevTime = 0;
-    return std::move(m_pRecTrack);
+    if (!IsRecording()) return nullptr;
+    std::unique_ptr<CMIDITrack> track = std::move(m_take.m_arrTracks[0]);
+    m_take.m_arrTracks.clear();
+    track->m_arrEvents.push_back(MakeRecordedEndOfTrack());
+    return track;
+}
+
+CSong Recorder::FinishSong()
+{
+    CSong song;
+    SetHeader(song);
+    if (std::unique_ptr<CMIDITrack> track = Finish()) song.m_arrTracks.push_back(std::move(track));
+    return song;
+}
+
+void Recorder::SetHeader(CSong& song) const
+{
+    song.m_wFormat = m_take.m_wFormat;
+    song.m_wTrackCount = m_take.m_wTrackCount;
+    song.m_wDivision = m_take.m_wDivision;
+}
+
+CSong Recorder::FinishedCopy() const
+{
+    CSong song;
+    SetHeader(song);
+    if (!IsRecording()) return song;
+    song.m_arrTracks.push_back(std::make_unique<CMIDITrack>(*m_take.m_arrTracks[0]));
+    song.m_arrTracks[0]->m_arrEvents.push_back(MakeRecordedEndOfTrack());
+    return song;
 }
 
 }  // namespace korvanel

@@ -103,25 +103,42 @@ std::array<CMIDIEvent, 3> MakeBarsFixedEvents(const TakeBars& bars);
 // Sets the header values of a take in bars (format 0, one track, kBarsDivision).
 void SetBarsHeader(CSong& song);
 
-// One recording from its start to its finish, for callers that keep no state of their
-// own (korvanel-cli). The view keeps the same state in its own members and calls the
-// functions above in the same order.
+// One take from its start to its finish: the one recording state machine, used by the
+// program's record command (view/record_session.h) and by korvanel-cli record. The take
+// is kept as a song of its own (the header of its kind, its one track) while it grows.
 class Recorder {
 public:
     // Starts a new track holding the fixed events; time stamps count from 0.
     void Start();
     // The same for a take in bars: time stamps become ticks of bars.
     void Start(const TakeBars& bars);
-    bool IsRecording() const { return m_pRecTrack != nullptr; }
-    // Stores one message and returns it; a call while not recording stores nothing.
-    ReceivedMessage Receive(uint32_t time, uint32_t message);
+    bool IsRecording() const { return !m_take.m_arrTracks.empty(); }
+
+    // What Receive did with one message.
+    struct Stored {
+        ReceivedMessage received;
+        bool stored = false;  // false: not recording, or a count-in note taken out instead
+    };
+    // Stores one message; a call while not recording stores nothing.
+    Stored Receive(uint32_t time, uint32_t message);
     // Appends the end of track and hands the track over; null when not recording.
     std::unique_ptr<CMIDITrack> Finish();
+    // The same, as the whole song of the take (its header, its track when recording).
+    CSong FinishSong();
     // Events stored so far, the fixed ones included.
-    size_t EventCount() const { return m_pRecTrack ? m_pRecTrack->m_arrEvents.size() : 0; }
+    size_t EventCount() const { return IsRecording() ? m_take.m_arrTracks[0]->m_arrEvents.size() : 0; }
+
+    // The take so far: the header of its kind and, while recording, its one track.
+    const CSong& Song() const { return m_take; }
+    // The take's time: the time stamp (or tick, in bars) of the message stored last.
+    uint32_t PrevTime() const { return m_dwPrevTime; }
+    // Gives song the header of the take last started (format 0, one track, its division).
+    void SetHeader(CSong& song) const;
+    // The take as Finish would make it now, while it goes on (to save it elsewhere).
+    CSong FinishedCopy() const;
 
 private:
-    std::unique_ptr<CMIDITrack> m_pRecTrack;
+    CSong m_take;
     uint32_t m_dwPrevTime = 0;
     std::optional<TakeBars> m_bars;
 };

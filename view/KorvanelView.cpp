@@ -5,17 +5,25 @@
 #include <climits>
 #include <utility>
 
+#include <wx/msgdlg.h>
+
 #include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "document/file_io.h"
 #include "interfaces/quilmo.h"
 #include "interfaces/tomvalek.h"
 #include "ui/menu_commands.h"
+#include "view/record_session.h"
 #include "view/song_canvas.h"
+#include "view/view_record_devices.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKorvanelView, wxView);
 
 CKorvanelView::CKorvanelView()
+    : m_record(std::make_unique<korvanel::RecordSession>(
+          this, SystemRecordDevices(), [this](const std::string& text, const std::string& caption) {
+              wxMessageBox(wxString::FromUTF8(text), wxString::FromUTF8(caption), wxOK, Canvas());
+          }))
 {
     BindHandlers();
     InitTomvalek();

@@ -24,12 +24,15 @@
 #include "platform/chosen_devices.h"
 #include "view/canvas_host.h"
 #include "view/play_marks.h"
-#include "record/recorder.h"
 #include "view/song_painter.h"
 #include "view/time_ruler.h"
 
 class CKorvanelDoc;
 class CRulerStrip;
+struct RecordDeviceCalls;
+namespace korvanel {
+class RecordSession;
+}
 class MidiInDataEvent;
 class wxUpdateUIEvent;
 
@@ -86,8 +89,11 @@ public:
     void StartRecording();
     void StopRecording();
     void OnInputLost();
-    void AppendFixedEvent(const uint8_t* bytes, int count);
     int OnMidiInData(MidiInDataEvent& event);
+    // The take under way and its devices (view/record_session.h); tests give it fakes.
+    const korvanel::RecordSession& Recording() const { return *m_record; }
+    void SetRecordDevices(const RecordDeviceCalls& devices);
+    const RecordDeviceCalls& RecordDevices() const;
     // Recording to the click (a setting of its own, stored at once): the rhythm
     // machine's pattern plays while recording, and the take is kept in its bars.
     void OnClickRecord();
@@ -180,8 +186,6 @@ public:
     // 録音 goes idle -> recording -> stopped (the take kept, waiting for its question) -> idle.
     enum RecState : int { kRecIdle = 0, kRecRecording = 1, kRecStopped = 2 };
     RecState m_nRecState = kRecIdle;
-    uint32_t m_dwPrevTime = 0;
-    std::unique_ptr<CMIDITrack> m_pRecTrack;
     std::string m_strCh1;
     std::string m_strCh2;
     std::string m_strPitch1;
@@ -189,8 +193,6 @@ public:
     std::string m_strTempo;
     std::string m_strRhythm;
     bool m_bClickRecord = false;
-    // While a take to the click records: where its bars stand on the output's clock.
-    std::optional<korvanel::TakeBars> m_takeBars;
 
 private:
     // The message map: binds every command and notification to its handler
@@ -212,14 +214,9 @@ private:
     // stops as the record command stops it and becomes the song; dropped, the input
     // device closes the same way and the take goes with nothing left of it.
     void EndTake(bool keep);
-    // The first step of the stop: the input device stopped, reset and closed, its close
-    // failure reported, its late messages marked to be dropped.
-    void CloseInputDevice();
-    // Stops the click of a take to the click; nothing when none sounds.
-    void StopClick();
     // While recording, the song so far is drawn as it will be after the stop, and the
     // view follows each event as it arrives (view_live.cpp).
-    bool LiveRecording() const { return m_nRecState == kRecRecording && m_pRecTrack; }
+    bool LiveRecording() const;
     bool DrawLiveRecording(korvanel::PaintDC& device);
     void ShowLiveEvent();
     void StartLivePath();
@@ -280,4 +277,5 @@ private:
     bool m_bPaused = false;
     std::string m_strLivePath;  // the path a recording will get
     std::unique_ptr<wxTimer> m_cursorTimer;
+    std::unique_ptr<korvanel::RecordSession> m_record;  // made by the constructor
 };

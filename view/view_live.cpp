@@ -4,26 +4,22 @@
 // each arriving event repaints only the strip it lands in, and the view scrolls to keep
 // the latest in sight. UI thread only, like the recording itself.
 #include <algorithm>
-#include <utility>
 
-#include <wx/filename.h>
 #include <wx/utils.h>
 
 #include "document/KorvanelDoc.h"
 #include "view/KorvanelView.h"
+#include "view/record_session.h"
+
+bool CKorvanelView::LiveRecording() const
+{
+    return m_nRecState == kRecRecording && m_record->HasTake();
+}
 
 bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device)
 {
-    CKorvanelDoc* doc = GetDocument();
-    // The track stays the recorder's: it is lent to a song of the recorded header for
-    // the paint and taken back at once.
-    CSong live;
-    live.m_wFormat = doc->m_wFormat;
-    live.m_wTrackCount = doc->m_wTrackCount;
-    live.m_wDivision = doc->m_wDivision;
-    live.m_arrTracks.push_back(std::move(m_pRecTrack));
-    PaintPicture(device, live, m_strLivePath);
-    m_pRecTrack = std::move(live.m_arrTracks.back());
+    // The take's own song: the header of its kind and its one track so far.
+    PaintPicture(device, m_record->Take().Song(), m_strLivePath);
     return true;
 }
 
@@ -33,7 +29,8 @@ void CKorvanelView::ShowLiveEvent()
     CKorvanelDoc* doc = GetDocument();
     // Every recorded delta is the gap between time stamps, so the track's time is the
     // last time stamp.
-    const int x = korvanel::TickX(m_dwPrevTime, doc->m_wDivision, m_nZoomX);
+    const korvanel::Recorder& take = m_record->Take();
+    const int x = korvanel::TickX(take.PrevTime(), take.Song().m_wDivision, m_nZoomX);
     if (x < 0) return;
     // The picture grows with the song: the scroll size follows before the view scrolls.
     if (x + 5 > m_nMaxX) {
@@ -53,9 +50,7 @@ void CKorvanelView::ShowLiveEvent()
 
 void CKorvanelView::StartLivePath()
 {
-    wxFileName path("recorded.mid");
-    path.MakeAbsolute();
-    m_strLivePath = path.GetFullPath().utf8_string();
+    m_strLivePath = CKorvanelDoc::TakePath().utf8_string();
     // サイズ= as it will read after the stop, not that of the song shown before.
     m_lFileSize = FileSizeOf(m_strLivePath);
 }

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The device calls that recording makes, gathered in one table so that GUI tests can
-// put a fake input device in place of the system's (no device, a failing open, input
-// at chosen times). By default: the platform's MIDI input functions and quilmo's
-// input callback and direct output. Read and replaced on the UI thread only.
+// The device calls that recording makes, gathered in one table that the view hands to
+// its take's session (view/record_session.h), so that GUI tests can give it a fake
+// input device in place of the system's (no device, a failing open, input at chosen
+// times). By default: the platform's MIDI input functions and quilmo's input callback
+// and direct output. UI thread only.
 #include <cstdint>
 #include <string>
 
@@ -29,7 +30,5 @@ struct RecordDeviceCalls {
     MMRESULT (*inGetDropped)(HMIDIIN handle, uint64_t* count);  // messages lost since the start
 };
 
-// The calls in use; assign a copy with fakes, and the saved one back when done.
-RecordDeviceCalls& RecordDevices();
 // The system's calls.
 RecordDeviceCalls SystemRecordDevices();

@@ -15,6 +15,7 @@
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
 #include "view/KorvanelView.h"
+#include "view/record_session.h"
 #include "view/song_canvas.h"
 
 namespace {
@@ -88,7 +89,7 @@ void CKorvanelView::UpdateTimePane()
     if (m_bPlaying) return;  // the cursor's timer shows the time playing
     // While recording: the time of the latest event (a recorded tick is a millisecond).
     if (LiveRecording())
-        SetTimePane(*this, korvanel::FormatSongClock(int64_t{m_dwPrevTime} * 1000));
+        SetTimePane(*this, korvanel::FormatSongClock(int64_t{m_record->Take().PrevTime()} * 1000));
     else
         SetTimePane(*this,
                     GetDocument()->PathName().empty() ? std::string() : korvanel::FormatSongClock(m_songTime.endUs));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A fake MIDI input device for the view's recording tests, put in place through the
-// view's device table (view/view_record_devices.h). It keeps every call it gets, in
+// A fake MIDI input device for the view's recording tests, handed to the view's take
+// (View()->SetRecordDevices, view/view_record_devices.h). It keeps every call it gets, in
 // order, and hands received messages to the real MidiInCall as a device would.
 // UI thread only.
 #include <gtest/gtest.h>

@@ -74,8 +74,8 @@ protected:
     {
         ASSERT_TRUE(StartApp());
         g_fake = FakeDevice{};
-        m_saved = RecordDevices();
-        RecordDevices() = FakeCalls();
+        m_saved = View()->RecordDevices();
+        View()->SetRecordDevices(FakeCalls());
         m_reporter = korvanel::SetErrorReporter([this](const std::string& text) { m_errors.push_back(text); });
         std::filesystem::current_path(TempDir());
         std::filesystem::remove("recorded.mid");
@@ -89,7 +89,7 @@ protected:
         if (Frame() && View() && View()->m_nRecState == 1) SendCommand(ID_RECORD);
         if (Frame() && Doc()) Doc()->Modify(false);
         ProcessEvents();
-        RecordDevices() = m_saved;
+        if (View()) View()->SetRecordDevices(m_saved);
         korvanel::SetErrorReporter(m_reporter);
     }
     // Everything of the document and its view has gone with the window.

@@ -121,8 +121,8 @@ protected:
     {
         ASSERT_TRUE(korvanel::test::StartApp());
         g_fake = FakeDevice{};
-        m_saved = RecordDevices();
-        RecordDevices() = FakeCalls();
+        m_saved = View()->RecordDevices();
+        View()->SetRecordDevices(FakeCalls());
         m_savedReporter = korvanel::SetErrorReporter([this](const std::string& text) { m_errors.push_back(text); });
         std::filesystem::current_path(korvanel::test::TempDir());
         // A song on screen, so the titles show its name while recording.
@@ -135,7 +135,7 @@ protected:
     {
         if (View()->m_nRecState == 1) Stop();  // a failed test leaves no recording behind
         ProcessEvents();
-        RecordDevices() = m_saved;
+        if (View()) View()->SetRecordDevices(m_saved);
         korvanel::SetErrorReporter(m_savedReporter);
     }
 

@@ -3,7 +3,8 @@
 // terminal): the program, a child process under Xvfb, records a phrase from a JACK test
 // client; TERM, INT, HUP or QUIT stops the take, saves it without a question as a new
 // recorded-YYYYMMDD-HHMMSS.mid beside recorded.mid (in the data folder when that folder
-// has gone) and ends the program; the next start says where it went, once.
+// has gone) and ends the program; the next start says where it went, once. A take to
+// the click keeps its bars in that file.
 //
 // Real clock: only the order and completeness of the take are checked.
 #include <gtest/gtest.h>
@@ -289,6 +290,31 @@ TEST_F(RecordSignal, ASecondSignalDoesNotCutTheSave)
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(takes)) ++files;
     EXPECT_EQ(files, 1u);
+}
+
+// A take to the click is in the click's bars: the file saved on the signal keeps them
+// (its division and its tempo), as its stop would have.
+TEST_F(RecordSignal, ATakeToTheClickIsSavedInItsBars)
+{
+    const int output = korvanel::test::FindOutput(peer.InPortName());
+    ASSERT_GE(output, 0);
+    std::ofstream(scratch / "config/korvanel.conf", std::ios::app)
+        << "OutDevNum=" << output << "\nOutDevName=" << peer.InPortName() << "\nbClickRecord=1\nnTempo=120\n";
+    auto program = StartProgram();
+    ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
+    std::this_thread::sleep_for(300ms);
+    program->Signal(SIGTERM);
+    ASSERT_EQ(program->Wait(10s), 128 + SIGTERM) << program->Stderr();
+    const std::string saved = SavedAs(program->Stderr());
+    ASSERT_FALSE(saved.empty()) << program->Stderr();
+    CSong song;
+    ASSERT_EQ(korvanel::ReadSong(FileBytes(saved), song).code, korvanel::kLoadHeaderOk) << saved;
+    EXPECT_EQ(song.m_wDivision, 480) << "the ticks are the bars' (480 a beat)";
+    ASSERT_EQ(song.m_arrTracks.size(), 1u);
+    const auto& events = song.m_arrTracks[0]->m_arrEvents;
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(korvanel::test::EventBytes(events[2]), (std::vector<uint8_t>{0xFF, 0x51, 0x07, 0xA1, 0x20}))
+        << "the click's tempo, 120 beats a minute";
 }
 
 }  // namespace
