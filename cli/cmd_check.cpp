@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvanel-cli check FILE...: gives each file the load's outcome, as the program would
-// load it, and reports a load's message, after the file's name, on standard error. Exit 0 when every file loaded
-// whole, 1 when one has a structural error, 2 when one cannot be read.
+// korvanel-cli check FILE...: gives each file the load's outcome as the program's load
+// would give it, and reports a load's message, after the file's name, on standard error.
+// Exit 0 when every file loaded whole, 1 when one has a structural error, 2 when one
+// cannot be read or its song would not fit in memory.
 #include <cstdint>
 #include <optional>
 #include <string>

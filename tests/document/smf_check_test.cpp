@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The outcome without the song is the load's: on every reference file, on each cut short
 // at every length and with bytes changed throughout, and on large files whose tracks the
-// load reads side by side, whole and with a track that takes in the next; and within a
-// memory budget, only where the load finds the memory.
+// load reads side by side, whole and with a track that takes in the next (also with the
+// memory reckoned, when nothing limits it); and within a memory budget, only where the
+// load finds the memory.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -32,7 +33,13 @@ bool SameAsLoad(const Bytes& bytes, const std::string& what)
     const LoadOutcome check = CheckSong(bytes);
     EXPECT_EQ(check.code, load.code) << what;
     EXPECT_EQ(check.headerAccepted, load.headerAccepted) << what;
-    return check.code == load.code && check.headerAccepted == load.headerAccepted;
+    // With memory that nothing limits, the check vouches, with the same outcome.
+    MemoryBudget room(Room{SIZE_MAX, SIZE_MAX});
+    const std::optional<LoadOutcome> within = CheckSongWithin(bytes, room);
+    EXPECT_TRUE(within.has_value()) << what;
+    const bool same = within && within->code == load.code && within->headerAccepted == load.headerAccepted;
+    EXPECT_TRUE(same) << what;
+    return check.code == load.code && check.headerAccepted == load.headerAccepted && same;
 }
 
 std::vector<Bytes> ReferenceFiles()
