@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// korvanel-cli check FILE...: loads each file as the program would and reports a load's
-// message, after the file's name, on standard error. Exit 0 when every file loaded
-// whole, 1 when one has a structural error, 2 when one cannot be read.
+// korvanel-cli check FILE...: gives each file the load's outcome as the program's load
+// would give it, and reports a load's message, after the file's name, on standard error.
+// Exit 0 when every file loaded whole, 1 when one has a structural error, 2 when one
+// cannot be read or its song would not fit in memory.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cli/song_file.h"
 #include "cli/thread_bytes.h"
 #include "document/load_code.h"
+#include "document/memory_room.h"
 #include "document/smf.h"
 #include "document/smf_check.h"
 
@@ -20,41 +22,52 @@ namespace {
 
 constexpr const char* kUsage = "check [--jobs N] FILE...";
 
-// Files from this size are loaded into a song, as File Open loads them: the song takes
-// some eight times the file's bytes, which may be more memory than there is, and the
-// check then says so as the window would. A smaller file's song takes a few MiB at most,
-// so its code comes from the reader's steps with nothing stored (smf_check.h): the same
-// code, at a fraction of the cost. Each thread reads into a buffer of its own,
-// kept from file to file below this size, so small files make no allocation each.
-constexpr size_t kLoadedFrom = size_t(1) << 20;
+// A file's code comes from the reader's steps with nothing stored (smf_check.h): the
+// load's code at a fraction of the cost. A song takes some eight times its file's bytes,
+// which may be more memory than there is; from this size the check also reckons the
+// memory the load's event arrays would claim, and where the load could be refused any of
+// it the song is loaded, as File Open loads it, so the check says "not enough memory"
+// just when the window would. (A smaller file's song takes a few MiB at most.) Each
+// thread reads into a buffer of its own, kept from file to file below this size, so
+// small files make no allocation each.
+constexpr size_t kMemoryReckonedFrom = size_t(1) << 20;
+
+// The load of a song the check could not vouch for; the file's bytes are still whole.
+std::optional<LoadOutcome> Load(const std::string& path, std::vector<uint8_t>& bytes, FileOutput& out)
+{
+    CSong song;  // std::bad_alloc: RunFiles says it
+    if (path == "-") return ReadSongDroppingBytes(bytes, song);
+    if (const std::optional<LoadOutcome> ahead = ReadSongDroppingBytesAhead(bytes, song)) return ahead;
+    // As File Open: bytes the read needs again went already, so the file is read afresh.
+    song = CSong{};
+    std::string error;
+    if (!ReadInputBytes(path, bytes, error)) {
+        out.Err("korvanel-cli: " + error + "\n");
+        return std::nullopt;
+    }
+    return ReadSongDroppingBytes(bytes, song);
+}
 
 int CheckOne(const std::string& path, FileOutput& out)
 {
-    ThreadBytes buffer(kLoadedFrom - 1);
+    ThreadBytes buffer(kMemoryReckonedFrom - 1);
     std::vector<uint8_t>& bytes = buffer.Bytes();
     std::string error;
     if (!ReadInputBytes(path, bytes, error)) {
         out.Err("korvanel-cli: " + error + "\n");
         return kExitUsage;
     }
-    LoadOutcome outcome;
-    if (bytes.size() < kLoadedFrom) {
+    std::optional<LoadOutcome> outcome;
+    if (bytes.size() < kMemoryReckonedFrom) {
         outcome = CheckSong(bytes);
-    } else if (CSong song; path == "-") {  // std::bad_alloc: RunFiles says it
-        outcome = ReadSongDroppingBytes(bytes, song);
-    } else if (const std::optional<LoadOutcome> ahead = ReadSongDroppingBytesAhead(bytes, song)) {
-        outcome = *ahead;
     } else {
-        // As File Open: bytes the read needs again went already, so the file is read afresh.
-        song = CSong{};
-        if (!ReadInputBytes(path, bytes, error)) {
-            out.Err("korvanel-cli: " + error + "\n");
-            return kExitUsage;
-        }
-        outcome = ReadSongDroppingBytes(bytes, song);
+        MemoryBudget budget{MemoryBudget::DryRun{}};
+        outcome = CheckSongWithin(bytes, budget);
+        if (!outcome) outcome = Load(path, bytes, out);
+        if (!outcome) return kExitUsage;
     }
-    if (outcome.code == kLoadHeaderOk) return kExitOk;
-    out.Err(MessageName(path) + ": " + LoadCodeMessage(outcome.code) + "\n");
+    if (outcome->code == kLoadHeaderOk) return kExitOk;
+    out.Err(MessageName(path) + ": " + LoadCodeMessage(outcome->code) + "\n");
     return kExitStructure;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/memory_room.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ bool ReadNumber(const std::string& path, uint64_t& value)
 size_t Less(uint64_t limit, uint64_t used)
 {
     return limit > used ? size_t(limit - used) : 0;
+}
+
+// A room less bytes already taken of it; SIZE_MAX (no limit) stays.
+size_t Without(size_t room, size_t bytes)
+{
+    return room == SIZE_MAX ? room : Less(room, bytes);
 }
 
 size_t AddressSpaceRoom()
@@ -146,6 +153,15 @@ Room MemoryRoom()
     return {AddressSpaceRoom(), std::min(SystemRoom(), ControlGroupRoom())};
 }
 
+bool CanMapNow(size_t bytes) noexcept
+{
+    if (bytes == 0) return true;
+    void* const block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return false;
+    ::munmap(block, bytes);
+    return true;
+}
+
 size_t MemoryBudget::Claim(size_t wanted, size_t needed, bool estimate)
 {
     std::lock_guard lock(m_mutex);
@@ -154,7 +170,8 @@ size_t MemoryBudget::Claim(size_t wanted, size_t needed, bool estimate)
             m_claimed += wanted;
             return wanted;
         }
-        const Room room = MemoryRoom();
+        Room room = MemoryRoom();
+        if (m_dry) room = {Without(room.addressSpace, m_claimed), Without(room.memory, m_claimed)};
         m_left = {room.addressSpace - room.addressSpace / 8, room.memory - room.memory / 8};
         m_asked = true;
     }

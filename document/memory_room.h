@@ -4,7 +4,7 @@
 // (the address-space limit, ulimit -v) or ends it without a word (the out-of-memory
 // killer, machine-wide or of the process's control group). A load that would need more
 // fails with std::bad_alloc, which every caller tells as "not enough memory", before the
-// killer comes. Plain C++ over Linux's /proc and /sys files; no toolkit.
+// killer comes. Plain C++ over Linux's /proc and /sys files and mmap; no toolkit.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -25,6 +25,11 @@ struct Room {
 // a loop.
 Room MemoryRoom();
 
+// Whether the system would map bytes of fresh memory for the process now, as the
+// allocator asks it for a large block: a mapping made and undone at once, nothing touched
+// (two system calls).
+bool CanMapNow(size_t bytes) noexcept;
+
 // The room one load's arrays may take, shared by the tracks read side by side. The system
 // is asked at the first claim that brings the load past kAskFrom, so small files never
 // pay for the question; an eighth of the room is left for everything else. A first
@@ -37,6 +42,11 @@ public:
     MemoryBudget() = default;
     // A budget of room bytes, with no question asked (tests).
     explicit MemoryBudget(Room room) : m_asked(true), m_left(room) {}
+    // A budget for claims that are only counted, never mapped (a load's memory reckoned
+    // without the load): what was claimed before the question is taken off the room the
+    // system gives, as the load's arrays would take it by then.
+    struct DryRun {};
+    explicit MemoryBudget(DryRun) : m_dry(true) {}
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
@@ -50,6 +60,7 @@ public:
 private:
     std::mutex m_mutex;
     bool m_asked = false;
+    bool m_dry = false;
     size_t m_claimed = 0;  // before the question
     Room m_left;           // after it
 };

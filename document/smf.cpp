@@ -63,11 +63,12 @@ std::vector<TrackRead> ReadTracksOnThreads(std::span<const uint8_t> bytes,
 }
 
 // Empty only with passed's Ahead rule, when the read cannot go on over bytes that went.
-std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed)
+// budget: the song's event arrays, all tracks together.
+std::optional<LoadOutcome> ReadSongWith(std::span<const uint8_t> bytes, CSong& song, PassedBytes* passed,
+                                        MemoryBudget& budget)
 {
     LargeFileEventArrays arrays(true);
     CSmfReader reader(bytes, song, arrays);
-    MemoryBudget budget;  // the song's event arrays, all tracks together
     reader.SetMemoryBudget(&budget);
     LoadOutcome outcome;
     outcome.code = reader.ReadHeaderChunk();  // stores nothing unless it accepts
@@ -135,23 +136,36 @@ void SetLargeFileBytes(size_t bytes)
     g_largeBytes.store(bytes, std::memory_order_relaxed);
 }
 
+size_t LargeFileBytes()
+{
+    return g_largeBytes.load(std::memory_order_relaxed);
+}
+
 LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song)
 {
-    return *ReadSongWith(bytes, song, nullptr);
+    MemoryBudget budget;
+    return *ReadSongWith(bytes, song, nullptr, budget);
+}
+
+LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song, MemoryBudget& budget)
+{
+    return *ReadSongWith(bytes, song, nullptr, budget);
 }
 
 LoadOutcome ReadSongDroppingBytes(std::span<uint8_t> bytes, CSong& song)
 {
     if (bytes.size() < g_largeBytes.load(std::memory_order_relaxed)) return ReadSong(bytes, song);
     PassedBytes passed(bytes, PassedBytes::Rule::Safely);
-    return *ReadSongWith(bytes, song, &passed);
+    MemoryBudget budget;
+    return *ReadSongWith(bytes, song, &passed, budget);
 }
 
 std::optional<LoadOutcome> ReadSongDroppingBytesAhead(std::span<uint8_t> bytes, CSong& song)
 {
     if (bytes.size() < g_largeBytes.load(std::memory_order_relaxed)) return ReadSong(bytes, song);
     PassedBytes passed(bytes, PassedBytes::Rule::Ahead);
-    return ReadSongWith(bytes, song, &passed);
+    MemoryBudget budget;
+    return ReadSongWith(bytes, song, &passed, budget);
 }
 
 LoadOutcome LoadSong(std::span<const uint8_t> bytes, CSong& song)

@@ -17,6 +17,8 @@
 
 namespace korvanel {
 
+class MemoryBudget;
+
 struct LoadOutcome {
     int code = kLoadHeaderOk;     // 0 when the whole file loaded, else the failing code
     bool headerAccepted = false;  // false: the song was left exactly as it was
@@ -33,6 +35,10 @@ LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song);
 // its tracks are read side by side, and the DroppingBytes forms below give its bytes
 // back as they are passed. Set it before any read starts.
 void SetLargeFileBytes(size_t bytes);
+size_t LargeFileBytes();
+
+// ReadSong with its event arrays claimed of budget instead of a fresh one (tests).
+LoadOutcome ReadSong(std::span<const uint8_t> bytes, CSong& song, MemoryBudget& budget);
 
 // ReadSong for a caller that drops the bytes right after the load: while the tracks are
 // read, the pages of the bytes that the read has passed for good are given back to the

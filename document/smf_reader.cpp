@@ -62,8 +62,7 @@ inline bool NextVarLen(Cursor& c, uint32_t& v) noexcept
     return true;
 }
 
-// Events' own bytes from this many on are claimed from the load's memory budget.
-constexpr uint32_t kLargeData = uint32_t(1) << 20;
+constexpr uint32_t kLargeData = CSmfReader::kLargeData;
 
 // A count, then that many bytes into out. Nothing is allocated unless the bytes are there
 // (and, for a large event, the memory: std::bad_alloc otherwise).
@@ -154,21 +153,32 @@ void CSmfReader::ReserveEvents(CMIDITrack& track) const
     // there, so a length that lies costs nothing, and by the memory budget, so a huge
     // file is read as far as memory goes (a structural error on the way is told as
     // itself); the array grows from there. Untouched capacity stays virtual.
-    const int64_t remain = Remain();
-    if (remain <= 0) return;
-    const auto bytes = std::min<uint64_t>(static_cast<uint64_t>(remain), Available());
-    size_t count = static_cast<size_t>(bytes / 3 + 1);
+    size_t count = EventsToReserve();
+    if (count == 0) return;
     if (m_budget) count = m_budget->Claim(count * sizeof(CMIDIEvent), 0, true) / sizeof(CMIDIEvent);
     track.m_arrEvents.reserve(count);
     m_arrays.Reserved(track.m_arrEvents);
 }
 
-void CSmfReader::GrowEvents(std::vector<CMIDIEvent>& events)
+size_t CSmfReader::EventsToReserve() const noexcept
+{
+    const int64_t remain = Remain();
+    if (remain <= 0) return 0;
+    const auto bytes = std::min<uint64_t>(static_cast<uint64_t>(remain), Available());
+    return static_cast<size_t>(bytes / 3 + 1);
+}
+
+size_t CSmfReader::EventsToGrowTo(size_t size) const noexcept
 {
     // More events than the estimate: at most one per two bytes can still come.
+    return size + std::min<size_t>(size, Available() / 2) + 16;
+}
+
+void CSmfReader::GrowEvents(std::vector<CMIDIEvent>& events)
+{
     m_arrays.Leaving(events);
     const size_t old = events.capacity();
-    size_t count = events.size() + std::min<size_t>(events.size(), Available() / 2) + 16;
+    size_t count = EventsToGrowTo(events.size());
     if (m_budget) {
         // The new array whole: while the events move, the old one is there too.
         const size_t granted = m_budget->Claim(count * sizeof(CMIDIEvent), (events.size() + 1) * sizeof(CMIDIEvent));
@@ -277,16 +287,15 @@ void CSmfReader::Progress(std::vector<CMIDIEvent>& events)
     m_arrays.Progress(events, m_pos - m_bodyStart, Remain());
 }
 
-int CSmfReader::SkipTrackEvents(std::vector<Mark>* marks, size_t every)
+// ReadEvent's steps without storing: the same bytes taken, the same end. visit.Event(p)
+// before each event (p where it starts), visit.Counted(count) for each count of bytes of
+// its own an event carries.
+template <class Visit>
+int CSmfReader::SkipEvents(Visit& visit)
 {
-    // ReadEvent's steps without storing: the same bytes taken, the same end.
     Cursor c = Here();
-    size_t untilMark = 0;
     while (m_trackEnd - static_cast<int64_t>(c.p - m_bytes.data()) > 0) {
-        if (marks && untilMark-- == 0) {
-            marks->push_back({static_cast<size_t>(c.p - m_bytes.data()), m_bRunning});
-            untilMark = every - 1;
-        }
+        visit.Event(c.p);
         uint32_t delta = 0;
         uint8_t status = 0;
         bool ok = NextVarLen(c, delta) && NextByte(c, status);
@@ -303,7 +312,10 @@ int CSmfReader::SkipTrackEvents(std::vector<Mark>* marks, size_t every)
             // and a stray data byte: a kind byte, then the count.
             ok = (status == 0xF0 || status == 0xF7 || NextByte(c, b)) && NextVarLen(c, count) &&
                  static_cast<size_t>(c.end - c.p) >= count;
-            if (ok) c.p += count;
+            if (ok) {
+                visit.Counted(count);
+                c.p += count;
+            }
         }
         if (!ok) {
             m_pos = m_bytes.size();
@@ -312,6 +324,55 @@ int CSmfReader::SkipTrackEvents(std::vector<Mark>* marks, size_t every)
     }
     MoveTo(c);
     return kLoadHeaderOk;
+}
+
+int CSmfReader::SkipTrackEvents(std::vector<Mark>* marks, size_t every)
+{
+    struct Marking {
+        CSmfReader& reader;
+        std::vector<Mark>* marks;
+        size_t every;
+        size_t untilMark = 0;
+        void Event(const uint8_t* p)
+        {
+            if (marks && untilMark-- == 0) {
+                marks->push_back({static_cast<size_t>(p - reader.m_bytes.data()), reader.m_bRunning});
+                untilMark = every - 1;
+            }
+        }
+        void Counted(uint32_t) {}
+    } marking{*this, marks, every};
+    return SkipEvents(marking);
+}
+
+int CSmfReader::SkipTrackEvents(TrackClaims& claims)
+{
+    // As ReadTrackChunk's array would fill: reserved as ReserveEvents asks, grown where
+    // GrowEvents would be called (the next event starts with the array full).
+    struct Counting {
+        CSmfReader& reader;
+        TrackClaims& claims;
+        size_t capacity;
+        void Event(const uint8_t* p)
+        {
+            if (claims.events == capacity) [[unlikely]] {
+                reader.m_pos = static_cast<size_t>(p - reader.m_bytes.data());
+                capacity = reader.EventsToGrowTo(claims.events);
+                claims.grown += capacity;
+            }
+            ++claims.events;
+        }
+        void Counted(uint32_t count)
+        {
+            if (count >= kLargeData) [[unlikely]]
+                claims.largeData += count;
+        }
+    } counting{*this, claims, EventsToReserve()};
+    claims = {};
+    claims.reserved = counting.capacity;
+    const int code = SkipEvents(counting);
+    if (code != kLoadHeaderOk && claims.events > 0) --claims.events;  // the one cut short
+    return code;
 }
 
 int CSmfReader::ReadEvent(CMIDITrack& track)

@@ -45,6 +45,21 @@ public:
         uint8_t running = 0;  // the running status in effect there
     };
     int SkipTrackEvents(std::vector<Mark>* marks = nullptr, size_t every = 0);
+    // The memory a load's ReadTrackChunk would claim for the track whose start was just
+    // read (ReserveEvents, GrowEvents and the large events' own bytes, as they claim it
+    // from a budget that grants everything), found with SkipTrackEvents' steps.
+    struct TrackClaims {
+        size_t reserved = 0;     // events of the first reservation
+        size_t grown = 0;        // events of every array grown to, together
+        uint64_t largeData = 0;  // events' own bytes from kLargeData on, together
+        size_t events = 0;       // the events read, as far as the track read cleanly
+    };
+    int SkipTrackEvents(TrackClaims& claims);
+    // The events ReserveEvents asks for at the start of a track's events, before the
+    // budget has its say.
+    size_t EventsToReserve() const noexcept;
+    // Events' own bytes from this many on are claimed from the load's memory budget.
+    static constexpr uint32_t kLargeData = uint32_t(1) << 20;
     // Continues inside the track whose body ends at trackEnd, at a mark SkipTrackEvents
     // noted: the next ReadEvent reads the event that starts there.
     void ResumeAt(const Mark& mark, int64_t trackEnd) noexcept
@@ -119,6 +134,10 @@ private:
     // The counted bytes of a meta, system or unrecognised event, through ReadByte.
     bool SkipChunkBody(uint32_t length) noexcept;
     void ReserveEvents(CMIDITrack& track) const;
+    // The events GrowEvents asks for when an array of size events is full.
+    size_t EventsToGrowTo(size_t size) const noexcept;
+    template <class Visit>
+    int SkipEvents(Visit& visit);
     // Room for more events in a full array (out of the hot loop).
     void GrowEvents(std::vector<CMIDIEvent>& events);
     // Gives the budget back what an array no longer holds: its spare capacity at the

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz target for the SMF reader, with the writer's round trip as an invariant:
 //  - a header the reader refuses leaves the song exactly as it was;
-//  - the outcome without the song (smf_check.h) is the load's;
+//  - the outcome without the song (smf_check.h) is the load's, and so is the one the
+//    check vouches for within memory that nothing limits;
 //  - a file that loaded whole, written and read again, gives the same song, and
 //    writing that song again gives the same bytes.
 // Any broken invariant aborts, which libFuzzer reports as a crash.
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
+#include "document/memory_room.h"
 #include "document/smf.h"
 #include "document/smf_check.h"
 #include "document/song.h"
@@ -65,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const korvanel::LoadOutcome checked = korvanel::CheckSong({data, size});
     Require(checked.code == outcome.code && checked.headerAccepted == outcome.headerAccepted,
             "the check's outcome is not the load's");
+    korvanel::MemoryBudget room(korvanel::Room{SIZE_MAX, SIZE_MAX});
+    const std::optional<korvanel::LoadOutcome> within = korvanel::CheckSongWithin({data, size}, room);
+    Require(!within || (within->code == outcome.code && within->headerAccepted == outcome.headerAccepted),
+            "the outcome the check vouches for is not the load's");
     if (!outcome.headerAccepted) {
         Require(outcome.code >= 2 && outcome.code <= 5 && outcome.code != 4, "header failure code");
         Require(IsSentinel(song), "a refused header changed the song");

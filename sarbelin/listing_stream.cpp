@@ -215,6 +215,9 @@ private:
 };
 
 constexpr unsigned kReaders = 4;  // threads reading slices for the lister
+// Events of up to this many slices are read on the lister's thread: for a small file,
+// starting readers and reserving their slots would cost more than the reading.
+constexpr size_t kReadByTheLister = 2;
 
 // A reader thread with a small stack (the reading needs little), so that the readers
 // take little of the address space a limited process has.
@@ -254,6 +257,9 @@ private:
 void ListTracks(std::span<const uint8_t> bytes, const std::vector<KeptTrack>& tracks, ListingBuilder& builder,
                 unsigned threads)
 {
+    size_t eventSlices = 0;
+    for (const KeptTrack& track : tracks) eventSlices += track.marks.size();
+    if (eventSlices <= kReadByTheLister) threads = 1;
     auto ring = std::make_unique<SliceRing>(bytes, tracks);
     std::vector<std::unique_ptr<ReaderThread>> readers;
     if (threads > 1) ring->ReserveSlots();

@@ -68,7 +68,7 @@ char* PutUtf8(char32_t c, char* p)
 
 class DecodeTable {
 public:
-    DecodeTable() : m_pairs(std::begin(kPairs), std::end(kPairs))
+    DecodeTable()
     {
         static_assert(std::size(kPairs) == size_t(kLeadCount) * kTrailCount);
         for (unsigned b = 0; b < 256; ++b) {
@@ -93,7 +93,7 @@ public:
         if (IsLeadByte(b) && i + 1 < bytes.size()) {
             const auto trail = static_cast<unsigned char>(bytes[i + 1]);
             if (trail >= kFirstTrail && trail < kFirstTrail + kTrailCount) {
-                const char32_t c = m_pairs[LeadIndex(b) * kTrailCount + (trail - kFirstTrail)];
+                const char32_t c = kPairs[LeadIndex(b) * kTrailCount + (trail - kFirstTrail)];
                 if (c != 0) {
                     used = 2;
                     return c;
@@ -115,7 +115,6 @@ public:
 private:
     std::array<char32_t, 256> m_single{};
     std::array<Utf8Single, 256> m_singleUtf8{};
-    std::vector<char32_t> m_pairs;  // lead-major; 0 where the pair is no character
 };
 
 const DecodeTable& Table()
@@ -126,26 +125,49 @@ const DecodeTable& Table()
 
 // Each character of the Basic Multilingual Plane as its CP932 code (one byte below
 // 0x100), as iconv encodes it; 0 where the code page lacks it (NUL is the encoder's own).
+// In blocks of 256 characters, only those the code page has a character in (some 100 of
+// the 256): a whole table would be 128 KiB to clear at every start of a listing.
 class EncodeTable {
 public:
-    EncodeTable() : m_code(0x10000, 0)
+    EncodeTable()
     {
+        // Room for every block at once, so none moves; the room of blocks never made is
+        // never touched.
+        m_blocks.reserve(256);
         // The first code in byte order that decodes to a character, then the characters
         // iconv encodes otherwise.
         for (unsigned b = 0; b < 256; ++b)
-            if (kSingle[b] != 0 && m_code[kSingle[b]] == 0) m_code[kSingle[b]] = uint16_t(b);
+            if (kSingle[b] != 0 && Get(kSingle[b]) == 0) Set(kSingle[b], uint16_t(b));
         size_t i = 0;
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
             if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
             for (unsigned trail = kFirstTrail; trail < kFirstTrail + kTrailCount; ++trail, ++i)
-                if (kPairs[i] != 0 && m_code[kPairs[i]] == 0) m_code[kPairs[i]] = uint16_t(lead << 8 | trail);
+                if (kPairs[i] != 0 && Get(kPairs[i]) == 0) Set(kPairs[i], uint16_t(lead << 8 | trail));
         }
-        for (const auto& [c, code] : kEncodeExceptions) m_code[c] = code;
+        for (const auto& [c, code] : kEncodeExceptions) Set(c, code);
     }
-    uint16_t Code(char32_t c) const { return c < m_code.size() ? m_code[c] : 0; }
+    uint16_t Code(char32_t c) const { return c < 0x10000 ? Get(c) : 0; }
 
 private:
-    std::vector<uint16_t> m_code;
+    using Block = std::array<uint16_t, 256>;
+
+    uint16_t Get(char32_t c) const
+    {
+        const uint16_t block = m_block[c >> 8];
+        return block == 0 ? 0 : m_blocks[block - 1][c & 0xFF];
+    }
+    void Set(char32_t c, uint16_t code)
+    {
+        uint16_t& block = m_block[c >> 8];
+        if (block == 0) {
+            m_blocks.emplace_back();  // zeros
+            block = uint16_t(m_blocks.size());
+        }
+        m_blocks[block - 1][c & 0xFF] = code;
+    }
+
+    std::array<uint16_t, 256> m_block{};  // 0: no character there; else its block's index + 1
+    std::vector<Block> m_blocks;
 };
 
 const EncodeTable& Encoder()

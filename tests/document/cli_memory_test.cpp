@@ -2,7 +2,8 @@
 // A song file of 2 GB (sparse: a header, a track's start, then zeros or nothing) read by
 // korvanel-cli check under an address-space limit: a file whose events cannot fit says
 // so in plain words (exit 2) and one with a structural error says that (exit 1), never a
-// kill. AddressSanitizer cannot start under such a limit: the test is left out there.
+// kill. And check, which stores no event, says "not enough memory" where the load does.
+// AddressSanitizer cannot start under such a limit: the tests are left out there.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -86,6 +87,67 @@ TEST(CliMemory, AHugeFileSaysNotEnoughMemoryOrItsStructuralErrorNeverAKill)
             RunCommand("cd '" + dir.Path() + "' && ulimit -v 3000000 && '" KORVANEL_CLI "' check song.mid", dir.Path());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A song of 6 MB whose 1.5 million events take 36 MB as a loaded song: under a limit of
+// 30 MB the file fits and its song does not, so check says what the load says (info loads
+// it), though check stores no event; with room for the song both read it whole.
+TEST(CliMemory, CheckSaysNotEnoughMemoryJustWhereTheLoadDoes)
+{
+#ifdef KORVANEL_TEST_ASAN
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
+#endif
+    ScratchDir dir;
+    std::vector<uint8_t> body;
+    for (int i = 0; i < 1500000; ++i) body.insert(body.end(), {0x00, 0x90, 0x3C, 0x40});
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    const auto size = uint32_t(body.size());
+    std::vector<uint8_t> file = {'M',
+                                 'T',
+                                 'h',
+                                 'd',
+                                 0,
+                                 0,
+                                 0,
+                                 6,
+                                 0,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
+                                 96,
+                                 'M',
+                                 'T',
+                                 'r',
+                                 'k',
+                                 uint8_t(size >> 24),
+                                 uint8_t(size >> 16),
+                                 uint8_t(size >> 8),
+                                 uint8_t(size)};
+    file.insert(file.end(), body.begin(), body.end());
+    const int fd = ::open((dir / "song.mid").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, file.data(), file.size()), ssize_t(file.size()));
+    ASSERT_EQ(::close(fd), 0);
+    const struct {
+        const char* limit;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"30000", 2, "korvanel-cli: there is not enough memory for this song.\n"},
+        {"unlimited", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        for (const char* command : {"check", "info"}) {
+            SCOPED_TRACE(command);
+            const CommandResult r = RunCommand("cd '" + dir.Path() + "' && ulimit -v " + c.limit +
+                                                   " && '" KORVANEL_CLI "' " + command + " song.mid >/dev/null",
+                                               dir.Path());
+            EXPECT_EQ(r.status, c.status) << r.err;
+            EXPECT_EQ(r.err, c.err);
+        }
     }
 }
 
