@@ -1,11 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The view's OnDraw: the song picture through the painter, then the extent and the
-// scroll sizes. Screen, printer and preview alike.
+// The view's OnDraw, and the sizing of the picture it paints. OnDraw only reads: it paints
+// the song from the working values that SizePicture left (screen, printer and preview
+// alike). SizePicture measures the picture as the canvas paints it (the window's font)
+// and sets the extent and the scroll sizes; it runs whenever they can change. UI thread.
+#include <optional>
+#include <utility>
+
 #include <wx/utils.h>
 
 #include "document/KorvanelDoc.h"
 #include "view/KorvanelView.h"
 #include "view/wx_paint_dc.h"
+#include "view/wx_text_raster.h"
+
+namespace {
+
+// A paint that draws nothing and measures text as the canvas's paint does.
+class MeasuringDC final : public korvanel::PaintDC {
+public:
+    explicit MeasuringDC(const wxFont& font) : m_text(font) {}
+    void Text(int, int, const std::string&) override {}
+    korvanel::TextExtent MeasureText(const std::string& text) override { return m_text.Measure(text); }
+    void Line(int, int, int, int) override {}
+    void Ellipse(int, int, int, int) override {}
+    void Rectangle(int, int, int, int) override {}
+
+private:
+    korvanel::WxTextRasterizer m_text;
+};
+
+}  // namespace
 
 void CKorvanelView::OnDraw(wxDC* dc)
 {
@@ -15,18 +39,30 @@ void CKorvanelView::OnDraw(wxDC* dc)
 
 bool CKorvanelView::DrawSong(korvanel::PaintDC& device)
 {
-    if (LiveRecording()) return DrawLiveRecording(device);
+    // The values this paint reaches are those SizePicture kept: they are dropped here.
+    korvanel::SongPaintState state = PaintState();
+    return PaintShown(device, state);
+}
+
+korvanel::SongPaintState CKorvanelView::PaintState() const
+{
+    return korvanel::SongPaintState{m_nLine, m_nLineHeight, m_lTime, m_nMaxX, m_nMaxY, 0};
+}
+
+bool CKorvanelView::PaintShown(korvanel::PaintDC& device, korvanel::SongPaintState& state)
+{
+    if (LiveRecording()) return DrawLiveRecording(device, state);
     CKorvanelDoc* doc = GetDocument();
     const std::string path = doc->PathName();
     if (path.empty()) return false;  // a new, unnamed song shows nothing at all
     wxBusyCursor wait;
-    PaintPicture(device, *doc, path);
+    PaintPicture(device, *doc, path, state);
     return true;
 }
 
-void CKorvanelView::PaintPicture(korvanel::PaintDC& device, const CSong& song, const std::string& path)
+void CKorvanelView::PaintPicture(korvanel::PaintDC& device, const CSong& song, const std::string& path,
+                                 korvanel::SongPaintState& state)
 {
-    CKorvanelDoc* doc = GetDocument();
     korvanel::SongPaintInput in;
     in.song = &song;
     in.path = path;
@@ -35,16 +71,28 @@ void CKorvanelView::PaintPicture(korvanel::PaintDC& device, const CSong& song, c
     in.zoomY = m_nZoomY;
     in.clip = m_paintClip;
     in.index = &m_paintIndex;
-    korvanel::SongPaintState state{m_nLine, m_nLineHeight, m_lTime, m_nMaxX, m_nMaxY, 0};
     korvanel::PaintSong(device, in, state);
-    m_nLine = state.nLine;
-    m_nLineHeight = state.nLineHeight;
-    m_lTime = state.lTime;
-    m_nMaxX = state.nMaxX;
-    m_nMaxY = state.nMaxY;
+}
 
-    const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
-    doc->SetDocSize(extent.cx, extent.cy);
+void CKorvanelView::SizePicture()
+{
+    if (!m_canvas) return;
+    // A paint of nothing at all: the painter takes the extents from every event whatever
+    // the clip, and the index makes it visit none.
+    const std::optional<korvanel::PaintRect> clip = std::exchange(m_paintClip, korvanel::PaintRect{});
+    MeasuringDC device(m_canvas->GetFont());
+    korvanel::SongPaintState state = PaintState();
+    const bool shown = PaintShown(device, state);
+    m_paintClip = clip;
+    if (shown) {
+        m_nLine = state.nLine;
+        m_nLineHeight = state.nLineHeight;
+        m_lTime = state.lTime;
+        m_nMaxX = state.nMaxX;
+        m_nMaxY = state.nMaxY;
+        const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
+        GetDocument()->SetDocSize(extent.cx, extent.cy);
+    }
     SetScrollSizes();
 }
 

@@ -12,7 +12,7 @@
 #include "document/KorvanelDoc.h"
 #include "view/KorvanelView.h"
 
-bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device)
+bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device, korvanel::SongPaintState& state)
 {
     CKorvanelDoc* doc = GetDocument();
     // The track stays the recorder's: it is lent to a song of the recorded header for
@@ -22,7 +22,7 @@ bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device)
     live.m_wTrackCount = doc->m_wTrackCount;
     live.m_wDivision = doc->m_wDivision;
     live.m_arrTracks.push_back(std::move(m_pRecTrack));
-    PaintPicture(device, live, m_strLivePath);
+    PaintPicture(device, live, m_strLivePath, state);
     m_pRecTrack = std::move(live.m_arrTracks.back());
     return true;
 }
@@ -35,13 +35,8 @@ void CKorvanelView::ShowLiveEvent()
     // last time stamp.
     const int x = korvanel::TickX(m_dwPrevTime, doc->m_wDivision, m_nZoomX);
     if (x < 0) return;
-    // The picture grows with the song: the scroll size follows before the view scrolls.
-    if (x + 5 > m_nMaxX) {
-        m_nMaxX = x + 5;
-        const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
-        doc->SetDocSize(extent.cx, extent.cy);
-        SetScrollSizes();
-    }
+    // The picture grows with the song: its size follows before the view scrolls.
+    SizePicture();
     const korvanel::LaneSpan lanes = Lanes();
     const int top = std::max(0, lanes.top - int(m_nZoomY) * 70);  // the highest notes reach above the lane
     int dx = 0, dy = 0;

@@ -169,10 +169,12 @@ void CKorvanelView::OnRecord()
         wxMessageBox(U8(text), U8("録音開始"), wxOK, Canvas());
         StartRecording();
         // The song being recorded is shown from now on, as it grows.
+        SizePicture();
         if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
         UpdateTimePane();
     } else if (m_nRecState == kRecStopped) {
         StopRecording();
+        SizePicture();  // the take is the document's song now
         if (wxWindow* canvas = Canvas()) {
             canvas->Refresh(true);
             canvas->Update();
@@ -293,6 +295,7 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     m_dwPrevTime = received.prevTime;
     SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
     if (m_takeBars && m_takeBars->InCountIn(block->dwTime) && korvanel::DropCountInNote(*m_pRecTrack, received.event)) {
+        SizePicture();
         if (wxWindow* canvas = Canvas()) canvas->Refresh();  // its note on's mark goes
     } else {
         m_pRecTrack->m_arrEvents.push_back(received.event);
