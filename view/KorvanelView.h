@@ -235,6 +235,8 @@ private:
     // song shown at the current zoom as the canvas paints it. Called wherever they can
     // change: a song shown, a zoom, a change of the document, a take as it grows.
     void SizePicture();
+    // The same after the take being recorded grew by one event, at the cost of that event.
+    void SizeLiveGrowth();
 
     // Playback position (view_transport.cpp).
     void StartCursor();

@@ -3,6 +3,10 @@
 // the song from the working values that SizePicture left (screen, printer and preview
 // alike). SizePicture measures the picture as the canvas paints it (the window's font)
 // and sets the extent and the scroll sizes; it runs whenever they can change. UI thread.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -93,6 +97,48 @@ void CKorvanelView::SizePicture()
         const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
         GetDocument()->SetDocSize(extent.cx, extent.cy);
     }
+    SetScrollSizes();
+}
+
+void CKorvanelView::SizeLiveGrowth()
+{
+    if (!m_canvas || !LiveRecording() || m_pRecTrack->m_arrEvents.empty()) return;
+    // A paint of the whole take would reach the maxima kept, raised by the mark of its
+    // last event at the take's time (m_lTime: the time of its events before that one).
+    // The painter measures that mark on a song of the one event; measuring the whole
+    // take again would cost its length at every event.
+    const CMIDIEvent& last = m_pRecTrack->m_arrEvents.back();
+    const int64_t time = int64_t(m_lTime) + last.m_lDelta;
+    if (time < 0 || time > INT32_MAX) {
+        SizePicture();
+        return;
+    }
+    CKorvanelDoc* doc = GetDocument();
+    CSong one;
+    one.m_wFormat = doc->m_wFormat;
+    one.m_wTrackCount = doc->m_wTrackCount;
+    one.m_wDivision = doc->m_wDivision;
+    auto track = std::make_unique<CMIDITrack>();
+    track->m_arrEvents.push_back(last);
+    track->m_arrEvents.back().m_lDelta = int32_t(time);
+    one.m_arrTracks.push_back(std::move(track));
+    korvanel::SongPaintInput in;
+    in.song = &one;
+    in.path = m_strLivePath;
+    in.fileSize = m_lFileSize;
+    in.zoomX = m_nZoomX;
+    in.zoomY = m_nZoomY;
+    in.clip = korvanel::PaintRect{};
+    MeasuringDC device(m_canvas->GetFont());
+    korvanel::SongPaintState state = PaintState();
+    korvanel::PaintSong(device, in, state);
+    m_nLine = state.nLine;
+    m_nLineHeight = state.nLineHeight;
+    m_lTime = state.lTime;
+    m_nMaxX = std::max(m_nMaxX, state.nMaxX);
+    m_nMaxY = state.nMaxY;
+    const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
+    doc->SetDocSize(extent.cx, extent.cy);
     SetScrollSizes();
 }
 

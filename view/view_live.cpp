@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recording as it grows: while recording, the song so far is drawn as it will be
 // drawn after the stop (the path it will get, its one track with every event received),
-// each arriving event repaints only the strip it lands in, and the view scrolls to keep
-// the latest in sight. UI thread only, like the recording itself.
+// each arriving event raises the picture's size by its own mark and repaints only the
+// strip it lands in, and the view scrolls to keep the latest in sight. UI thread only, like the recording itself.
 #include <algorithm>
 #include <utility>
 
@@ -31,12 +31,12 @@ void CKorvanelView::ShowLiveEvent()
 {
     if (!LiveRecording() || !m_canvas) return;
     CKorvanelDoc* doc = GetDocument();
+    // The picture grows with the song: its size follows before the view scrolls.
+    SizeLiveGrowth();
     // Every recorded delta is the gap between time stamps, so the track's time is the
     // last time stamp.
     const int x = korvanel::TickX(m_dwPrevTime, doc->m_wDivision, m_nZoomX);
     if (x < 0) return;
-    // The picture grows with the song: its size follows before the view scrolls.
-    SizePicture();
     const korvanel::LaneSpan lanes = Lanes();
     const int top = std::max(0, lanes.top - int(m_nZoomY) * 70);  // the highest notes reach above the lane
     int dx = 0, dy = 0;
