@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/wx.h>
@@ -276,6 +277,8 @@ private:
     bool m_bRuler = false;
     std::optional<korvanel::RulerTimes> m_rulerTimes;  // made on the ruler's first need
     std::optional<korvanel::PaintRect> m_paintClip;
+    // The sizes of the texts the last sizing measured, for the take's growth (view_draw.cpp).
+    std::vector<std::pair<std::string, korvanel::TextExtent>> m_headerTextSizes;
     // Where the document's events fall on the time axis; replaced with each song shown,
     // brought up to date by each sizing of the picture.
     korvanel::SongPaintIndex m_paintIndex;

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <wx/utils.h>
 
@@ -19,18 +21,29 @@
 
 namespace {
 
-// A paint that draws nothing and measures text as the canvas's paint does.
+// A paint that draws nothing and measures text as the canvas's paint does, each text once:
+// the sizes are kept in `known` (the header's few lines) for the next measuring paint.
 class MeasuringDC final : public korvanel::PaintDC {
 public:
-    explicit MeasuringDC(const wxFont& font) : m_text(font) {}
+    using Known = std::vector<std::pair<std::string, korvanel::TextExtent>>;
+    MeasuringDC(const wxFont& font, Known& known) : m_font(font), m_known(known) {}
     void Text(int, int, const std::string&) override {}
-    korvanel::TextExtent MeasureText(const std::string& text) override { return m_text.Measure(text); }
+    korvanel::TextExtent MeasureText(const std::string& text) override
+    {
+        for (const auto& [seen, size] : m_known)
+            if (seen == text) return size;
+        if (!m_text) m_text.emplace(m_font);
+        m_known.emplace_back(text, m_text->Measure(text));
+        return m_known.back().second;
+    }
     void Line(int, int, int, int) override {}
     void Ellipse(int, int, int, int) override {}
     void Rectangle(int, int, int, int) override {}
 
 private:
-    korvanel::WxTextRasterizer m_text;
+    const wxFont& m_font;
+    Known& m_known;
+    std::optional<korvanel::WxTextRasterizer> m_text;  // made only for a text not seen
 };
 
 }  // namespace
@@ -84,7 +97,10 @@ void CKorvanelView::SizePicture()
     // A paint of nothing at all: the painter takes the extents from every event whatever
     // the clip, and the index makes it visit none.
     const std::optional<korvanel::PaintRect> clip = std::exchange(m_paintClip, korvanel::PaintRect{});
-    MeasuringDC device(m_canvas->GetFont());
+    // Measured afresh; the sizes kept serve the take's growth until the next sizing.
+    m_headerTextSizes.clear();
+    const wxFont font = m_canvas->GetFont();
+    MeasuringDC device(font, m_headerTextSizes);
     korvanel::SongPaintState state = PaintState();
     const bool shown = PaintShown(device, state);
     m_paintClip = clip;
@@ -129,7 +145,8 @@ void CKorvanelView::SizeLiveGrowth()
     in.zoomX = m_nZoomX;
     in.zoomY = m_nZoomY;
     in.clip = korvanel::PaintRect{};
-    MeasuringDC device(m_canvas->GetFont());
+    const wxFont font = m_canvas->GetFont();
+    MeasuringDC device(font, m_headerTextSizes);
     korvanel::SongPaintState state = PaintState();
     korvanel::PaintSong(device, in, state);
     m_nLine = state.nLine;
