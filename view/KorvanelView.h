@@ -196,8 +196,8 @@ private:
     // The message map: binds every command and notification to its handler
     // (view_bindings.cpp; called by the constructor).
     void BindHandlers();
-    // The settings as each song is shown / at destruction (view_commands.cpp): through and the
-    // six rhythm texts. The devices chosen are stored by their owner when chosen.
+    // The settings as each song is shown and at destruction (view_commands.cpp): through
+    // and the six rhythm texts. The devices chosen are stored by their owner when chosen.
     void LoadSettings();
     void SaveSettings();
     void SaveRhythmTexts();
@@ -238,6 +238,9 @@ private:
     void SizePicture();
     // The same after the take being recorded grew by one event, at the cost of that event.
     void SizeLiveGrowth();
+    // Keeps the working values a measuring paint reached, and the extent and scroll
+    // sizes they give.
+    void KeepSizes(const korvanel::SongPaintState& state);
 
     // Playback position (view_transport.cpp).
     void StartCursor();

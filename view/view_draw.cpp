@@ -4,7 +4,6 @@
 // alike). SizePicture measures the picture as the canvas paints it (the window's font)
 // and sets the extent and the scroll sizes; it runs whenever they can change. UI thread.
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -104,15 +103,21 @@ void CKorvanelView::SizePicture()
     korvanel::SongPaintState state = PaintState();
     const bool shown = PaintShown(device, state);
     m_paintClip = clip;
-    if (shown) {
-        m_nLine = state.nLine;
-        m_nLineHeight = state.nLineHeight;
-        m_lTime = state.lTime;
-        m_nMaxX = state.nMaxX;
-        m_nMaxY = state.nMaxY;
-        const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
-        GetDocument()->SetDocSize(extent.cx, extent.cy);
-    }
+    if (shown)
+        KeepSizes(state);
+    else
+        SetScrollSizes();  // nothing shown: the extent stays as it was
+}
+
+void CKorvanelView::KeepSizes(const korvanel::SongPaintState& state)
+{
+    m_nLine = state.nLine;
+    m_nLineHeight = state.nLineHeight;
+    m_lTime = state.lTime;
+    m_nMaxX = state.nMaxX;
+    m_nMaxY = state.nMaxY;
+    const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
+    GetDocument()->SetDocSize(extent.cx, extent.cy);
     SetScrollSizes();
 }
 
@@ -120,9 +125,9 @@ void CKorvanelView::SizeLiveGrowth()
 {
     if (!m_canvas || !LiveRecording() || m_pRecTrack->m_arrEvents.empty()) return;
     // A paint of the whole take would reach the maxima kept, raised by the mark of its
-    // last event at the take's time (m_lTime: the time of its events before that one).
-    // The painter measures that mark on a song of the one event; measuring the whole
-    // take again would cost its length at every event.
+    // last event at its time: m_lTime (the take's time when it was sized last, one event
+    // ago) and the event's delta. The painter measures that mark on a song of the one
+    // event; measuring the whole take again would cost its length at every event.
     const CMIDIEvent& last = m_pRecTrack->m_arrEvents.back();
     const int64_t time = int64_t(m_lTime) + last.m_lDelta;
     if (time < 0 || time > INT32_MAX) {
@@ -149,14 +154,8 @@ void CKorvanelView::SizeLiveGrowth()
     MeasuringDC device(font, m_headerTextSizes);
     korvanel::SongPaintState state = PaintState();
     korvanel::PaintSong(device, in, state);
-    m_nLine = state.nLine;
-    m_nLineHeight = state.nLineHeight;
-    m_lTime = state.lTime;
-    m_nMaxX = std::max(m_nMaxX, state.nMaxX);
-    m_nMaxY = state.nMaxY;
-    const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
-    doc->SetDocSize(extent.cx, extent.cy);
-    SetScrollSizes();
+    state.nMaxX = std::max(state.nMaxX, m_nMaxX);  // each paint starts maxX at the first line
+    KeepSizes(state);
 }
 
 void CKorvanelView::SetScrollSizes()
