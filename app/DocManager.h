@@ -53,7 +53,7 @@ private:
     wxDocument* OpenInBackground(wxDocument* doc, const wxString& path);
     // Playback and a recording stop before the song is replaced (the view's part).
     static void FinishBeforeSongReplaced(wxDocument* doc);
-    // The view shows the song the document holds now (its clock and index made here).
+    // The view shows the song the document holds now, working out its clock and index.
     static void ShowSong(wxDocument* doc);
     void EndBusy();
     void ShowOpened();
