@@ -61,7 +61,7 @@ wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags
     if (!doc) {
         // The first document brings the one view.
         doc = wxDocManager::CreateDocument(path, flags);
-        if (doc) doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+        if (doc) ShowSong(doc);
         return doc;
     }
     if (flags & wxDOC_NEW) {
@@ -70,7 +70,7 @@ wxDocument* CKorvanelDocManager::CreateDocument(const wxString& path, long flags
         FinishBeforeSongReplaced(doc);
         if (!doc->OnNewDocument()) return nullptr;
         doc->Modify(false);
-        doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+        ShowSong(doc);
         return doc;
     }
     wxString chosen = path;
@@ -97,7 +97,7 @@ wxDocument* CKorvanelDocManager::OpenInto(wxDocument* doc, const wxString& path)
         return nullptr;
     }
     AddFileToHistory(full);
-    doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+    ShowSong(doc);
     return doc;
 }
 
@@ -124,6 +124,11 @@ wxDocument* CKorvanelDocManager::OpenInBackground(wxDocument* doc, const wxStrin
 void CKorvanelDocManager::FinishBeforeSongReplaced(wxDocument* doc)
 {
     if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView)) view->FinishBeforeSongReplaced();
+}
+
+void CKorvanelDocManager::ShowSong(wxDocument* doc)
+{
+    if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView)) view->ShowSong();
 }
 
 void CKorvanelDocManager::EndBusy()
@@ -166,10 +171,9 @@ void CKorvanelDocManager::ShowOpened()
     const wxString full = wxString::FromUTF8(job->Path());
     doc->SetTitle(wxString());  // the title follows the file's name
     doc->AdoptOpenedSong(prepared.song, full);
-    if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView))
-        view->AdoptPrepared(std::move(prepared.time), std::move(prepared.index));
     AddFileToHistory(full);
-    doc->UpdateAllViews(nullptr, CKorvanelView::InitialUpdateHint());
+    if (auto* view = wxDynamicCast(doc->GetFirstView(), CKorvanelView))
+        view->ShowSong(std::move(prepared.time), std::move(prepared.index));
     DropLater(std::move(prepared.song.m_arrTracks));
     // A failure inside the tracks keeps what was read, under the file's name. Its box
     // comes once the song, its clock and its index are all in place: whatever runs

@@ -53,6 +53,8 @@ private:
     wxDocument* OpenInBackground(wxDocument* doc, const wxString& path);
     // Playback and a recording stop before the song is replaced (the view's part).
     static void FinishBeforeSongReplaced(wxDocument* doc);
+    // The view shows the song the document holds now, working out its clock and index.
+    static void ShowSong(wxDocument* doc);
     void EndBusy();
     void ShowOpened();
     // Frees a replaced song's tracks on a thread of their own (27 M events take about

@@ -79,6 +79,8 @@ bool CKorvanelDoc::SaveAs()
     if (!OnSaveDocument(path)) return false;
     SetTitle(wxFileNameFromPath(path));
     SetFilename(path, true);
+    // The song is shown under its new name, whose length can change the picture's size.
+    UpdateAllViews();
     if (wxDocTemplate* docTemplate = GetDocumentTemplate()) docTemplate->SetDirectory(wxPathOnly(path));
     if (wxDocManager* manager = GetDocumentManager()) manager->AddFileToHistory(path);
     return true;

@@ -42,7 +42,7 @@ public:
 // title, modified flag). CKorvanelDoc derives from it.
 class CSong {
 public:
-    CSize m_sizeDoc{5500, 1800};  // drawing extent; set by the view after each paint
+    CSize m_sizeDoc{5500, 1800};  // drawing extent; set by the view as it sizes its picture
     uint16_t m_wFormat = 0;
     uint16_t m_wTrackCount = 0;  // as announced by the header; may differ from m_arrTracks.size()
     uint16_t m_wDivision = 0;    // unsigned; SMPTE form is not decoded

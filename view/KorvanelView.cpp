@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The view's life: construction, its window in the main frame, updates, the menu rule.
+// The view's life: construction, its window in the main frame, the song shown, updates,
+// the menu rule. UI thread only.
 #include "view/KorvanelView.h"
 
 #include <climits>
@@ -37,12 +38,6 @@ CKorvanelView::~CKorvanelView()
 CKorvanelDoc* CKorvanelView::GetDocument() const
 {
     return wxStaticCast(wxView::GetDocument(), CKorvanelDoc);
-}
-
-wxObject* CKorvanelView::InitialUpdateHint()
-{
-    static wxObject hint;
-    return &hint;
 }
 
 bool CKorvanelView::OnCreate(wxDocument* doc, long)
@@ -94,19 +89,10 @@ void CKorvanelView::DestroyWindow()
 
 void CKorvanelView::OnUpdate(wxView* sender, wxObject* hint)
 {
-    if (hint == InitialUpdateHint()) {
-        if (m_preparedIndex) {
-            m_paintIndex = std::move(*m_preparedIndex);
-            m_preparedIndex.reset();
-        } else {
-            m_paintIndex.Reset();
-        }
-        OnInitialUpdate();
-        return;
-    }
     UpdateMenuState();
     wxView::OnUpdate(sender, hint);
     m_rulerTimes.reset();
+    SizePicture();
     FollowRuler();
     if (m_canvas) m_canvas->Refresh();
 }
@@ -146,27 +132,26 @@ void CKorvanelView::OnActivateView(bool activate, wxView* activeView, wxView* de
     wxView::OnActivateView(activate, activeView, deactiveView);
 }
 
-void CKorvanelView::OnInitialUpdate()
+void CKorvanelView::ShowSong()
 {
-    // 1. Scroll sizes from the document's extent.
-    SetScrollSizes();
-    // 2. The file's size.
+    ShowSong(korvanel::MakeSongTime(*GetDocument()), korvanel::SongPaintIndex{});
+}
+
+void CKorvanelView::ShowSong(korvanel::SongTime time, korvanel::SongPaintIndex index)
+{
+    // The index may still hold the tracks of the song replaced: it goes first.
+    m_paintIndex = std::move(index);
     MeasureFileSize();
-    // 3-6. The settings (the devices are the application's, found at each open).
+    // The settings (the devices are the application's, found at each open).
     LoadSettings();
     // The new song's clock and length; its start point is its beginning.
-    if (m_preparedTime) {
-        m_songTime = std::move(*m_preparedTime);
-        m_preparedTime.reset();
-    } else {
-        m_songTime = korvanel::MakeSongTime(*GetDocument());
-    }
+    m_songTime = std::move(time);
     m_startTick = 0;
     ResetPractice();
     m_cursorTick.reset();
     m_marks = {};
     UpdateTimePane();
-    // 7. The framework's initial update: the menu rule and a full repaint.
+    // The menu rule, the picture's size and a full repaint.
     OnUpdate(nullptr, nullptr);
 }
 
@@ -174,12 +159,6 @@ void CKorvanelView::FinishBeforeSongReplaced()
 {
     if (m_bPlaying) OnPlay();  // the stop: the item reads "演奏(&P)" again
     if (m_nRecState == kRecRecording) OnRecord();
-}
-
-void CKorvanelView::AdoptPrepared(korvanel::SongTime time, korvanel::SongPaintIndex index)
-{
-    m_preparedTime = std::move(time);
-    m_preparedIndex = std::move(index);
 }
 
 void CKorvanelView::UpdateMenuState()

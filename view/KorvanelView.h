@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/wx.h>
@@ -48,26 +49,25 @@ public:
     bool OnCreate(wxDocument* doc, long flags) override;
     bool OnClose(bool deleteWindow) override;
     void OnDraw(wxDC* dc) override;
+    // The document changed in place (a new name, a take put in it): the menu rule, the
+    // picture's size and a full repaint.
     void OnUpdate(wxView* sender, wxObject* hint = nullptr) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
     wxPrintout* OnCreatePrintout() override;
     // The frame's title: the document's name and the application's ("無題 - Korvanel").
     void OnChangeFilename() override;
 
-    // Initial update for a new or opened document (scroll sizes, file size, settings).
-    // Runs when the document is updated with InitialUpdateHint(),
-    // which the document manager sends after every new or opened document.
-    void OnInitialUpdate();
-    static wxObject* InitialUpdateHint();
+    // The song the document holds now, after New or an open: its clock and paint index
+    // (worked out here, or made away from the UI thread for this very song:
+    // view/prepared_song.h), the file's size, the settings, a start point at its
+    // beginning, the picture's size and a full repaint.
+    void ShowSong();
+    void ShowSong(korvanel::SongTime time, korvanel::SongPaintIndex index);
     void UpdateMenuState();
     // Before the song is replaced (File New, File Open, a recent or dropped file), once
     // the save question has let the command go ahead (it has ended a take by then):
     // playback stops, and a recording that found no input device returns to ready.
     void FinishBeforeSongReplaced();
-    // The clock and paint index of the song about to be shown, made away from the UI
-    // thread (view/prepared_song.h): the next initial update takes them instead of
-    // working them out again.
-    void AdoptPrepared(korvanel::SongTime time, korvanel::SongPaintIndex index);
 
     // Zoom commands (view_zoom.cpp).
     void OnZoomInX();
@@ -159,8 +159,8 @@ public:
     // each move of a mark and each change of the document (the ruler is painted anew).
     void FollowRuler(bool fromPaint = false) override;
 
-    // OnDraw on any device of the painter: the song, then the extent and the scroll
-    // sizes. False when nothing was drawn (a song without a path).
+    // OnDraw on any device of the painter: the song as SizePicture measured it; it
+    // changes nothing. False when nothing was drawn (a song without a path).
     bool DrawSong(korvanel::PaintDC& device) override;
 
     // The area a screen paint must cover, in logical units; unset for print and
@@ -198,8 +198,8 @@ private:
     // The message map: binds every command and notification to its handler
     // (view_bindings.cpp; called by the constructor).
     void BindHandlers();
-    // The settings at initial update / destruction (view_commands.cpp): through and the
-    // six rhythm texts. The devices chosen are stored by their owner when chosen.
+    // The settings as each song is shown and at destruction (view_commands.cpp): through
+    // and the six rhythm texts. The devices chosen are stored by their owner when chosen.
     void LoadSettings();
     void SaveSettings();
     void SaveRhythmTexts();
@@ -217,11 +217,27 @@ private:
     // While recording, the song so far is drawn as it will be after the stop, and the
     // view follows each event as it arrives (view_live.cpp).
     bool LiveRecording() const;
-    bool DrawLiveRecording(korvanel::PaintDC& device);
+    bool DrawLiveRecording(korvanel::PaintDC& device, korvanel::SongPaintState& state);
     void ShowLiveEvent();
     void StartLivePath();
-    // The painting of DrawSong for a song and the path its first line shows.
-    void PaintPicture(korvanel::PaintDC& device, const CSong& song, const std::string& path);
+    // The painting of DrawSong for a song and the path its first line shows, from and
+    // into the painter's working values.
+    void PaintPicture(korvanel::PaintDC& device, const CSong& song, const std::string& path,
+                      korvanel::SongPaintState& state);
+    // The song shown (the take being recorded, or a song with a path) painted so; false
+    // when nothing is shown.
+    bool PaintShown(korvanel::PaintDC& device, korvanel::SongPaintState& state);
+    // The working values the view keeps (view_draw.cpp).
+    korvanel::SongPaintState PaintState() const;
+    // The working values, the document's extent and the scroll sizes, measured for the
+    // song shown at the current zoom as the canvas paints it. Called wherever they can
+    // change: a song shown, a zoom, a change of the document, a take as it grows.
+    void SizePicture();
+    // The same after the take being recorded grew by one event, at the cost of that event.
+    void SizeLiveGrowth();
+    // Keeps the working values a measuring paint reached, and the extent and scroll
+    // sizes they give.
+    void KeepSizes(const korvanel::SongPaintState& state);
 
     // Playback position (view_transport.cpp).
     void StartCursor();
@@ -242,7 +258,7 @@ private:
     int SongTickX(uint64_t tick) const;
 
     // m_lFileSize: the size of the file the song is named after, 0 when there is none
-    // (at initial update, after a save, at the end of a recording).
+    // (as a song is shown, after a save, at the end of a recording).
     void MeasureFileSize();
     static long FileSizeOf(const std::string& path);
     // Total scroll size = the document's m_sizeDoc, steps a tenth of it (view_draw.cpp).
@@ -261,12 +277,12 @@ private:
     bool m_bRuler = false;
     std::optional<korvanel::RulerTimes> m_rulerTimes;  // made on the ruler's first need
     std::optional<korvanel::PaintRect> m_paintClip;
-    // Where the document's events fall on the time axis; reset with each new or opened
-    // document, brought up to date by every paint.
+    // The sizes of the texts the last sizing measured, for the take's growth (view_draw.cpp).
+    std::vector<std::pair<std::string, korvanel::TextExtent>> m_headerTextSizes;
+    // Where the document's events fall on the time axis; replaced with each song shown,
+    // brought up to date by each sizing of the picture.
     korvanel::SongPaintIndex m_paintIndex;
-    korvanel::SongTime m_songTime;                     // of the song shown (and played)
-    std::optional<korvanel::SongTime> m_preparedTime;  // for the next initial update
-    std::optional<korvanel::SongPaintIndex> m_preparedIndex;
+    korvanel::SongTime m_songTime;         // of the song shown (and played)
     korvanel::PlayMarks m_marks;           // where the marks were last asked to be drawn
     std::optional<uint64_t> m_cursorTick;  // the tick sounding, while a song plays
     uint64_t m_startTick = 0;              // in the song's clock; 0: from the beginning

@@ -67,7 +67,7 @@ void CKorvanelView::OnRhythm()
     m_strPitch2 = dlg.m_strPitch2;
     m_strTempo = dlg.m_strTempo;
     m_strRhythm = dlg.m_strRhythm;
-    // Stored at once, so that the next document's initial update reads these values;
+    // Stored at once, so that the next song shown reads these values;
     // the dialog chose nothing else, so nothing else is written.
     SaveRhythmTexts();
     korvanel::ProfileFlush();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The recording as it grows: while recording, the song so far is drawn as it will be
 // drawn after the stop (the path it will get, its one track with every event received),
-// each arriving event repaints only the strip it lands in, and the view scrolls to keep
-// the latest in sight. UI thread only, like the recording itself.
+// each arriving event raises the picture's size by its own mark and repaints only the
+// strip it lands in, and the view scrolls to keep the latest in sight. UI thread only, like the recording itself.
 #include <algorithm>
 
 #include <wx/utils.h>
@@ -16,29 +16,23 @@ bool CKorvanelView::LiveRecording() const
     return m_nRecState == kRecRecording && m_record->HasTake();
 }
 
-bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device)
+bool CKorvanelView::DrawLiveRecording(korvanel::PaintDC& device, korvanel::SongPaintState& state)
 {
     // The take's own song: the header of its kind and its one track so far.
-    PaintPicture(device, m_record->Take().Song(), m_strLivePath);
+    PaintPicture(device, m_record->Take().Song(), m_strLivePath, state);
     return true;
 }
 
 void CKorvanelView::ShowLiveEvent()
 {
     if (!LiveRecording() || !m_canvas) return;
-    CKorvanelDoc* doc = GetDocument();
+    // The picture grows with the song: its size follows before the view scrolls.
+    SizeLiveGrowth();
     // Every recorded delta is the gap between time stamps, so the track's time is the
     // last time stamp.
     const korvanel::Recorder& take = m_record->Take();
     const int x = korvanel::TickX(take.PrevTime(), take.Song().m_wDivision, m_nZoomX);
     if (x < 0) return;
-    // The picture grows with the song: the scroll size follows before the view scrolls.
-    if (x + 5 > m_nMaxX) {
-        m_nMaxX = x + 5;
-        const CSize extent = korvanel::ExtentFromMaxima(m_nMaxX, m_nMaxY);
-        doc->SetDocSize(extent.cx, extent.cy);
-        SetScrollSizes();
-    }
     const korvanel::LaneSpan lanes = Lanes();
     const int top = std::max(0, lanes.top - int(m_nZoomY) * 70);  // the highest notes reach above the lane
     int dx = 0, dy = 0;

@@ -124,10 +124,12 @@ void CKorvanelView::OnRecord()
         wxMessageBox(U8(text), U8("録音開始"), wxOK, Canvas());
         StartRecording();
         // The song being recorded is shown from now on, as it grows.
+        SizePicture();
         if (wxWindow* canvas = Canvas()) canvas->Refresh(true);
         UpdateTimePane();
     } else if (m_nRecState == kRecStopped) {
         StopRecording();
+        SizePicture();  // the take is the document's song now
         if (wxWindow* canvas = Canvas()) {
             canvas->Refresh(true);
             canvas->Update();
@@ -169,8 +171,9 @@ int CKorvanelView::OnMidiInData(MidiInDataEvent& event)
     SetFrameTitle(FrameOf(*this), korvanel::RecordingTitle(block->dwTime, block->dwMsg));
     if (stored->stored) {
         ShowLiveEvent();
-    } else if (wxWindow* canvas = Canvas()) {
-        canvas->Refresh();  // a count-in note taken out: its note on's mark goes
+    } else {
+        SizePicture();
+        if (wxWindow* canvas = Canvas()) canvas->Refresh();  // a count-in note taken out: its note on's mark goes
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "document/KorvanelDoc.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
+#include "view/song_painter.h"
 
 using namespace korvanel::test;
 
@@ -66,9 +68,9 @@ TEST_F(ViewTest, HorizontalZoomDoublesAndHalvesAndClampsWithoutRedraw)
     }
     EXPECT_FALSE(Zoom(ID_ZOOM_IN_X)) << "clamped: no redraw";
     EXPECT_EQ(View()->m_nZoomX, 20u);
-    EXPECT_EQ(View()->m_nMaxX, 299 * 16 + 5) << "the picture keeps the old factor";
+    EXPECT_EQ(View()->m_nMaxX, 274 * 20 + 5) << "sized for the new factor, events past x 5500 left out";
     PaintNow();
-    EXPECT_EQ(View()->m_nMaxX, 274 * 20 + 5) << "events past x 5500 are left out";
+    EXPECT_EQ(View()->m_nMaxX, 274 * 20 + 5) << "a paint changes nothing";
     EXPECT_FALSE(Zoom(ID_ZOOM_IN_X));
     EXPECT_EQ(View()->m_nZoomX, 20u);
     const unsigned out[] = {10, 5, 2, 1};
@@ -98,6 +100,45 @@ TEST_F(ViewTest, VerticalZoomClampsToFiveAndTheScrollHeightNeverShrinks)
     EXPECT_FALSE(Zoom(ID_ZOOM_OUT_Y));
     EXPECT_EQ(View()->m_nZoomY, 1u);
     EXPECT_EQ(View()->Canvas()->GetVirtualSize().y, tallest);
+}
+
+// Bound last, so it runs first: the canvas paints nothing.
+void HoldPaint(wxPaintEvent&)
+{}
+
+// The picture's size is set by what changes it, never by a paint: with every paint held
+// back, each zoom step and an open leave the scroll range as their picture needs it.
+TEST_F(ViewTest, ScrollRangeFollowsZoomAndOpenBeforeAnyPaint)
+{
+    View()->Canvas()->Bind(wxEVT_PAINT, &HoldPaint);
+    const int paintsBefore = paints;
+    // The canvas is never smaller than its window.
+    const wxSize window = View()->Canvas()->GetClientSize();
+    const auto width = [] { return View()->Canvas()->GetVirtualSize().x; };
+    const auto widthFor = [&window](int maxX) { return std::max(korvanel::ExtentFromMaxima(maxX, 0).cx, window.x); };
+    struct Step {
+        int command;
+        int maxX;  // the last event's right edge at the new factor
+    };
+    const Step steps[] = {{ID_ZOOM_IN_X, 299 * 2 + 5},  {ID_ZOOM_IN_X, 299 * 4 + 5},  {ID_ZOOM_IN_X, 299 * 8 + 5},
+                          {ID_ZOOM_IN_X, 299 * 16 + 5}, {ID_ZOOM_IN_X, 274 * 20 + 5}, {ID_ZOOM_OUT_X, 299 * 10 + 5},
+                          {ID_ZOOM_OUT_X, 299 * 5 + 5}, {ID_ZOOM_OUT_X, 299 * 2 + 5}};
+    for (const Step& step : steps) {
+        SendCommand(step.command);
+        EXPECT_EQ(width(), widthFor(step.maxX)) << "at zoom " << View()->m_nZoomX;
+    }
+    for (int i = 0; i < 3; ++i) SendCommand(ID_ZOOM_IN_Y);
+    const CSize extent = korvanel::ExtentFromMaxima(View()->m_nMaxX, View()->m_nMaxY);
+    EXPECT_EQ(Doc()->GetDocSize(), extent);
+    EXPECT_EQ(View()->Canvas()->GetVirtualSize().y, int(extent.cy)) << "lanes eight times as tall";
+    EXPECT_GT(extent.cy, window.y);
+    SendCommand(ID_ZOOM_OUT_X);
+    ASSERT_EQ(View()->m_nZoomX, 1u);
+    std::vector<int> notes(1000, 60);
+    ASSERT_TRUE(OpenFile(WriteTempFile("wide.mid", MakeSong(480, {notes}))));
+    EXPECT_EQ(width(), widthFor(999 + 5)) << "the song opened";
+    EXPECT_EQ(paints, paintsBefore) << "no paint came through";
+    View()->Canvas()->Unbind(wxEVT_PAINT, &HoldPaint);
 }
 
 TEST_F(ViewTest, ScrollSizeIsTheStoredExtent)
