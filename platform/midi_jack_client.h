@@ -123,8 +123,6 @@ public:
     uint64_t Cycles() const { return m_cycles.load(std::memory_order_acquire); }
     bool WaitCycles(uint64_t from, uint64_t count, std::chrono::milliseconds timeout) const;
 
-    jack_client_t* Raw() const { return m_client; }
-
     // One of our connections and how many open devices use it.
     struct Link {
         std::string port;

@@ -40,7 +40,6 @@ public:
     bool Down(unsigned channel, unsigned number) const { return Controller(channel, number) >= 64; }
     // The pitch bend's packed data bytes, -1 when unset.
     int Bend(unsigned channel) const { return m_channels[channel & 15].bend; }
-    bool Touched(unsigned channel) const { return m_channels[channel & 15].touched; }
 
 private:
     struct Parameter {

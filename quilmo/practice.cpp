@@ -25,13 +25,6 @@ bool TrackMix::Silent(size_t track) const
     return anySolo && !Flag(soloed, track);
 }
 
-bool TrackMix::AnySilent(size_t tracks) const
-{
-    for (size_t t = 0; t < tracks; ++t)
-        if (Silent(t)) return true;
-    return false;
-}
-
 std::vector<uint32_t> PanicMessages()
 {
     std::vector<uint32_t> out;

@@ -29,7 +29,6 @@ struct TrackMix {
     std::vector<bool> muted, soloed;
 
     bool Silent(size_t track) const;
-    bool AnySilent(size_t tracks) const;
     bool operator==(const TrackMix&) const = default;
 };
 
