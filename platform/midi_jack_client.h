@@ -63,8 +63,6 @@ public:
     static Client* Get();
     // Whether the current client's server is gone (shut down or killed).
     bool Gone() const { return m_gone.load(std::memory_order_acquire); }
-    // Its name as the server has it ("Korvanel", or "Korvanel-01" when that was taken).
-    const std::string& Name() const { return m_name; }
 
     // Registers "out" and "in" (once); false with the reason when JACK refuses.
     bool EnsurePorts(std::string& why);
@@ -148,7 +146,7 @@ private:
     bool Connected(const std::string& from, const std::string& to);
 
     jack_client_t* m_client = nullptr;
-    std::string m_name;
+    std::string m_name;  // as the server has it ("Korvanel", or "Korvanel-01" when that was taken)
     std::atomic<bool> m_gone{false};
     std::atomic<uint64_t> m_portEpoch{0};
     std::atomic<uint64_t> m_cycles{0};
