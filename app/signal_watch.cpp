@@ -53,11 +53,6 @@ void ClosePipe()
 
 }  // namespace
 
-std::span<const int> SignalWatch::Signals()
-{
-    return kSignals;
-}
-
 const char* SignalName(int signal)
 {
     switch (signal) {

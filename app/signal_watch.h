@@ -12,7 +12,6 @@
 // Error policy: a watch that cannot be made says why on standard error and leaves the
 // signals as they were (the program runs on, ending on them as before).
 #include <functional>
-#include <span>
 
 namespace korvanel::app {
 
@@ -25,11 +24,6 @@ public:
     ~SignalWatch();
     SignalWatch(const SignalWatch&) = delete;
     SignalWatch& operator=(const SignalWatch&) = delete;
-
-    bool Watching() const { return m_source != 0; }
-
-    // The four signals, in the order they are installed.
-    static std::span<const int> Signals();
 
     // What the watch does for each number read from the pipe (UI thread).
     void Deliver(int number) const

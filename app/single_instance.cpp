@@ -80,7 +80,6 @@ SingleInstance::Start SingleInstance::HandOver(const std::string& path)
     if (!seat->Trouble().empty())
         std::fprintf(stderr, "korvanel: later starts will open windows of their own: %s.\n", seat->Trouble().c_str());
     if (start == InstanceSeat::Start::OnItsOwn) return Start::OnItsOwn;
-    m_socketPath = base + ".socket";
     m_seat = std::move(seat);
     return Start::First;
 }

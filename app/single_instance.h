@@ -33,13 +33,9 @@ public:
     // What to tell the user when the window already open did not answer; else empty.
     const std::string& Notice() const { return m_notice; }
 
-    // The socket's path (empty when there is none); for tests.
-    const std::string& SocketPath() const { return m_socketPath; }
-
 private:
     std::function<void(const std::string&)> m_open;
     std::unique_ptr<InstanceSeat> m_seat;
-    std::string m_socketPath;
     std::string m_notice;
 };
 

@@ -57,12 +57,6 @@ struct SongTime {
 
 SongTime MakeSongTime(const CSong& song);
 
-// The song's length in microseconds (0 for a song without a time scale).
-inline int64_t SongDurationUs(const CSong& song)
-{
-    return MakeSongTime(song).endUs;
-}
-
 // "m:ss.s" (minutes, seconds and tenths, truncated); minutes grow as needed.
 std::string FormatSongClock(int64_t us);
 

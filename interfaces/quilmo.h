@@ -46,7 +46,6 @@ class QUILMO_API MidiInDataEvent : public wxEvent {
 public:
     MidiInDataEvent(wxEventType type, int id, std::unique_ptr<MidiInBlock> block);
     std::unique_ptr<MidiInBlock> TakeBlock() { return std::move(m_block); }
-    const MidiInBlock* Block() const { return m_block.get(); }
     wxEvent* Clone() const override;
 
 private:
@@ -80,12 +79,11 @@ QUILMO_API uint32_t MCIPauseMIDIFile();
 QUILMO_API uint32_t MCIResumeMIDIFile();
 // Moves the playing (or paused) file to ms milliseconds into the song, chasing as above.
 QUILMO_API uint32_t MCISeekMIDIFile(uint32_t ms);
-// The same two with the point given as a tick of the song (format 2: counted on across
-// its tracks), so that the events at that tick are the first played.
-QUILMO_API uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick);
+// The same with the point given as a tick of the song (format 2: counted on across its
+// tracks), so that the events at that tick are the first played.
 QUILMO_API uint32_t MCISeekMIDIFileTick(uint32_t tick);
-// Plays a song held in memory as MCIPlayMIDIFileFromTick plays a file (startTick 0: from
-// the start); the song is copied, so the caller may change it at once. The position
+// Plays a song held in memory as MCIPlayMIDIFileFrom plays a file, from the song's tick
+// startTick (0: from the start; chasing as above); the song is copied, so the caller may change it at once. The position
 // and control calls above apply to it. MCIERR_INVALID_FILE when it has no time scale
 // or no track.
 QUILMO_API uint32_t MCIPlayMIDISong(const CSong& song, wxEvtHandler* window, uint32_t startTick);

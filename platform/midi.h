@@ -138,10 +138,6 @@ inline MMRESULT midiInGetErrorText(MMRESULT code, std::string& text)
 {
     return midiGetErrorText(code, text);
 }
-inline MMRESULT midiOutGetErrorText(MMRESULT code, std::string& text)
-{
-    return midiGetErrorText(code, text);
-}
 
 // The particular reason of the last failed call on this thread, in plain words; empty
 // when the last call succeeded.

@@ -63,8 +63,6 @@ public:
     static Client* Get();
     // Whether the current client's server is gone (shut down or killed).
     bool Gone() const { return m_gone.load(std::memory_order_acquire); }
-    // Its name as the server has it ("Korvanel", or "Korvanel-01" when that was taken).
-    const std::string& Name() const { return m_name; }
 
     // Registers "out" and "in" (once); false with the reason when JACK refuses.
     bool EnsurePorts(std::string& why);
@@ -123,8 +121,6 @@ public:
     uint64_t Cycles() const { return m_cycles.load(std::memory_order_acquire); }
     bool WaitCycles(uint64_t from, uint64_t count, std::chrono::milliseconds timeout) const;
 
-    jack_client_t* Raw() const { return m_client; }
-
     // One of our connections and how many open devices use it.
     struct Link {
         std::string port;
@@ -150,7 +146,7 @@ private:
     bool Connected(const std::string& from, const std::string& to);
 
     jack_client_t* m_client = nullptr;
-    std::string m_name;
+    std::string m_name;  // as the server has it ("Korvanel", or "Korvanel-01" when that was taken)
     std::atomic<bool> m_gone{false};
     std::atomic<uint64_t> m_portEpoch{0};
     std::atomic<uint64_t> m_cycles{0};

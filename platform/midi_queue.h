@@ -33,7 +33,6 @@ public:
     RecordQueue(const RecordQueue&) = delete;
     RecordQueue& operator=(const RecordQueue&) = delete;
 
-    size_t Capacity() const { return m_capacity; }
     // Whether a record with a body of size bytes fits the empty queue.
     bool Fits(size_t size) const { return size <= m_capacity - kHeaderBytes; }
 

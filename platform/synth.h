@@ -61,15 +61,12 @@ public:
     // Why the audio output stopped for good (the JACK server went away), or empty. The
     // clock then runs on the monotonic clock, so a sender waiting on it is not stuck.
     std::string AudioLost() const;
-    // The audio driver in use ("jack", ...), empty before StartAudio succeeded.
-    const std::string& AudioDriver() const { return m_driverName; }
 
 private:
     friend class SynthSchedule;
     struct Impl;
     explicit BuiltinSynth(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
-    std::string m_driverName;
 };
 
 }  // namespace korvanel

@@ -111,10 +111,7 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
         synthlog::Clear();
         if (jack) {
             std::string why;
-            if (m_impl->StartJack(why)) {
-                m_driverName = name;
-                return true;
-            }
+            if (m_impl->StartJack(why)) return true;
             tried += std::string(tried.empty() ? "" : ", ") + name + " (" + why + ")";
             continue;
         }
@@ -128,10 +125,7 @@ bool BuiltinSynth::StartAudio(std::string& error, bool jackServerRunning)
             return static_cast<Impl*>(data)->RenderBlocks(out[0], out[1], len) ? FLUID_OK : FLUID_FAILED;
         };
         m_impl->driver.reset(new_fluid_audio_driver2(settings, render, m_impl.get()));
-        if (m_impl->driver) {
-            m_driverName = name;
-            return true;
-        }
+        if (m_impl->driver) return true;
         std::string why = synthlog::Last();
         tried += std::string(tried.empty() ? "" : ", ") + name + (why.empty() ? "" : " (" + why + ")");
     }

@@ -189,11 +189,11 @@ MMRESULT Load(const char* path, Sequence& sequence)
     return MMSYSERR_NOERROR;
 }
 
-MMRESULT PlayFile(const char* path, wxEvtHandler* window, uint32_t start, bool atTick)
+MMRESULT PlayFile(const char* path, wxEvtHandler* window, uint32_t startMs)
 {
     Sequence sequence;
     if (MMRESULT r = Load(path, sequence)) return r;
-    return Player().Start(std::move(sequence), window, start, atTick);
+    return Player().Start(std::move(sequence), window, startMs, false);
 }
 
 }  // namespace
@@ -204,17 +204,12 @@ using quilmo::Sequence;
 
 uint32_t MCIPlayMIDIFile(const char* path, wxEvtHandler* window)
 {
-    return quilmo::PlayFile(path, window, 0, false);
+    return quilmo::PlayFile(path, window, 0);
 }
 
 uint32_t MCIPlayMIDIFileFrom(const char* path, wxEvtHandler* window, uint32_t startMs)
 {
-    return quilmo::PlayFile(path, window, startMs, false);
-}
-
-uint32_t MCIPlayMIDIFileFromTick(const char* path, wxEvtHandler* window, uint32_t tick)
-{
-    return quilmo::PlayFile(path, window, tick, true);
+    return quilmo::PlayFile(path, window, startMs);
 }
 
 uint32_t MCIPlayMIDISong(const CSong& song, wxEvtHandler* window, uint32_t startTick)

@@ -38,20 +38,21 @@ bool ChasedApart(unsigned n)
 
 }  // namespace
 
-void MidiState::Apply(uint32_t msg)
+int MidiState::Apply(uint32_t msg)
 {
     const unsigned kind = msg & 0xF0, d1 = (msg >> 8) & 0x7F, d2 = (msg >> 16) & 0x7F;
-    if (kind < 0x80 || kind == 0xF0) return;
+    if (kind < 0x80 || kind == 0xF0) return -1;
     Channel& c = m_channels[msg & 0x0F];
     c.touched = true;
     switch (kind) {
-    case 0x90: c.sounding.set(d1, d2 != 0); break;
+    case 0x90: c.sounding.set(d1, d2 != 0); return d2 != 0 ? int(d1) : -1;
     case 0x80: c.sounding.reset(d1); break;
     case 0xB0: Controller(c, d1, d2); break;
     case 0xC0: c.program = static_cast<int16_t>(d1); break;
     case 0xE0: c.bend = static_cast<int32_t>(d1 | d2 << 8); break;
     default: break;  // pressure: not kept
     }
+    return -1;
 }
 
 void MidiState::Controller(Channel& c, unsigned number, unsigned value)

@@ -17,7 +17,11 @@ namespace korvanel::seq {
 class MidiState {
 public:
     // A packed short message; anything but a channel message leaves the state as it is.
-    void Apply(uint32_t msg);
+    // The one place that says what ends a note: a note-off, a note-on of velocity 0, and
+    // on its channel all sound off (120), all notes off (123) and the mode messages
+    // (124 to 127). Returns the key the message starts sounding (a note-on of velocity
+    // above 0), -1 for every other message.
+    int Apply(uint32_t msg);
 
     // Per channel, in this order: bank select and program; the other controllers; each
     // RPN/NRPN parameter set (its select, then its data entry), then the selection in
@@ -29,11 +33,13 @@ public:
     void AppendNeutral(std::vector<uint32_t>& out) const;
 
     bool Sounding(unsigned channel, unsigned key) const { return m_channels[channel & 15].sounding.test(key & 127); }
+    const std::bitset<128>& SoundingKeys(unsigned channel) const { return m_channels[channel & 15].sounding; }
     // A controller's value, -1 when unset (never sent, or reset by CC 121).
     int Controller(unsigned channel, unsigned number) const { return m_channels[channel & 15].cc[number & 127]; }
+    // A switch controller (a pedal) is down from value 64.
+    bool Down(unsigned channel, unsigned number) const { return Controller(channel, number) >= 64; }
     // The pitch bend's packed data bytes, -1 when unset.
     int Bend(unsigned channel) const { return m_channels[channel & 15].bend; }
-    bool Touched(unsigned channel) const { return m_channels[channel & 15].touched; }
 
 private:
     struct Parameter {

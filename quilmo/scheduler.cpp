@@ -13,6 +13,12 @@ constexpr int64_t kSettleUs = 2'000'000;
 // chase, and a shorter loop would hand a flood of them within one look-ahead.
 constexpr int64_t kMinLoopUs = 10'000;
 
+// A chased controller, credited to the track that sent it last.
+int32_t Sender(const std::array<std::array<int32_t, 128>, 16>& senders, uint32_t msg)
+{
+    return (msg & 0xF0) == 0xB0 ? senders[msg & 15][(msg >> 8) & 127] - 1 : -1;
+}
+
 size_t FirstAtOrAfter(const Sequence& s, int64_t songUs)
 {
     const auto it = std::lower_bound(s.events.begin(), s.events.end(), songUs,
@@ -170,14 +176,7 @@ void Scheduler::SetLoop(std::optional<LoopSpan> loop, int64_t nowUs)
         if (m_loop) {
             m_loopFirst = FirstAtOrAfter(m_sequence, m_loop->startUs);
             MidiState state;
-            m_loopPedalHolder = {};
-            for (size_t i = 0; i < m_loopFirst; ++i) {
-                const TimedEvent& e = m_sequence.events[i];
-                if (e.sysexLength) continue;
-                state.Apply(e.shortMsg);
-                if ((e.shortMsg & 0xF0) == 0xB0)
-                    m_loopPedalHolder[e.shortMsg & 15][(e.shortMsg >> 8) & 127] = int32_t(e.track) + 1;
-            }
+            StateBefore(m_loopFirst, false, state, m_loopSenders);
             state.AppendChase(m_loopChase);
         }
         UpdateLooping(songUs);
@@ -204,7 +203,7 @@ void Scheduler::SetMix(TrackMix mix, int64_t nowUs)
     }
     Retime(nowUs, [&] {
         std::vector<uint32_t> release;
-        m_holds.AppendRelease(m_mix, mix, m_device, release);
+        m_holds.AppendRelease(m_mix, mix, release);
         m_mix = std::move(mix);
         HandShorts(release, 0);
     });
@@ -213,7 +212,7 @@ void Scheduler::SetMix(TrackMix mix, int64_t nowUs)
 void Scheduler::Seam()
 {
     const int64_t seamUs = m_timeline.ClockAt(m_loop->endUs);
-    MidiState projected = m_device;
+    MidiState projected = m_holds.Device();
     for (const Handed& h : m_pending)
         if (!h.sysexLength) projected.Apply(h.shortMsg);
     std::vector<uint32_t> msgs;
@@ -224,8 +223,7 @@ void Scheduler::Seam()
     for (size_t i = 0; i < msgs.size(); ++i) {
         Handed h{seamUs, m_next, msgs[i], 0, 0};
         h.seam = true;
-        if (i >= chaseFrom && (msgs[i] & 0xF0) == 0xB0)
-            h.holder = m_loopPedalHolder[msgs[i] & 15][(msgs[i] >> 8) & 127] - 1;
+        if (i >= chaseFrom) h.holder = Sender(m_loopSenders, msgs[i]);
         Hand(h);
     }
     m_timeline.beforeClockUs = m_timeline.anchorClockUs;
@@ -328,39 +326,45 @@ void Scheduler::Settle(int64_t beforeUs)
 void Scheduler::Played(const Handed& h)
 {
     if (h.sysexLength) return;
-    m_device.Apply(h.shortMsg);
     if (h.index != kNotSong && !h.seam)
         m_holds.Apply(m_sequence.events[h.index].track, h.shortMsg);
-    else if (h.holder >= 0)
-        m_holds.Apply(size_t(h.holder), h.shortMsg);
     else
-        m_holds.ApplyOwn(h.shortMsg);
+        m_holds.Apply(h.holder >= 0 ? size_t(h.holder) : TrackHolds::kPlayer, h.shortMsg);
+}
+
+void Scheduler::StateBefore(size_t end, bool sysex, MidiState& state, ControllerSenders& senders)
+{
+    senders = {};
+    for (size_t i = 0; i < end; ++i) {
+        const TimedEvent& e = m_sequence.events[i];
+        if (!e.sysexLength) {
+            state.Apply(e.shortMsg);
+            if ((e.shortMsg & 0xF0) == 0xB0) senders[e.shortMsg & 15][(e.shortMsg >> 8) & 127] = int32_t(e.track) + 1;
+        } else if (sysex)
+            Hand({0, kNotSong, 0, e.sysexOffset, e.sysexLength});
+    }
 }
 
 void Scheduler::Chase(size_t end, bool sysex)
 {
     // At once: the song's own messages from the point on are due no earlier.
-    const int64_t dueUs = 0;
     MidiState state;
-    for (size_t i = 0; i < end; ++i) {
-        const TimedEvent& e = m_sequence.events[i];
-        if (!e.sysexLength) {
-            state.Apply(e.shortMsg);
-            // Which track put a chased pedal down.
-            if ((e.shortMsg & 0xF0) == 0xB0) m_holds.Apply(e.track, e.shortMsg);
-        } else if (sysex)
-            Hand({dueUs, kNotSong, 0, e.sysexOffset, e.sysexLength});
-    }
+    ControllerSenders senders;
+    StateBefore(end, sysex, state, senders);
     std::vector<uint32_t> msgs;
     state.AppendChase(msgs);
-    HandShorts(msgs, dueUs);
+    for (uint32_t msg : msgs) {
+        Handed h{0, kNotSong, msg, 0, 0};
+        h.holder = Sender(senders, msg);
+        Hand(h);
+    }
 }
 
 void Scheduler::Neutralise(int64_t dueUs)
 {
     // dueUs 0 (after a take-back, when nothing is on its way): at once.
     // What is still on its way plays before these.
-    MidiState projected = m_device;
+    MidiState projected = m_holds.Device();
     for (const Handed& h : m_pending)
         if (!h.sysexLength) projected.Apply(h.shortMsg);
     std::vector<uint32_t> msgs;

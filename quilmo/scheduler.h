@@ -35,6 +35,7 @@
 #include "quilmo/practice.h"
 #include "quilmo/schedule.h"
 #include "quilmo/smf_sequence.h"
+#include "quilmo/track_holds.h"
 
 namespace korvanel::seq {
 
@@ -72,7 +73,8 @@ public:
 
 class Scheduler {
 public:
-    Scheduler(const Sequence& sequence, MessageSink& sink) : m_sequence(sequence), m_sink(sink)
+    Scheduler(const Sequence& sequence, MessageSink& sink)
+        : m_sequence(sequence), m_sink(sink), m_holds(sequence.tracks)
     {
         m_timeline.endUs = sequence.endUs;
     }
@@ -126,6 +128,9 @@ private:
         int64_t anchorClockUs = 0, anchorSongUs = 0;
         int32_t holder = -1;  // a chased pedal-down: the track that pressed it
     };
+    // Which track sent each controller last, by channel (track + 1; 0: none): a pedal
+    // the chase puts down is the track's that pressed it.
+    using ControllerSenders = std::array<std::array<int32_t, 128>, 16>;
 
     void Hand(const Handed& h);
     void HandEvent(size_t index, int64_t dueUs);
@@ -135,6 +140,9 @@ private:
     std::vector<Handed> TakeBack();
     void Settle(int64_t beforeUs);
     void Chase(size_t end, bool sysex);
+    // The state in force before the song's message end, and who sent each controller
+    // last there; with sysex, the system exclusive before end is handed at once on the way.
+    void StateBefore(size_t end, bool sysex, MidiState& state, ControllerSenders& senders);
     void Neutralise(int64_t dueUs);
     // The device as it plays h.
     void Played(const Handed& h);
@@ -158,15 +166,15 @@ private:
     int64_t m_lastDueUs = 0;  // timed messages never go back in time
     int64_t m_lastPlayedDueUs = 0;
     std::deque<Handed> m_pending;  // handed ahead, in due order
-    MidiState m_device;            // what the device holds once every settled message played
     std::optional<LoopSpan> m_loop;
     bool m_looping = false;  // the position is before the loop's end
     uint32_t m_pass = 0;
-    std::vector<uint32_t> m_loopChase;                             // the state in force at the loop's start
-    size_t m_loopFirst = 0;                                        // its first message
-    std::array<std::array<int32_t, 128>, 16> m_loopPedalHolder{};  // who pressed each pedal chased there (track + 1)
+    std::vector<uint32_t> m_loopChase;  // the state in force at the loop's start
+    size_t m_loopFirst = 0;             // its first message
+    ControllerSenders m_loopSenders{};  // who sent each controller chased there
     TrackMix m_mix;
-    TrackHolds m_holds;  // which track holds what, as the device plays
+    // What the device holds once every settled message played, and which track holds it.
+    TrackHolds m_holds;
 };
 
 }  // namespace korvanel::seq

@@ -20,17 +20,6 @@ enum KorvanelCommand : int {
     ID_ZOOM_OUT_X = 32784 - kOwnIdOffset,
 };
 
-// Framework commands by their original numbers, for tables and tests.
-constexpr int ID_ORIG_FILE_NEW = 57600;
-constexpr int ID_ORIG_FILE_OPEN = 57601;
-constexpr int ID_ORIG_FILE_SAVE = 57603;
-constexpr int ID_ORIG_FILE_SAVE_AS = 57604;
-constexpr int ID_ORIG_PRINT_SETUP = 57606;
-constexpr int ID_ORIG_PRINT = 57607;
-constexpr int ID_ORIG_PRINT_PREVIEW = 57608;
-constexpr int ID_ORIG_MRU_FIRST = 57616;
-constexpr int ID_ORIG_APP_ABOUT = 57664;
-constexpr int ID_ORIG_APP_EXIT = 57665;
 // The tool bar and status bar, and the menu items that show or hide them (59392 and
 // 59393 originally; moved below wx's limit like the program's own).
 constexpr int ID_VIEW_TOOLBAR = 59392 - 50000;

@@ -20,7 +20,6 @@ public:
     void SetScrollRange(int min, int max, bool redraw = true);
     void SetScrollPos(int pos, bool redraw = true);  // confined to the range
     int GetScrollPos() const { return m_pos; }
-    int GetScrollMin() const { return m_min; }
     int GetScrollMax() const { return m_max; }
 
     // Sends one notification as a press would (tests and keyboard-free use).

@@ -24,10 +24,6 @@ public:
 
     CSMFInfoDlg(wxWindow* parent, CKorvanelDoc* document);
 
-    // The lines shown (indexed once, at the dialog's first show; each row's line is
-    // made when the list draws it).
-    const korvanel::ListingView& GetListing() const { return m_listing; }
-
 private:
     void CreateControls();
     void OnInitDialog(wxInitDialogEvent& event);

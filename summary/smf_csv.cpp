@@ -35,7 +35,6 @@ public:
         }
         return std::to_chars(p, p + 24, value).ptr;
     }
-    void Number(int64_t value) { m_p = Put(m_p, value); }
     void Text(std::string_view text)
     {
         Room(text.size());

@@ -31,7 +31,6 @@ public:
     // A keyboard without a parent must not keep the program alive on its own.
     bool ShouldPreventAppExit() const override { return GetParent() != nullptr; }
 
-    KeyboardPanel* Panel() const { return m_pPanel; }
     // Names of the channel and program controls, so that tests can find them.
     static constexpr const char* kChannelName = "tomvalek-channel";
     static constexpr const char* kProgramName = "tomvalek-program";

@@ -37,7 +37,6 @@ public:
 
     // The layout for the current client size: KeyboardGeometry::Fit over the whole of it.
     KeyboardGeometry Geometry() const;
-    const KeyboardState& State() const { return m_state; }
     // The lower row's C of the computer keys; told is called at each change.
     int KeysBase() const { return m_keys.Base(); }
     void OnKeysBase(std::function<void(int)> told) { m_baseTold = std::move(told); }

@@ -56,7 +56,6 @@ public:
     // two areas overlap: a picture kept from an earlier paint.
     void CopyFrom(const std::vector<uint8_t>& rgb, const PaintRect& from);
 
-    const PaintRect& Area() const { return m_area; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     // Three bytes a pixel (red, green, blue), row by row.

@@ -323,3 +323,15 @@ TEST(SchedulerPractice, APedalChasedAtTheSeamIsStillItsTracksToLift)
     run.scheduler.SetMix(Mix({false, false, true}, {}), run.Now());
     EXPECT_EQ(run.At(650), (std::vector<uint32_t>{0x003C80, 0x0040B0}));
 }
+
+TEST(SchedulerPractice, ANoteAModeMessageEndedIsNoLongerItsTracksToRelease)
+{
+    // Track 1's note ends by its channel's mode message (mono on, 126, as all notes off
+    // does); track 2 then plays the same key. Muting track 1 leaves track 2's note alone.
+    Playing run(Song({{0, 0x643C90, 1}, {50, 0x017EB0, 1}, {60, 0x643C90, 2}, {400, 0x003C80, 2}}, 500));
+    run.scheduler.Start(0, run.Now());
+    run.To(100 * kMs);
+    run.scheduler.SetMix(Mix({false, true}, {}), run.Now());
+    EXPECT_EQ(run.At(100), std::vector<uint32_t>{});
+    EXPECT_TRUE(run.device.Projected().Sounding(0, 0x3C));
+}
