@@ -143,6 +143,12 @@ void SetBarsHeader(CSong& song)
     song.m_wDivision = kBarsDivision;
 }
 
+int64_t Recorder::PrevTimeUs() const
+{
+    if (!m_bars) return int64_t{m_dwPrevTime} * 1000;
+    return int64_t{m_dwPrevTime} * m_bars->usPerQuarter / kBarsDivision;
+}
+
 void Recorder::Start(const TakeBars& bars)
 {
     m_bars = bars;

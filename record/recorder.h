@@ -132,6 +132,9 @@ public:
     const CSong& Song() const { return m_take; }
     // The take's time: the time stamp (or tick, in bars) of the message stored last.
     uint32_t PrevTime() const { return m_dwPrevTime; }
+    // The same in microseconds: a millisecond a tick, or in bars the ticks through the
+    // take's tempo (what a player of the take reaches at that event).
+    int64_t PrevTimeUs() const;
     // Gives song the header of the take last started (format 0, one track, its division).
     void SetHeader(CSong& song) const;
     // The take as Finish would make it now, while it goes on (to save it elsewhere).

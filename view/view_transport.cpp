@@ -87,9 +87,9 @@ uint32_t CKorvanelView::StartMs() const
 void CKorvanelView::UpdateTimePane()
 {
     if (m_bPlaying) return;  // the cursor's timer shows the time playing
-    // While recording: the time of the latest event (a recorded tick is a millisecond).
+    // While recording: the time of the latest event, in the take's own time scale.
     if (LiveRecording())
-        SetTimePane(*this, korvanel::FormatSongClock(int64_t{m_record->Take().PrevTime()} * 1000));
+        SetTimePane(*this, korvanel::FormatSongClock(m_record->Take().PrevTimeUs()));
     else
         SetTimePane(*this,
                     GetDocument()->PathName().empty() ? std::string() : korvanel::FormatSongClock(m_songTime.endUs));

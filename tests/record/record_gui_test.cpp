@@ -866,6 +866,42 @@ TEST_F(RecordGui, ATakeToTheClickIsInItsBars)
     EXPECT_EQ(std::count(g_fake.calls.begin(), g_fake.calls.end(), "click-stop"), 0);
 }
 
+// While recording, the time pane shows the time of the latest event: a take to the
+// click counts its ticks through the click's tempo, a take without it a millisecond a
+// tick.
+TEST_F(RecordGui, TheTimePaneShowsTheTakesOwnTime)
+{
+    auto timePane = [] { return Frame()->GetStatusBar()->GetStatusText(kTimePane).utf8_string(); };
+    View()->m_strRhythm = "2:ワルツ";  // a count-in of three beats
+    struct Row {
+        int tempo;
+        const char* shown;  // a note two and a half beats after the take's first beat
+    };
+    for (const Row row : {Row{60, "0:02.5"}, Row{100, "0:01.5"}, Row{200, "0:00.7"}}) {
+        SCOPED_TRACE(row.tempo);
+        View()->m_bClickRecord = true;
+        View()->m_strTempo = std::to_string(row.tempo);
+        Doc()->Modify(false);
+        Start();
+        ASSERT_EQ(Doc()->m_wDivision, 480);
+        // The count-in's first beat is 20 ms after the input's 0 (the fake's clocks).
+        const uint32_t beatMs = uint32_t(60'000 / row.tempo);
+        Receive(20 + 3 * beatMs + beatMs * 5 / 2, Pack(0x90, 0x3C, 0x64));
+        ProcessEvents();
+        EXPECT_EQ(timePane(), row.shown);
+        Stop();
+        ProcessEvents();
+    }
+    View()->m_bClickRecord = false;
+    Doc()->Modify(false);
+    Start();
+    ASSERT_EQ(Doc()->m_wDivision, 1024);
+    Receive(1820, Pack(0x90, 0x3C, 0x64));
+    ProcessEvents();
+    EXPECT_EQ(timePane(), "0:01.8");
+    Stop();
+}
+
 // An output that cannot sound the click: said so, and the take goes on without it.
 TEST_F(RecordGui, AClickThatCannotSoundIsReportedAndTheTakeIsInMilliseconds)
 {

@@ -13,6 +13,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,16 @@ protected:
         return false;
     }
 
+    // The take holds the whole phrase: the title shows its last message, which is
+    // stored last (a loaded machine can pass it on later than any fixed pause).
+    bool TakeHoldsPhrase()
+    {
+        const std::vector<uint8_t>& last = kPhrase.back().sent;
+        char bytes[16];
+        std::snprintf(bytes, sizeof bytes, "%x %x %x", last[0], last[1], last[2]);
+        return WindowShows("録音中 [0-9]+ ms - " + std::string(bytes), scratch.Path(), 10s);
+    }
+
     // The next start says where the take went in a box, once: OK clears the note.
     void ExpectNextStartSays(const std::string& saved)
     {
@@ -213,7 +224,7 @@ TEST_P(RecordSignalEach, SavesTheTakeBesideRecordedMidEndsAndTellsTheNextStart)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
     program->Signal(signal);
     ASSERT_EQ(program->Wait(10s), 128 + signal) << program->Stderr();
 
@@ -240,7 +251,7 @@ TEST_F(RecordSignal, ATakeWhoseFolderHasGoneIsSavedInTheDataFolder)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
     ASSERT_TRUE(std::filesystem::remove(takes));
     program->Signal(SIGTERM);
     ASSERT_EQ(program->Wait(10s), 128 + SIGTERM) << program->Stderr();
@@ -259,7 +270,7 @@ TEST_F(RecordSignal, ATakeIsSavedWhileABoxWaitsForAnAnswer)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
     ASSERT_TRUE(TypeInto("録音中 .*", "ctrl+n", scratch.Path()));
     ASSERT_TRUE(WindowShows("Korvanel", scratch.Path(), 10s)) << "no question about the take";
     program->Signal(SIGINT);
@@ -278,7 +289,7 @@ TEST_F(RecordSignal, ASecondSignalDoesNotCutTheSave)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
     program->Signal(SIGHUP);
     program->Signal(SIGTERM);
     const int status = program->Wait(10s);

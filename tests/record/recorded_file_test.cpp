@@ -109,6 +109,23 @@ TEST(TakeBars, TicksOfInputTimes)
     for (const auto& row : rows) EXPECT_EQ(bars.TickOf(row.ms), row.tick) << row.ms << " ms";
 }
 
+// The take's time, as the time pane shows it: in bars its ticks through the click's
+// tempo, without the click a millisecond a tick.
+TEST(TakeBars, TheTakesTimeIsItsTicksThroughTheClicksTempo)
+{
+    korvanel::Recorder recorder;
+    recorder.Start(WaltzAt100());
+    EXPECT_EQ(recorder.PrevTimeUs(), 0);
+    recorder.Receive(2420 + 1200, Pack(0x90, 0x40, 0x64));  // tick 1440: beat 3
+    EXPECT_EQ(recorder.PrevTime(), 1440u);
+    EXPECT_EQ(recorder.PrevTimeUs(), 1'800'000);
+    recorder.Receive(1820 + 600 * 100'000, Pack(0x80, 0x40, 0x00));  // beat 100,000
+    EXPECT_EQ(recorder.PrevTimeUs(), int64_t{600'000} * 100'000);
+    recorder.Start();
+    recorder.Receive(1820, Pack(0x90, 0x3C, 0x64));
+    EXPECT_EQ(recorder.PrevTimeUs(), 1'820'000);
+}
+
 // During the count-in: what is still held, or in force, at the first beat is kept at
 // tick 0; a note begun and ended there would have no length, and goes.
 TEST(TakeBars, ANoteWhollyInTheCountInGoesAndAHeldOneStays)

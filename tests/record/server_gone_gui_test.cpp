@@ -17,6 +17,7 @@
 #include <wx/testing.h>
 
 #include "app/KorvanelApp.h"
+#include "app/MainFrame.h"
 #include "resource/ids.h"
 #include "document/KorvanelDoc.h"
 #include "interfaces/quilmo.h"
@@ -90,9 +91,12 @@ TEST_F(ServerGoneGui, ASourceThatClosesItsClientStopsTheTakeWithItsBox)
     View()->m_bThrough = false;
     wxTEST_DIALOG(SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
     ASSERT_EQ(View()->m_nRecState, 1);
-    ProcessEvents(100ms);
+    // The note is in the take before its source goes: a loaded machine can take far
+    // longer than any fixed pause to pass it on (the title shows each stored message).
     peer->Send();
-    ProcessEvents(300ms);
+    ASSERT_TRUE(
+        ProcessUntil([] { return Frame()->GetTitle().utf8_string().find(" - 90 3c 64") != std::string::npos; }, 10s))
+        << "the note sent was not recorded";
     peer->Close();  // its program ends without unregistering its ports
     wxTEST_DIALOG(ProcessUntil([] { return View()->m_nRecState != 1; }, 10s),
                   ExpectErrorBox("録音を止めました: MIDI入力 \"" + name +
