@@ -422,8 +422,10 @@ TEST_F(JackClient, AnOutputWhoseQueueCannotDrainHoldsUpNoOtherOutput)
     EXPECT_GT(midiOutClockUs(stuck), 0);
     EXPECT_GT(midiOutGetLeadTime(stuck), 0);
     EXPECT_EQ(midiOutShortMsg(other, 0x403C90), MMSYSERR_NOERROR);
-    EXPECT_TRUE(peer->WaitForCount(1, 800ms));
+    // Read before waiting for the peer, so that only the calls above count against the
+    // stuck send's second.
     EXPECT_FALSE(done.load()) << "the other output and the clock waited behind the stuck send";
+    EXPECT_TRUE(peer->WaitForCount(1, 10s));
     waiting.join();
     EXPECT_EQ(midiOutDropTimed(stuck), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutClose(stuck), MMSYSERR_NOERROR);
