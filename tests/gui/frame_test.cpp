@@ -132,8 +132,25 @@ TEST_F(FrameTest, BarCommandTextChangesInPlaceAndPostsItsCommand)
     EXPECT_EQ(filter.seen, 1);
 }
 
+// Whether the X server has the pointer at screen point at, over a window of the frame's
+// (not one of another program on the same display). Asks the server itself.
+bool PointerOverFrameAt(const wxPoint& at)
+{
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return false;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    if (x != at.x || y != at.y) return false;
+    GdkWindow* under = gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    GtkWidget* frame = static_cast<GtkWidget*>(Frame()->GetHandle());
+    return under && gdk_window_get_toplevel(under) == gtk_widget_get_window(frame);
+}
+
 // A quick click (press and release well inside GTK's menu-shell timeout) must choose a
-// command that stands on the bar itself, as it does for the items of a popup.
+// command that stands on the bar itself, as it does for the items of a popup. Each step
+// waits for what it needs (the item laid out, the pointer on it, the command), so a
+// busy machine makes it slower, not wrong.
 TEST_F(FrameTest, QuickClickOnABarCommandChoosesIt)
 {
     constexpr int kProbe = 1999;
@@ -141,17 +158,25 @@ TEST_F(FrameTest, QuickClickOnABarCommandChoosesIt)
     int chosen = 0;
     auto count = [&chosen](wxCommandEvent&) { ++chosen; };
     Frame()->Bind(wxEVT_MENU, count, kProbe);
-    ProcessEvents(std::chrono::milliseconds(200));
 
-    const wxRect where = korvanel::BarCommandScreenRect(Frame(), kProbe);
-    ASSERT_FALSE(where.IsEmpty());
+    wxRect where;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        where = korvanel::BarCommandScreenRect(Frame(), kProbe);
+        return where.width > 1 && where.height > 1;
+    })) << "the new item was never laid out";
+    ProcessEvents();  // the bar's other items moved along with it
+    where = korvanel::BarCommandScreenRect(Frame(), kProbe);
+    const wxPoint at = where.GetPosition() + wxPoint(where.width / 2, where.height / 2);
+    Frame()->Raise();
     wxUIActionSimulator sim;
-    sim.MouseMove(where.GetPosition() + wxPoint(where.width / 2, where.height / 2));
-    ProcessEvents(std::chrono::milliseconds(100));
+    sim.MouseMove(at);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return PointerOverFrameAt(at); }))
+        << "the pointer never reached the item, or another window covers it";
     sim.MouseClick();
-    ProcessEvents(std::chrono::milliseconds(300));
-
+    EXPECT_TRUE(ProcessEventsUntil([&] { return chosen > 0; })) << "the click chose nothing";
+    ProcessEvents();
     EXPECT_EQ(chosen, 1);
+
     Frame()->Unbind(wxEVT_MENU, count, kProbe);
     korvanel::RemoveBarCommand(Frame(), kProbe);
     EXPECT_FALSE(korvanel::IsBarCommand(Frame(), kProbe));

@@ -123,6 +123,20 @@ void ProcessEvents(std::chrono::milliseconds minimum)
     }
 }
 
+bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds bound)
+{
+    const auto limit = std::chrono::steady_clock::now() + bound;
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for (;;) {
+        if (loop) loop->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= limit) return false;
+        wxMilliSleep(2);
+    }
+}
+
 void PostCommand(int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);

@@ -51,6 +51,10 @@ void SendCommand(int id);
 // Handles pending and idle events for at least minimum, then until nothing is pending
 // (at most about 5 s more).
 void ProcessEvents(std::chrono::milliseconds minimum = std::chrono::milliseconds(0));
+// Handles events until done() holds (checked after each round), at most bound; returns
+// done()'s last answer. For what the program or the X server must produce, in place of
+// a fixed wait: a loaded machine may take far longer than usual, never forever.
+bool ProcessEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10));
 // Repaints the view's window now (a paint event through the real canvas).
 void PaintNow();
 // What the view's window shows now, read back from the screen (the canvas's client

@@ -267,7 +267,7 @@ TEST_F(JackClient, WhatAnotherProgramConnectedToOurInputIsRecorded)
     peer->SendNote(60);
     std::this_thread::sleep_for(30ms);
     other.SendNote(62);
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         {
             std::lock_guard lock(got.mutex);
             if (got.messages.size() >= 2) break;
@@ -313,7 +313,7 @@ TEST_F(JackClient, TimedMessagesOnTheOutputsClockArriveInOrderThroughAnXrun)
         EXPECT_EQ(
             midiOutShortMsgAt(o, 0x400090u | uint32_t(60 + i) << 8, now + 100'000 + i * 10'500 + (i >= 4) * 120'000),
             MMSYSERR_NOERROR);
-    ASSERT_TRUE(peer->WaitForCount(kNotes, 2s));
+    ASSERT_TRUE(peer->WaitForCount(kNotes, 10s));
     const auto events = peer->Events();
     double worst = 0;
     for (int i = 1; i < kNotes; ++i) {
@@ -331,7 +331,7 @@ TEST_F(JackClient, ThroughSurvivesTheRhythmMachineClosingTheSharedOutput)
     ASSERT_EQ(MIDIOutDirectOpen(nullptr, 0), 0u) << "a recording's through opens it";
     MIDIOutDirectClose(0x30000);  // the rhythm machine closes it under the recording
     MIDIOutDirectData(0x90, 0x45, 0x50);
-    ASSERT_TRUE(peer->WaitForCount(33, 2s)) << "the through message after the close was dropped";
+    ASSERT_TRUE(peer->WaitForCount(33, 10s)) << "the through message after the close was dropped";
     const auto events = peer->Events();
     EXPECT_EQ(events.back().bytes[0], 0x90);
     EXPECT_EQ(events.back().bytes[1], 0x45);
@@ -355,10 +355,10 @@ TEST_F(JackClient, AnOutputThatGoesAwayStopsPlaybackAndSaysWhy)
         why = e.GetString().utf8_string();
     });
     ASSERT_EQ(MCIPlayMIDIFile(path.string().c_str(), &window), 0u) << QuilmoLastError();
-    ASSERT_TRUE(peer->WaitForCount(2, 2s));
+    ASSERT_TRUE(peer->WaitForCount(2, 10s));
     const std::string gone = peer->InName();
     peer->Close();  // the program with the port ends mid-song
-    ASSERT_TRUE(window.ProcessUntil(1, 5s)) << "playback went on silently";
+    ASSERT_TRUE(window.ProcessUntil(1, 10s)) << "playback went on silently";
     EXPECT_EQ(code, MCI_NOTIFY_FAILURE);
     EXPECT_NE(why.find(gone), std::string::npos) << why;
     EXPECT_NE(why.find("gone away"), std::string::npos) << why;
@@ -422,8 +422,10 @@ TEST_F(JackClient, AnOutputWhoseQueueCannotDrainHoldsUpNoOtherOutput)
     EXPECT_GT(midiOutClockUs(stuck), 0);
     EXPECT_GT(midiOutGetLeadTime(stuck), 0);
     EXPECT_EQ(midiOutShortMsg(other, 0x403C90), MMSYSERR_NOERROR);
-    EXPECT_TRUE(peer->WaitForCount(1, 800ms));
+    // Read before waiting for the peer, so that only the calls above count against the
+    // stuck send's second.
     EXPECT_FALSE(done.load()) << "the other output and the clock waited behind the stuck send";
+    EXPECT_TRUE(peer->WaitForCount(1, 10s));
     waiting.join();
     EXPECT_EQ(midiOutDropTimed(stuck), MMSYSERR_NOERROR);
     EXPECT_EQ(midiOutClose(stuck), MMSYSERR_NOERROR);
@@ -434,19 +436,21 @@ TEST_F(JackClient, AnOutputWhoseQueueCannotDrainHoldsUpNoOtherOutput)
 
 TEST_F(JackClient, ADropSaysExactlyWhichTimedMessagesWent)
 {
-    // A hundred notes 2.5 ms apart (several in a period); once the peer has heard five,
-    // the rest is dropped. Every note due before the time the drop reports arrives, and
-    // none due at or after it.
+    // Two thousand notes 2.5 ms apart (several in a period, five seconds in all, so that
+    // the drop comes within the song however late this thread wakes); once the peer has
+    // heard five, the rest is dropped. Every note due before the time the drop reports
+    // arrives, and none due at or after it. Note i is key i % 128 at velocity 1 + i / 128.
     HMIDIOUT o = nullptr;
     ASSERT_EQ(midiOutOpen(&o, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
-    constexpr int kNotes = 100;
+    constexpr int kNotes = 2000;
     const int64_t start = midiOutClockUs(o) + 50'000;
     std::vector<int64_t> due;
     for (int i = 0; i < kNotes; ++i) {
         due.push_back(start + i * 2'500 + (i % 3) * 7);  // not all on whole microseconds of a frame
-        ASSERT_EQ(midiOutShortMsgAt(o, 0x400090u | uint32_t(i) << 8, due.back()), MMSYSERR_NOERROR);
+        const uint32_t note = 0x90u | uint32_t(i % 128) << 8 | uint32_t(1 + i / 128) << 16;
+        ASSERT_EQ(midiOutShortMsgAt(o, note, due.back()), MMSYSERR_NOERROR);
     }
-    ASSERT_TRUE(peer->WaitForCount(5, 2s));
+    ASSERT_TRUE(peer->WaitForCount(5, 10s));
     int64_t sentBefore = 0;
     ASSERT_EQ(midiOutDropTimedAt(o, &sentBefore), MMSYSERR_NOERROR);
     EXPECT_GT(sentBefore, due[4]);
@@ -454,7 +458,7 @@ TEST_F(JackClient, ADropSaysExactlyWhichTimedMessagesWent)
     // Anything still to come would come within the rest of the song's time.
     while (midiOutClockUs(o) < due.back() + 100'000) std::this_thread::sleep_for(10ms);
     std::set<int> heard;
-    for (const auto& e : peer->Events()) heard.insert(e.bytes[1]);
+    for (const auto& e : peer->Events()) heard.insert(e.bytes[1] + 128 * (e.bytes[2] - 1));
     std::set<int> sent;
     for (int i = 0; i < kNotes; ++i)
         if (due[size_t(i)] < sentBefore) sent.insert(i);
@@ -471,7 +475,7 @@ TEST_F(JackClient, APortThatComesBackUnderItsNameIsConnectedAgain)
     HMIDIOUT held = nullptr;
     ASSERT_EQ(midiOutOpen(&held, uint32_t(out)), MMSYSERR_NOERROR) << midiLastErrorDetail();
     ASSERT_EQ(midiOutShortMsg(held, 0x403C90), MMSYSERR_NOERROR);
-    ASSERT_TRUE(peer->WaitForCount(1, 2s));
+    ASSERT_TRUE(peer->WaitForCount(1, 10s));
     const std::string name = peer->InName();
     peer->Close();
     peer = std::make_unique<RawPeer>("kvclient");
@@ -479,20 +483,20 @@ TEST_F(JackClient, APortThatComesBackUnderItsNameIsConnectedAgain)
     ASSERT_EQ(peer->InName(), name);
     const auto own = PortsOf(peer->Client(), "^Korvanel[^:]*:out$", JACK_DEFAULT_MIDI_TYPE);
     ASSERT_EQ(own.size(), 1u);
-    for (int i = 0; i < 200 && !Connected(peer->Client(), own[0], name); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && !Connected(peer->Client(), own[0], name); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(Connected(peer->Client(), own[0], name)) << "the held output was not connected again";
     EXPECT_EQ(midiOutShortMsg(held, 0x403D90), MMSYSERR_NOERROR) << midiLastErrorDetail();
-    EXPECT_TRUE(peer->WaitForCount(1, 2s)) << "the held output's message did not arrive";
+    EXPECT_TRUE(peer->WaitForCount(1, 10s)) << "the held output's message did not arrive";
 
     // Someone takes the connection away while it is held: the next open mends it.
     ASSERT_EQ(jack_disconnect(peer->Client(), own[0].c_str(), name.c_str()), 0);
-    for (int i = 0; i < 200 && Connected(peer->Client(), own[0], name); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && Connected(peer->Client(), own[0], name); ++i) std::this_thread::sleep_for(10ms);
     const int now = miditest::FindOutput(name);
     ASSERT_GT(now, 0);
     HMIDIOUT again = nullptr;
     ASSERT_EQ(midiOutOpen(&again, uint32_t(now)), MMSYSERR_NOERROR) << midiLastErrorDetail();
     EXPECT_EQ(midiOutShortMsg(again, 0x403E90), MMSYSERR_NOERROR);
-    EXPECT_TRUE(peer->WaitForCount(2, 2s)) << "the new open was not connected";
+    EXPECT_TRUE(peer->WaitForCount(2, 10s)) << "the new open was not connected";
     const auto events = peer->Events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].bytes[1], 0x3D);
@@ -516,14 +520,14 @@ TEST_F(JackClient, ASourceThatComesBackUnderItsNameIsRecordedFromAtTheNextOpen)
     peer = std::make_unique<RawPeer>("kvclient");
     ASSERT_TRUE(peer->Ok());
     int now = -1;
-    for (int i = 0; i < 200 && (now = miditest::FindInput(name)) < 0; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 1000 && (now = miditest::FindInput(name)) < 0; ++i) std::this_thread::sleep_for(10ms);
     ASSERT_GE(now, 0);
     ASSERT_EQ(midiInOpen(&again, uint32_t(now), Collect, reinterpret_cast<uintptr_t>(&second), CALLBACK_FUNCTION),
               MMSYSERR_NOERROR)
         << midiLastErrorDetail();
     midiInStart(again);
     peer->SendNote(64);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         {
             std::lock_guard lock(second.mutex);
             if (!second.messages.empty()) break;

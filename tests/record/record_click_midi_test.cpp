@@ -55,6 +55,12 @@ TEST(RecordClick, NotesPlayedOnTheClicksBeatsLandOnTheBeatsOfTheTake)
     const double framesPerUs = peer.Rate() / 1e6;
     const auto beatFrames = uint32_t(double(kBeatUs) * framesPerUs + 0.5);
 
+    // Two notes during the count-in, then a note on each beat of the take, counted by the
+    // peer from the first click it hears: handed over now, so that no thread of the test
+    // has to be on time.
+    const std::vector<FrameEvent> played = korvanel::test::NotesOnBeats(0, beatFrames, kBeatsPerBar, kNotesOnBeats);
+    peer.PlayAfterFirstHeard(played);
+
     korvanel::test::ScratchDir dir;
     const std::string file = dir / "waltz.mid";
     Child cli({KORVANEL_CLI_PATH,
@@ -82,22 +88,18 @@ TEST(RecordClick, NotesPlayedOnTheClicksBeatsLandOnTheBeatsOfTheTake)
     ASSERT_TRUE(cli.WaitForText("stops and saves", 10s)) << cli.Stderr();
 
     // The count-in's first beat, as the peer heard it.
-    const auto until = std::chrono::steady_clock::now() + 5s;
+    const auto until = std::chrono::steady_clock::now() + 10s;
     while (peer.Heard().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
     ASSERT_FALSE(peer.Heard().empty()) << "no click arrived";
-    const FrameEvent first = peer.Heard().front();
-    ASSERT_EQ(first.bytes[0], 0x99) << "the click comes first, on its channel";
+    ASSERT_EQ(peer.Heard().front().bytes[0], 0x99) << "the click comes first, on its channel";
 
-    // Two notes during the count-in, then a note on each beat of the take.
-    const std::vector<FrameEvent> played =
-        korvanel::test::NotesOnBeats(first.frame, beatFrames, kBeatsPerBar, kNotesOnBeats);
-    peer.PlayAt(played);
-    const auto playedBy = std::chrono::steady_clock::now() + 20s;
-    while (peer.Played() < played.size() && std::chrono::steady_clock::now() < playedBy)
+    // Everything played, and passed back by the through (which has then also reached
+    // the take): the bounds only keep a broken run from hanging.
+    const auto playedBy = std::chrono::steady_clock::now() + 60s;
+    while (peer.Echoed() < played.size() && std::chrono::steady_clock::now() < playedBy)
         std::this_thread::sleep_for(10ms);
     ASSERT_EQ(peer.Played(), played.size());
-    ASSERT_EQ(peer.Late(), 0u) << "the peer played after its frames: the machine is too busy for this test";
-    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(peer.Late(), 0u) << "the peer played after its frames";
     const std::vector<FrameEvent> heard = peer.Heard();
     cli.Signal(SIGINT);
     ASSERT_EQ(cli.Wait(10s), 0) << cli.Stderr();

@@ -199,19 +199,20 @@ TEST(RecordView, ATakeToTheClickHasItsNotesOnTheBeatsOfItsBars)
     view->m_strPitch1 = "76";
     view->m_strPitch2 = "77";
 
+    // Counted by the peer from the first click it hears, handed over before the take.
+    const int notes = 4;
+    const auto played = korvanel::test::NotesOnBeats(0, beatFrames, 3, notes);
+    peer.PlayAfterFirstHeard(played);
     wxTEST_DIALOG(SendCommand(ID_RECORD), wxExpectModal<wxMessageDialog>(wxID_OK));
     ASSERT_EQ(view->m_nRecState, 1);
-    for (int i = 0; i < 500 && peer.Heard().empty(); ++i) ProcessEvents(5ms);
+    for (int i = 0; i < 2000 && peer.Heard().empty(); ++i) ProcessEvents(5ms);
     ASSERT_FALSE(peer.Heard().empty()) << "no click arrived";
-    const korvanel::test::FrameEvent first = peer.Heard().front();
-    ASSERT_EQ(first.bytes[0], 0x99);
-    const int notes = 4;
-    const auto played = korvanel::test::NotesOnBeats(first.frame, beatFrames, 3, notes);
-    peer.PlayAt(played);
-    for (int i = 0; i < 2000 && peer.Played() < played.size(); ++i) ProcessEvents(5ms);
+    ASSERT_EQ(peer.Heard().front().bytes[0], 0x99);
+    // Everything played and passed back by the through (so in the take too); the bound
+    // only keeps a broken run from hanging.
+    for (int i = 0; i < 12000 && peer.Echoed() < played.size(); ++i) ProcessEvents(5ms);
     ASSERT_EQ(peer.Played(), played.size());
-    ASSERT_EQ(peer.Late(), 0u) << "the peer played after its frames: the machine is too busy for this test";
-    ProcessEvents(400ms);
+    EXPECT_EQ(peer.Late(), 0u) << "the peer played after its frames";
     const auto heard = peer.Heard();
     SendCommand(ID_RECORD);
     ASSERT_EQ(view->m_nRecState, 0);
