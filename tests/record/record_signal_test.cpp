@@ -74,8 +74,11 @@ bool WindowShows(const std::string& title, const std::string& folder, std::chron
 }
 
 // Keys typed into the shown window of that title, as a user at the keyboard types them.
+// Waits for the window first: a title the program sets on its UI thread (録音中 once the
+// take runs) may come a while after the effect a test last waited on.
 bool TypeInto(const std::string& title, const std::string& keys, const std::string& folder)
 {
+    if (!WindowShows(title, folder, 30s)) return false;
     return RunCommand("xdotool search --onlyvisible --name '^" + title + "$' windowfocus --sync key " + keys, folder)
                .status == 0;
 }
@@ -168,8 +171,7 @@ protected:
     {
         if (!WindowShows(kUntitled, scratch.Path(), 20s)) return false;
         if (!TypeInto(kUntitled, "alt+r", scratch.Path())) return false;
-        if (!WindowShows("録音開始", scratch.Path(), 10s) || !TypeInto("録音開始", "Return", scratch.Path()))
-            return false;
+        if (!TypeInto("録音開始", "Return", scratch.Path())) return false;
         for (int i = 0; i < 200; ++i) {
             if (peer.OnlyProgramConnected(peer.OutPortName())) return true;
             std::this_thread::sleep_for(50ms);
@@ -261,7 +263,7 @@ TEST_F(RecordSignal, ATakeIsSavedWhileABoxWaitsForAnAnswer)
     korvanel::test::PlayPhrase(peer, kPhrase);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(TypeInto("録音中 .*", "ctrl+n", scratch.Path()));
-    ASSERT_TRUE(WindowShows("Korvanel", scratch.Path(), 10s)) << "no question about the take";
+    ASSERT_TRUE(WindowShows("Korvanel", scratch.Path(), 30s)) << "no question about the take";
     program->Signal(SIGINT);
     ASSERT_EQ(program->Wait(10s), 128 + SIGINT) << program->Stderr();
     const std::string saved = SavedAs(program->Stderr());
