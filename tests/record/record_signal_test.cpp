@@ -83,6 +83,13 @@ bool TypeInto(const std::string& title, const std::string& keys, const std::stri
                .status == 0;
 }
 
+// Whether the program has taken the whole of kPhrase: its title shows each message it
+// has recorded, the last one (b0 40 0) once the phrase is in the take.
+bool PhraseTaken(const std::string& folder)
+{
+    return WindowShows("録音中 .* ms - b0 40 0", folder, 30s);
+}
+
 std::vector<uint8_t> FileBytes(const std::string& path)
 {
     std::vector<uint8_t> bytes;
@@ -215,7 +222,7 @@ TEST_P(RecordSignalEach, SavesTheTakeBesideRecordedMidEndsAndTellsTheNextStart)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PhraseTaken(scratch.Path())) << "the phrase did not reach the take: " << program->Stderr();
     program->Signal(signal);
     ASSERT_EQ(program->Wait(10s), 128 + signal) << program->Stderr();
 
@@ -242,7 +249,7 @@ TEST_F(RecordSignal, ATakeWhoseFolderHasGoneIsSavedInTheDataFolder)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PhraseTaken(scratch.Path())) << "the phrase did not reach the take: " << program->Stderr();
     ASSERT_TRUE(std::filesystem::remove(takes));
     program->Signal(SIGTERM);
     ASSERT_EQ(program->Wait(10s), 128 + SIGTERM) << program->Stderr();
@@ -261,7 +268,7 @@ TEST_F(RecordSignal, ATakeIsSavedWhileABoxWaitsForAnAnswer)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PhraseTaken(scratch.Path())) << "the phrase did not reach the take: " << program->Stderr();
     ASSERT_TRUE(TypeInto("録音中 .*", "ctrl+n", scratch.Path()));
     ASSERT_TRUE(WindowShows("Korvanel", scratch.Path(), 30s)) << "no question about the take";
     program->Signal(SIGINT);
@@ -280,7 +287,7 @@ TEST_F(RecordSignal, ASecondSignalDoesNotCutTheSave)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(PhraseTaken(scratch.Path())) << "the phrase did not reach the take: " << program->Stderr();
     program->Signal(SIGHUP);
     program->Signal(SIGTERM);
     const int status = program->Wait(10s);
