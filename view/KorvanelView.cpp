@@ -145,7 +145,7 @@ void CKorvanelView::ShowSong(korvanel::SongTime time, korvanel::SongPaintIndex i
     // The settings (the devices are the application's, found at each open).
     LoadSettings();
     // The new song's clock and length; its start point is its beginning.
-    m_songTime = std::move(time);
+    SetSongTime(std::move(time));
     m_startTick = 0;
     ResetPractice();
     m_cursorTick.reset();
@@ -153,6 +153,15 @@ void CKorvanelView::ShowSong(korvanel::SongTime time, korvanel::SongPaintIndex i
     UpdateTimePane();
     // The menu rule, the picture's size and a full repaint.
     OnUpdate(nullptr, nullptr);
+}
+
+void CKorvanelView::SetSongTime(korvanel::SongTime time)
+{
+    // The take's start and stop change the song shown without an update of the document,
+    // so the ruler's cache goes here, not only in OnUpdate.
+    m_songTime = std::move(time);
+    m_rulerTimes.reset();
+    FollowRuler();
 }
 
 void CKorvanelView::FinishBeforeSongReplaced()

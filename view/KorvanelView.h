@@ -245,6 +245,9 @@ private:
     void ResetStartPoint();
     // A new song: no end point, no loop, every track heard (the tempo stays).
     void ResetPractice();
+    // The clock of the song shown from now on (a song opened, a take begun or ended, a
+    // play's start): the ruler's times, made from the song, are made anew from it.
+    void SetSongTime(korvanel::SongTime time);
     void ToggleTrack(size_t track, bool solo);
     void SetEndPoint(uint64_t tick);
     // Hands the practice settings to the player.

@@ -124,7 +124,7 @@ void CKorvanelView::OnPlay()
         CKorvanelDoc* doc = GetDocument();
         m_bPlaying = true;
         // From the start point the user set on the picture, if any.
-        m_songTime = korvanel::MakeSongTime(*doc);
+        SetSongTime(korvanel::MakeSongTime(*doc));
         const uint32_t startTick = uint32_t(std::min<uint64_t>(m_startTick, UINT32_MAX));
         if (const uint32_t result = MCIPlayMIDISong(*doc, this, startTick); result != 0) {
             m_bPlaying = false;

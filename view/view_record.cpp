@@ -88,7 +88,7 @@ void CKorvanelView::OnRecord()
         doc->BeginTake();
         // The emptied song's clock: the time pane and the start point no longer show
         // the song that was there (the start box waits for its OK before the take).
-        m_songTime = korvanel::MakeSongTime(*doc);
+        SetSongTime(korvanel::MakeSongTime(*doc));
         m_startTick = 0;
         ResetPractice();
         m_marks = Marks();
@@ -141,7 +141,7 @@ void CKorvanelView::OnRecord()
         // available at once.
         UpdateMenuState();
         // Its clock and length, and a start point at its beginning.
-        m_songTime = korvanel::MakeSongTime(*doc);
+        SetSongTime(korvanel::MakeSongTime(*doc));
         m_startTick = 0;
         ResetPractice();
         m_marks = Marks();

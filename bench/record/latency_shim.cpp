@@ -6,12 +6,14 @@
 // "IN_NS OUT_NS IN_MESSAGE OUT_MESSAGE DONE_NS", to the file named by KORVANEL_BENCH_LATENCY_OUT.
 //
 // It wraps midiInOpen (so the program's callback is called through a timing trampoline)
-// and MIDIOutDirectData; the real functions are found with dlsym(RTLD_NEXT). Messages
+// and MIDIOutDirectData; the real functions are found with dlsym(RTLD_NEXT), or in the
+// objects loaded with their own scope (a module opened RTLD_LOCAL) when that finds none. Messages
 // are matched in order: through passes every message on, first in, first out.
 //
 // Threads: the trampoline runs on the MIDI back end's thread, MIDIOutDirectData on the
 // program's consumer thread; each side only appends to its own preallocated array.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <chrono>
@@ -62,12 +64,40 @@ Side& Out()
 
 MidiInProc g_programCallback = nullptr;
 
-template <class Fn>
-Fn Next(const char* mangled)
+// The real function behind one of this library's wrappers: the next definition after
+// this library in the global scope (the program, or a library it links), or else one in
+// an object loaded with a scope of its own (korvanel-cli opens its MIDI part with
+// RTLD_LOCAL, so RTLD_NEXT never sees what that module holds or links).
+void* FindReal(const char* mangled, void* wrapper)
 {
-    void* fn = dlsym(RTLD_NEXT, mangled);
+    if (void* fn = dlsym(RTLD_NEXT, mangled); fn && fn != wrapper) return fn;
+    struct Search {
+        const char* mangled;
+        void* wrapper;
+        void* found = nullptr;
+    } search{mangled, wrapper};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name) return 0;  // the program: already searched
+            void* object = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+            if (!object) return 0;
+            void* fn = dlsym(object, s->mangled);
+            dlclose(object);
+            if (!fn || fn == s->wrapper) return 0;
+            s->found = fn;
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
+template <class Fn>
+Fn Next(const char* mangled, Fn wrapper)
+{
+    void* fn = FindReal(mangled, reinterpret_cast<void*>(wrapper));
     if (!fn) {
-        std::fprintf(stderr, "latency_shim: %s not found: %s\n", mangled, dlerror());
+        std::fprintf(stderr, "latency_shim: %s not found in the program or any library it has loaded\n", mangled);
         std::abort();
     }
     return reinterpret_cast<Fn>(fn);
@@ -109,7 +139,7 @@ extern "C" __attribute__((visibility("default"))) void KorvanelLatencyShimWrite(
 MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t instance, uint32_t flags)
 {
     using OpenFn = MMRESULT (*)(HMIDIIN*, uint32_t, MidiInProc, uintptr_t, uint32_t);
-    static const auto real = Next<OpenFn>("_Z10midiInOpenPP12MidiInDevicejPFvS0_jmmmEmj");
+    static const auto real = Next<OpenFn>("_Z10midiInOpenPP12MidiInDevicejPFvS0_jmmmEmj", &midiInOpen);
     g_programCallback = callback;
     return real(handle, id, callback ? &Trampoline : nullptr, instance, flags);
 }
@@ -117,7 +147,7 @@ MMRESULT midiInOpen(HMIDIIN* handle, uint32_t id, MidiInProc callback, uintptr_t
 void MIDIOutDirectData(uint8_t status, uint8_t data1, uint8_t data2)
 {
     using DataFn = void (*)(uint8_t, uint8_t, uint8_t);
-    static const auto real = Next<DataFn>("_Z17MIDIOutDirectDatahhh");
+    static const auto real = Next<DataFn>("_Z17MIDIOutDirectDatahhh", &MIDIOutDirectData);
     Out().Add(uint32_t(status) | uint32_t(data1) << 8 | uint32_t(data2) << 16);
     real(status, data1, data2);
     Done().Add(0);

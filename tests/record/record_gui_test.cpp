@@ -32,6 +32,7 @@
 #include "platform/profile.h"
 #include "tests/gui/harness.h"
 #include "view/KorvanelView.h"
+#include "view/time_ruler.h"
 #include "view/view_record_devices.h"
 #include "tests/record/fake_input.h"
 #include "tests/support/song_builder.h"
@@ -236,6 +237,35 @@ TEST_F(RecordGui, RecordsThreeNotesIntoAOneTrackSongNamedRecordedMid)
     EXPECT_EQ(history->GetHistoryFile(0).utf8_string(), path);
     EXPECT_EQ(View()->m_lFileSize, long(std::filesystem::file_size(path)));
     std::filesystem::remove(path);
+}
+
+// With the ruler shown, a take that stops is laid out on the ruler in its own bars and
+// seconds, not in those of the song shown before it.
+TEST_F(RecordGui, TheRulerShowsTheTakeOnceItStops)
+{
+    korvanel::test::PostCommand(ID_RULER);
+    ASSERT_TRUE(View()->RulerShown());
+    korvanel::test::PaintNow();
+    const korvanel::RulerTimes* before = View()->RulerTimesNow();
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->division, 480) << "shown.mid's";
+    EXPECT_EQ(before->map.TempoAt(0), 500'000u) << "shown.mid's: none set, 120 beats a minute";
+
+    Start();
+    EXPECT_EQ(View()->RulerTimesNow(), nullptr) << "no ruler times while the take runs";
+    Receive(400, Pack(0x90, 0x3C, 0x64));
+    Receive(5000, Pack(0x90, 0x3C, 0x00));
+    ProcessEvents();
+    Stop();
+    korvanel::test::PaintNow();
+    const korvanel::RulerTimes* after = View()->RulerTimesNow();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->division, Doc()->m_wDivision);
+    EXPECT_EQ(after->division, 1024);
+    EXPECT_EQ(after->map.TempoAt(0), 1'024'000u) << "the take's tempo";
+    EXPECT_EQ(after->map.TimeUs(5000), 5'000'000) << "a tick a millisecond, as the take was stored";
+    korvanel::test::PostCommand(ID_RULER);
+    EXPECT_FALSE(View()->RulerShown());
 }
 
 // What the input lost (the system was too busy) is said once the take is in the song;

@@ -75,12 +75,17 @@ bool WindowShows(const std::string& title, const std::string& folder, std::chron
 }
 
 // Keys typed into the shown window of that title, as a user at the keyboard types them.
+// Waits for the window first: a title the program sets on its UI thread (録音中 once the
+// take runs) may come a while after the effect a test last waited on.
 bool TypeInto(const std::string& title, const std::string& keys, const std::string& folder)
 {
+    if (!WindowShows(title, folder, 30s)) return false;
     return RunCommand("xdotool search --onlyvisible --name '^" + title + "$' windowfocus --sync key " + keys, folder)
                .status == 0;
 }
 
+// Whether the program has taken the whole of kPhrase: its title shows each message it
+// has recorded, the last one (b0 40 0) once the phrase is in the take.
 std::vector<uint8_t> FileBytes(const std::string& path)
 {
     std::vector<uint8_t> bytes;
@@ -169,8 +174,7 @@ protected:
     {
         if (!WindowShows(kUntitled, scratch.Path(), 20s)) return false;
         if (!TypeInto(kUntitled, "alt+r", scratch.Path())) return false;
-        if (!WindowShows("録音開始", scratch.Path(), 10s) || !TypeInto("録音開始", "Return", scratch.Path()))
-            return false;
+        if (!TypeInto("録音開始", "Return", scratch.Path())) return false;
         for (int i = 0; i < 200; ++i) {
             if (peer.OnlyProgramConnected(peer.OutPortName())) return true;
             std::this_thread::sleep_for(50ms);
@@ -185,7 +189,7 @@ protected:
         const std::vector<uint8_t>& last = kPhrase.back().sent;
         char bytes[16];
         std::snprintf(bytes, sizeof bytes, "%x %x %x", last[0], last[1], last[2]);
-        return WindowShows("録音中 [0-9]+ ms - " + std::string(bytes), scratch.Path(), 10s);
+        return WindowShows("録音中 [0-9]+ ms - " + std::string(bytes), scratch.Path(), 30s);
     }
 
     // The next start says where the take went in a box, once: OK clears the note.
@@ -224,7 +228,7 @@ TEST_P(RecordSignalEach, SavesTheTakeBesideRecordedMidEndsAndTellsTheNextStart)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
+    ASSERT_TRUE(TakeHoldsPhrase()) << "the phrase did not reach the take: " << program->Stderr();
     program->Signal(signal);
     ASSERT_EQ(program->Wait(10s), 128 + signal) << program->Stderr();
 
@@ -251,7 +255,7 @@ TEST_F(RecordSignal, ATakeWhoseFolderHasGoneIsSavedInTheDataFolder)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
+    ASSERT_TRUE(TakeHoldsPhrase()) << "the phrase did not reach the take: " << program->Stderr();
     ASSERT_TRUE(std::filesystem::remove(takes));
     program->Signal(SIGTERM);
     ASSERT_EQ(program->Wait(10s), 128 + SIGTERM) << program->Stderr();
@@ -270,9 +274,9 @@ TEST_F(RecordSignal, ATakeIsSavedWhileABoxWaitsForAnAnswer)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
+    ASSERT_TRUE(TakeHoldsPhrase()) << "the phrase did not reach the take: " << program->Stderr();
     ASSERT_TRUE(TypeInto("録音中 .*", "ctrl+n", scratch.Path()));
-    ASSERT_TRUE(WindowShows("Korvanel", scratch.Path(), 10s)) << "no question about the take";
+    ASSERT_TRUE(WindowShows("Korvanel", scratch.Path(), 30s)) << "no question about the take";
     program->Signal(SIGINT);
     ASSERT_EQ(program->Wait(10s), 128 + SIGINT) << program->Stderr();
     const std::string saved = SavedAs(program->Stderr());
@@ -289,7 +293,7 @@ TEST_F(RecordSignal, ASecondSignalDoesNotCutTheSave)
     auto program = StartProgram();
     ASSERT_TRUE(StartTake()) << "the take did not start: " << program->Stderr();
     korvanel::test::PlayPhrase(peer, kPhrase);
-    ASSERT_TRUE(TakeHoldsPhrase()) << program->Stderr();
+    ASSERT_TRUE(TakeHoldsPhrase()) << "the phrase did not reach the take: " << program->Stderr();
     program->Signal(SIGHUP);
     program->Signal(SIGTERM);
     const int status = program->Wait(10s);

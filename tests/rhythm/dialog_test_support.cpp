@@ -44,6 +44,18 @@ void Pump(int ms)
     }
 }
 
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const wxMilliClock_t end = wxGetLocalTimeMillis() + timeoutMs;
+    for (;;) {
+        while (wxTheApp->Pending()) wxTheApp->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        if (done()) return true;
+        if (wxGetLocalTimeMillis() >= end) return false;
+        wxMilliSleep(5);
+    }
+}
+
 }  // namespace dialog_test
 
 namespace {

@@ -16,4 +16,8 @@ int RunModal(wxDialog& dlg, const std::function<void()>& drive);
 // Lets pending events and repaints run for about ms milliseconds.
 void Pump(int ms = 50);
 
+// Lets pending events run until done() holds (true) or timeoutMs has passed (false).
+// Waits on what a test needs, since simulated input under load may take long to arrive.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000);
+
 }  // namespace dialog_test

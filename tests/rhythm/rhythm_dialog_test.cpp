@@ -204,15 +204,20 @@ TEST_F(RhythmDialog, ArrowBarRespondsToTheMouse)
     Fill(Texts{});
     std::vector<std::string> tempos;
     RunModal(*dlg_, [&] {
-        dialog_test::Pump(300);  // mapped and drawn
         CArrowBar* bar = dlg_->Bar(CRhythmDlg::IDC_TEMPO_BAR);
-        wxRect r = bar->GetScreenRect();
+        ASSERT_TRUE(dialog_test::PumpUntil([bar] { return bar->IsShownOnScreen(); })) << "the bar never showed";
+        const wxRect r = bar->GetScreenRect();
         wxUIActionSimulator sim;
         for (int y : {r.y + r.height / 4, r.y + 3 * r.height / 4, r.y + 3 * r.height / 4}) {
+            const std::string before = Shown(CRhythmDlg::IDC_TEMPO);
             sim.MouseMove(r.x + r.width / 2, y);
-            dialog_test::Pump(50);
             sim.MouseClick();
-            dialog_test::Pump(100);
+            // Each click must step the tempo, and the press must end (the capture let go)
+            // before the next one: wait on both rather than for a fixed time.
+            EXPECT_TRUE(dialog_test::PumpUntil([&] {
+                return Shown(CRhythmDlg::IDC_TEMPO) != before && !bar->HasCapture();
+            })) << "the click at y "
+                << y << " did nothing";
             tempos.push_back(Shown(CRhythmDlg::IDC_TEMPO));
         }
         Key(WXK_ESCAPE);

@@ -25,7 +25,9 @@
 using Calls = std::vector<std::string>;
 
 namespace {
-bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+// Waits on an effect the program must produce; the bound is generous, since real pointer
+// events (XTest) on a loaded machine can take seconds to come back from the X server.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 30000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (true) {
@@ -122,8 +124,21 @@ protected:
         wxFrame* keyboard = TomvalekTestWindow();
         EXPECT_NE(keyboard, nullptr);
         if (!keyboard) return nullptr;
-        EXPECT_TRUE(WaitFor([keyboard] { return KeysOf(keyboard)->IsShownOnScreen(); }));
-        Settle();
+        wxWindow* keys = KeysOf(keyboard);
+        EXPECT_TRUE(WaitFor([keys] { return keys->IsShownOnScreen(); }));
+        // The window may still be moved or resized after it is mapped (its first size
+        // allocation, its placement): the points a test aims at are worked out from the
+        // keys' place and size, so wait until these have stayed the same for a while.
+        wxRect last = keys->GetScreenRect();
+        auto steadySince = std::chrono::steady_clock::now();
+        EXPECT_TRUE(WaitFor([&] {
+            const wxRect now = keys->GetScreenRect();
+            if (now != last) {
+                last = now;
+                steadySince = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - steadySince >= std::chrono::milliseconds(300);
+        }));
         return keyboard;
     }
 
