@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/utf8_listing_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string_view>
@@ -10,7 +11,8 @@
 
 namespace korvanel::cli {
 namespace {
-constexpr size_t kQueued = 4;  // chunks of about 1 MB waiting at most
+constexpr size_t kQueued = 2;                // chunks of about 1 MB waiting at most
+constexpr size_t kPiece = size_t(64) << 10;  // converted text handed on at a time
 // A listing that ends within its first chunk smaller than this (a small file's) is
 // converted on the caller's thread: starting a thread costs more than it saves there.
 constexpr size_t kHelperFrom = size_t(256) << 10;
@@ -119,19 +121,25 @@ void Utf8ListingWriter::Run()
     }
 }
 
-// Converts the chunk's lines (CP932, CR LF) to UTF-8 with LF and writes them.
+// Converts the chunk's lines (CP932, CR LF) to UTF-8 with LF and writes them, a piece
+// of about kPiece bytes at a time, so the converted text is never held whole.
 bool Utf8ListingWriter::Write(const Chunk& chunk)
 {
-    // At most 3 UTF-8 bytes for each CP932 byte, and one more for the converter's
-    // last four-byte store.
-    const size_t room = 3 * chunk.bytes.size() + 1;
-    if (m_utf8Size < room) {
-        m_utf8 = std::make_unique_for_overwrite<char[]>(room);
-        m_utf8Size = room;
-    }
     char* p = m_utf8.get();
     size_t at = 0;
     for (const uint32_t length : chunk.lengths) {
+        // At most 3 UTF-8 bytes for each CP932 byte, the line's end, and one more for
+        // the converter's last four-byte store.
+        const size_t need = 3 * size_t(length) + 2;
+        if (size_t(p - m_utf8.get()) + need > m_utf8Size) {
+            const size_t held = size_t(p - m_utf8.get());
+            if (held > 0 && !m_out.Out(std::string_view(m_utf8.get(), held))) return false;
+            if (need > m_utf8Size) {
+                m_utf8Size = std::max(need, kPiece);
+                m_utf8 = std::make_unique_for_overwrite<char[]>(m_utf8Size);
+            }
+            p = m_utf8.get();
+        }
         p = PutCp932AsUtf8(std::string_view(chunk.bytes.data() + at, length), p);
         *p++ = '\n';
         at += length + 2;

@@ -43,7 +43,7 @@ private:
     bool Write(const Chunk& chunk);
 
     FileOutput& m_out;               // written by one thread at a time: the helper, or Add without one
-    std::unique_ptr<char[]> m_utf8;  // the converted chunk (never zero-filled)
+    std::unique_ptr<char[]> m_utf8;  // a piece of the converted chunk (never zero-filled)
     size_t m_utf8Size = 0;
     std::thread m_thread;
     std::mutex m_mutex;
