@@ -153,15 +153,18 @@ public:
 private:
     static constexpr size_t kSlack = 4096;
     static constexpr uint64_t kEightDigits = 100000000;
-    // x (below 10^8) without leading zeros.
+    // x (below 10^8) without leading zeros: those are the low bytes whose digit is 0
+    // (all but the last for 0).
     [[gnu::always_inline]] static char* PutShort(char* p, uint32_t x)
     {
-        const int digits =
-            1 + (x >= 10) + (x >= 100) + (x >= 1000) + (x >= 10000) + (x >= 100000) + (x >= 1000000) + (x >= 10000000);
-        const uint64_t word = EightDigits(x) >> (8 * (8 - digits));
-        std::memcpy(p, &word, 8);
-        return p + digits;
+        const uint64_t word = EightDigits(x);
+        const uint64_t values = word ^ kZeros;
+        const int zeros = values ? std::countr_zero(values) / 8 : 7;
+        const uint64_t shifted = word >> (8 * zeros);
+        std::memcpy(p, &shifted, 8);
+        return p + 8 - zeros;
     }
+    static constexpr uint64_t kZeros = 0x3030303030303030ull;  // '0' in every byte
     // The eight digits of x (below 10^8), leading zeros included, in the order a
     // little-endian store writes them.
     static uint64_t EightDigits(uint32_t x)
