@@ -2,6 +2,8 @@
 #include "summary/smf_csv.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #include <charconv>
 #include <memory>
@@ -24,7 +26,7 @@ public:
 
     // Each writes through a local pointer: a char store could alias m_p, which would
     // then be reloaded after every byte.
-    static char* Put(char* p, int64_t value)
+    [[gnu::always_inline]] static char* Put(char* p, int64_t value)
     {
         if (value >= 0 && value < 1000) {
             const unsigned v = unsigned(value);
@@ -32,6 +34,28 @@ public:
             if (v >= 10) *p++ = char('0' + v / 10 % 10);
             *p++ = char('0' + v % 10);
             return p;
+        }
+        if (value >= 0) return PutUnsigned(p, uint64_t(value));
+        return std::to_chars(p, p + 24, value).ptr;
+    }
+    // Below 10^16 (every time of an ordinary file) in blocks of eight digits, each made
+    // as two halves of four whose pairs come from a table independently of each other
+    // and stored as one 8-byte word, the first with its leading zeros shifted out; a
+    // word may store up to 8 bytes past the digits, which every record's room allows.
+    [[gnu::always_inline]] static char* PutUnsigned(char* p, uint64_t value)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (value < kEightDigits) return PutShort(p, uint32_t(value));
+            if (value < kEightDigits * kEightDigits) {
+                const uint32_t high = uint32_t(value / kEightDigits);
+                if (high < 10)
+                    *p++ = char('0' + high);
+                else
+                    p = PutShort(p, high);
+                const uint64_t low = EightDigits(uint32_t(value % kEightDigits));
+                std::memcpy(p, &low, 8);
+                return p + 8;
+            }
         }
         return std::to_chars(p, p + 24, value).ptr;
     }
@@ -43,12 +67,12 @@ public:
     }
     void Char(char c) { *m_p++ = c; }
     // "TRACK, TIME, NAME"
-    void Start(int track, uint64_t time, std::string_view name)
+    [[gnu::always_inline]] void Start(int track, uint64_t time, std::string_view name)
     {
         char* p = Put(m_p, track);
         p[0] = ',';
         p[1] = ' ';
-        p = std::to_chars(p + 2, p + 26, time).ptr;
+        p = PutUnsigned(p + 2, time);
         p[0] = ',';
         p[1] = ' ';
         std::memcpy(p + 2, name.data(), name.size());
@@ -128,6 +152,37 @@ public:
 
 private:
     static constexpr size_t kSlack = 4096;
+    static constexpr uint64_t kEightDigits = 100000000;
+    // x (below 10^8) without leading zeros: those are the low bytes whose digit is 0
+    // (all but the last for 0).
+    [[gnu::always_inline]] static char* PutShort(char* p, uint32_t x)
+    {
+        const uint64_t word = EightDigits(x);
+        const uint64_t values = word ^ kZeros;
+        const int zeros = values ? std::countr_zero(values) / 8 : 7;
+        const uint64_t shifted = word >> (8 * zeros);
+        std::memcpy(p, &shifted, 8);
+        return p + 8 - zeros;
+    }
+    static constexpr uint64_t kZeros = 0x3030303030303030ull;  // '0' in every byte
+    // The eight digits of x (below 10^8), leading zeros included, in the order a
+    // little-endian store writes them.
+    static uint64_t EightDigits(uint32_t x)
+    {
+        const uint32_t high = x / 10000, low = x % 10000;
+        return uint64_t(Pair(high / 100)) | uint64_t(Pair(high % 100)) << 16 | uint64_t(Pair(low / 100)) << 32 |
+               uint64_t(Pair(low % 100)) << 48;
+    }
+    // The two digits of n (below 100) as the 16-bit word that stores them in order.
+    static uint16_t Pair(uint32_t n)
+    {
+        static constexpr auto kPairs = [] {
+            std::array<uint16_t, 100> pairs{};
+            for (uint32_t i = 0; i < 100; ++i) pairs[i] = uint16_t(('0' + i / 10) | ('0' + i % 10) << 8);
+            return pairs;
+        }();
+        return kPairs[n];
+    }
     size_t Used() const { return size_t(m_p - m_buffer.get()); }
     // Makes room for n more bytes (n is small: a name, or one byte's field).
     void Room(size_t n)
@@ -166,17 +221,35 @@ public:
 
     uint64_t Declared() const { return m_declared; }
     uint64_t Position() const { return m_pos; }
-    // The furthest offset the walk has read, from the track's start.
-    uint64_t Reach() const { return m_reach; }
+    // The furthest offset the walk has read, from the track's start: the walk only
+    // steps back by Back(), which keeps the position it leaves, and looks further by
+    // Ahead(), so the rest is where it stands.
+    uint64_t Reach() const { return std::max(m_reach, m_pos); }
 
+    // Each byte costs one comparison while the walk is inside the bytes the file has.
     bool Byte(uint8_t& b)
     {
+        if (m_pos < m_present) [[likely]] {
+            b = m_start[m_pos++];
+            return true;
+        }
         if (m_pos >= m_limit) return false;
-        b = At(m_pos++);
-        Reached(m_pos);
+        ++m_pos;
+        b = 0;
         return true;
     }
-    void Back() { --m_pos; }
+    // Where the walk stands within the bytes the file has (null past them), and how many
+    // of those are left from there.
+    const uint8_t* Here() const { return m_pos < m_present ? m_start + m_pos : nullptr; }
+    uint64_t PresentLeft() const { return m_present - m_pos; }
+    // Moves on by n of the bytes the file has (n <= PresentLeft()).
+    void Skip(size_t n) { m_pos += n; }
+    void KeepReach(const TrackBytes& other) { Reached(other.m_reach); }
+    void Back()
+    {
+        Reached(m_pos);
+        --m_pos;
+    }
     bool VarLen(uint32_t& v)
     {
         uint8_t b;
@@ -192,14 +265,14 @@ public:
     // file has.
     bool Data(uint32_t count, std::vector<uint8_t>& scratch, const uint8_t*& data)
     {
+        if (m_pos <= m_present && count <= m_present - m_pos) [[likely]] {
+            data = m_start + m_pos;
+            m_pos += count;
+            return true;
+        }
         if (count > m_limit - m_pos) return false;
         const uint64_t from = m_pos;
         m_pos += count;
-        Reached(m_pos);
-        if (m_pos <= m_present) {
-            data = m_start + from;
-            return true;
-        }
         scratch.assign(count, 0);
         if (from < m_present) std::memcpy(scratch.data(), m_start + from, size_t(m_present - from));
         data = scratch.data();
@@ -222,7 +295,7 @@ private:
     uint64_t m_declared;
     uint64_t m_limit;
     uint64_t m_pos = 0;
-    uint64_t m_reach = 0;
+    uint64_t m_reach = 0;  // the furthest of the positions Back() left and Ahead() read
 };
 
 uint32_t ReadBig(const uint8_t* p, int count)
@@ -301,28 +374,22 @@ void WriteMeta(Writer& w, TrackBytes& bytes, int track, uint64_t time, uint8_t t
     }
 }
 
-void WriteChannel(Writer& w, int track, uint64_t time, uint8_t status, uint8_t d1, uint8_t d2)
+[[gnu::always_inline]] inline void WriteChannel(Writer& w, int track, uint64_t time, uint8_t status, uint8_t d1,
+                                                uint8_t d2)
 {
+    static constexpr std::string_view kNames[8] = {"Note_off_c",   "Note_on_c", "Poly_aftertouch_c",
+                                                   "Control_c",    "Program_c", "Channel_aftertouch_c",
+                                                   "Pitch_bend_c", ""};
+    const int kind = (status >> 4) & 7;
     const int channel = status & 0x0F;
-    switch (status & 0xF0) {
-    case 0x80: w.Start(track, time, "Note_off_c"); break;
-    case 0x90: w.Start(track, time, "Note_on_c"); break;
-    case 0xA0: w.Start(track, time, "Poly_aftertouch_c"); break;
-    case 0xB0: w.Start(track, time, "Control_c"); break;
-    case 0xC0:
-        w.Start(track, time, "Program_c");
-        w.Fields(channel, d1, 0, 2);
-        return;
-    case 0xD0:
-        w.Start(track, time, "Channel_aftertouch_c");
-        w.Fields(channel, d1, 0, 2);
-        return;
-    default:
-        w.Start(track, time, "Pitch_bend_c");
-        w.Fields(channel, (d2 << 7) | d1, 0, 2);
-        return;
+    // One call of Start, so that it stays inline in the walk.
+    w.Start(track, time, kNames[kind]);
+    switch (kind) {
+    case 4:
+    case 5: w.Fields(channel, d1, 0, 2); return;
+    case 6: w.Fields(channel, (d2 << 7) | d1, 0, 2); return;
+    default: w.Fields(channel, d1, d2, 3); return;
     }
-    w.Fields(channel, d1, d2, 3);
 }
 
 void WriteUnknown(Writer& w, int track, uint64_t time, uint8_t status)
@@ -342,22 +409,52 @@ enum class TrackEnd {
     kSinkStopped,
 };
 
+// What the straight way of reading a channel message needs left in the bytes the file
+// has and in the count: its longest form has 7 bytes.
+constexpr int64_t kFastMargin = 8;
+
 // One track's events, walked as the tool walks them. It counts down the declared length
 // by every byte but those of delta times and of a system exclusive message's length and
 // data, and reads while the count is above zero; a track without an end-of-track event
 // thus ends a little past its declared end (reading zeros there), with no End_track. An
 // event whose status leaves fewer counted bytes than it needs (a channel message's data,
 // a meta event's type and length) is abandoned after its record's "TRACK, TIME, ". The
-// end-of-track event ends the track whatever its length says. lastTime is the time of
+// end-of-track event ends the track whatever its length says. time is the time of
 // the last event read.
-TrackEnd WriteTrack(Writer& w, TrackBytes& c, int track, uint64_t& lastTime)
+[[gnu::always_inline]] inline TrackEnd WalkTrack(Writer& w, TrackBytes& c, int track, uint64_t& time)
 {
-    uint64_t& time = lastTime;
     time = 0;
     int64_t remaining = int64_t(c.Declared());
     uint8_t running = 0;
     std::vector<uint8_t> scratch;
     while (remaining > 0) {
+        // A channel message well inside the bytes the file has and the count (a delta
+        // time of 4 bytes at most, a status, 2 data bytes) is read straight from them;
+        // anything else, or one near either end, takes the careful way below.
+        if (const uint8_t* p = c.Here(); p && c.PresentLeft() >= uint64_t(kFastMargin) && remaining > kFastMargin) {
+            uint32_t delta = p[0] & 0x7Fu;
+            size_t at = 1;
+            while (p[at - 1] & 0x80 && at < 4) delta = (delta << 7) | (p[at++] & 0x7Fu);
+            const uint8_t first = p[at];
+            if (!(p[at - 1] & 0x80) && first < 0xF0 && (first >= 0x80 || running != 0)) {
+                uint8_t status = running;
+                if (first >= 0x80) {
+                    status = first;
+                    ++at;
+                    --remaining;
+                }
+                const int needs = (status & 0xF0) != 0xC0 && (status & 0xF0) != 0xD0 ? 2 : 1;
+                const uint8_t d1 = p[at];
+                const uint8_t d2 = needs == 2 ? p[at + 1] : 0;
+                c.Skip(at + size_t(needs));
+                remaining -= needs;
+                running = status;
+                time += delta;
+                WriteChannel(w, track, time, status, d1, d2);
+                if (!w.End()) return TrackEnd::kSinkStopped;
+                continue;
+            }
+        }
         uint32_t delta;
         uint8_t status;
         if (!c.VarLen(delta) || !c.Byte(status)) return TrackEnd::kOutOfBytes;
@@ -412,13 +509,29 @@ TrackEnd WriteTrack(Writer& w, TrackBytes& c, int track, uint64_t& lastTime)
             remaining -= int64_t(c.Position() - lengthAt);
             if (!c.Data(count, scratch, data)) return TrackEnd::kOutOfBytes;
             remaining -= int64_t(count);
-            WriteMeta(w, c, track, time, type, data, count);
+            // On a copy, which alone has its address taken; what it read ahead is kept.
+            TrackBytes ahead = c;
+            WriteMeta(w, ahead, track, time, type, data, count);
+            c.KeepReach(ahead);
         } else {
             WriteUnknown(w, track, time, status);
         }
         if (!w.End()) return TrackEnd::kSinkStopped;
     }
     return TrackEnd::kSpent;
+}
+
+// The walk works on copies of the bytes' state and the time that live in registers:
+// through a reference, every char the writer stores could alias them and make them
+// reload.
+TrackEnd WriteTrack(Writer& w, TrackBytes& bytes, int track, uint64_t& lastTime)
+{
+    TrackBytes c = bytes;
+    uint64_t time = 0;
+    const TrackEnd end = WalkTrack(w, c, track, time);
+    bytes = c;
+    lastTime = time;
+    return end;
 }
 
 }  // namespace

@@ -184,6 +184,47 @@ TEST(CsvText, CutFileReadsOnAsBoundedZeros)
     }
 }
 
+// Times and field values are written at every count of digits, across each power of
+// ten up to 10^12 (the writer makes them in blocks of eight digits).
+TEST(CsvText, NumbersOfEveryLength)
+{
+    const auto varLen = [](uint32_t v) {
+        Bytes out = {uint8_t(v & 0x7F)};
+        while (v >>= 7) out.insert(out.begin(), uint8_t(0x80 | (v & 0x7F)));
+        return out;
+    };
+    std::vector<uint64_t> targets = {0, 1};
+    for (uint64_t power = 10; power <= 1000000000000ull; power *= 10) {
+        targets.push_back(power - 1);
+        targets.push_back(power);
+        targets.push_back(power + power / 2 + 7);
+    }
+    Bytes body;
+    std::string expected = "0, 0, Header, 0, 1, 96\n1, 0, Start_track\n";
+    uint64_t time = 0;
+    for (const uint64_t target : targets) {
+        while (time < target) {
+            const uint32_t delta = uint32_t(std::min<uint64_t>(target - time, 0xFFFFFFFFu));
+            time += delta;
+            body = body + varLen(delta) + Bytes{0x90, 0x3C, 0x40};
+            expected += "1, " + std::to_string(time) + ", Note_on_c, 0, 60, 64\n";
+        }
+        // A tempo of this time's low 24 bits: fields of up to eight digits.
+        const uint32_t tempo = uint32_t(target & 0xFFFFFF);
+        body = body + Bytes{0x00, 0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)};
+        expected += "1, " + std::to_string(time) + ", Tempo, " + std::to_string(tempo) + "\n";
+    }
+    expected += "1, " + std::to_string(time) + ", End_track\n0, 0, End_of_file\n";
+    std::string text;
+    const korvanel::CsvOutcome outcome =
+        korvanel::WriteSmfCsv(Header(0, 1, 96) + Track(body + kEndOfTrack), [&](std::string_view piece) {
+            text.append(piece);
+            return true;
+        });
+    EXPECT_EQ(outcome.code, 0);
+    EXPECT_EQ(text, expected);
+}
+
 // A division of 0 gives no time: the duration in seconds is unknown, and neither form
 // writes a number for it.
 TEST(InfoText, AnUnknownDurationIsNoNumber)
