@@ -37,7 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using korvanel::test::Child;
-using korvanel::test::JackPeer;
 using korvanel::test::Note;
 using korvanel::test::RunCommand;
 
@@ -215,7 +214,7 @@ protected:
         EXPECT_EQ(third->Wait(10s), 128 + SIGTERM) << third->Stderr();
     }
 
-    JackPeer peer{"rec-signal-" + std::to_string(getpid())};
+    korvanel::test::PhrasePeer peer{"rec-signal-" + std::to_string(getpid())};
     korvanel::test::ScratchDir scratch;
     std::string takes;
 };
