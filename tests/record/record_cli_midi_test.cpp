@@ -81,7 +81,7 @@ protected:
         return child;
     }
 
-    JackPeer peer{"rec-cli-" + std::to_string(getpid())};
+    korvanel::test::PhrasePeer peer{"rec-cli-" + std::to_string(getpid())};
     int in = -1, out = -1;
     korvanel::test::ScratchDir dir;
 };
@@ -93,7 +93,7 @@ TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
     ASSERT_TRUE(started) << "the recorder never got the test client's ports";
     Child& cli = *started;
     std::this_thread::sleep_for(100ms);  // the port connection settles
-    korvanel::test::PlayPhrase(peer, kPhrase);
+    const auto playedPhrase = korvanel::test::PlayPhrase(peer, kPhrase);
     std::this_thread::sleep_for(300ms);
     // Taken before the stop: closing the output at exit silences every channel.
     const auto heard = peer.Heard();
@@ -104,7 +104,7 @@ TEST_F(RecordCli, RecordsThePhraseInOrderAtItsTimesPassesItOnAndSavesOnCtrlC)
     std::string error;
     ASSERT_TRUE(korvanel::ReadFileBytes(file, bytes, error)) << error;
     long recorded = 0;
-    ASSERT_NO_FATAL_FAILURE(korvanel::test::ExpectRecordedPhrase(bytes, kPhrase, recorded, cli.Stderr()));
+    ASSERT_NO_FATAL_FAILURE(korvanel::test::ExpectRecordedPhrase(bytes, playedPhrase, recorded, cli.Stderr()));
     ASSERT_NO_FATAL_FAILURE(korvanel::test::ExpectPassedOn(heard, kPhrase));
 
     // Played back, the recording lasts as long as the phrase did: one tick is one ms.

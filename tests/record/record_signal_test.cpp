@@ -37,7 +37,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using korvanel::test::Child;
-using korvanel::test::JackPeer;
 using korvanel::test::Note;
 using korvanel::test::RunCommand;
 
@@ -101,7 +100,12 @@ void ExpectTakeOfPhrase(const std::string& path, const std::string& context)
     ASSERT_EQ(korvanel::ReadSong(FileBytes(path), song).code, korvanel::kLoadHeaderOk) << path;
     ASSERT_EQ(song.m_arrTracks.size(), 1u);
     const auto& events = song.m_arrTracks[0]->m_arrEvents;
-    ASSERT_EQ(events.size(), 3 + kPhrase.size() + 1) << context;
+    std::string taken;  // which message is missing, when one is
+    for (const CMIDIEvent& e : events) {
+        for (const uint8_t b : korvanel::test::EventBytes(e)) taken += " " + std::to_string(b);
+        taken += " @" + std::to_string(e.m_lDelta) + ";";
+    }
+    ASSERT_EQ(events.size(), 3 + kPhrase.size() + 1) << context << "the take:" << taken;
     for (size_t i = 0; i < kPhrase.size(); ++i)
         EXPECT_EQ(korvanel::test::EventBytes(events[3 + i]), kPhrase[i].stored) << "message " << i;
     EXPECT_EQ(korvanel::test::EventBytes(events.back()), (std::vector<uint8_t>{0xFF, 0x2F}));
@@ -215,7 +219,7 @@ protected:
         EXPECT_EQ(third->Wait(10s), 128 + SIGTERM) << third->Stderr();
     }
 
-    JackPeer peer{"rec-signal-" + std::to_string(getpid())};
+    korvanel::test::PhrasePeer peer{"rec-signal-" + std::to_string(getpid())};
     korvanel::test::ScratchDir scratch;
     std::string takes;
 };

@@ -2,7 +2,8 @@
 // The program's record command end to end on the JACK server: the real frame and view
 // (under Xvfb), the device layer's input and quilmo's MidiInCall and through output. A
 // test client plays a phrase into the chosen input; the song is recorded, saved with
-// File Save to "recorded.mid" and read back.
+// File Save to "recorded.mid" and read back. The phrase is played on the server's frames
+// (PhrasePeer), so the test thread's own delays do not count against the program.
 //
 // Timing tolerance: kRecordToleranceMs (recorded_phrase.h).
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ TEST(RecordView, RecordsWhatTheKeyboardPlaysPassesItOnAndSavesRecordedMid)
 {
     ASSERT_TRUE(korvanel::test::StartApp());
     std::filesystem::current_path(korvanel::test::TempDir());
-    korvanel::test::JackPeer peer("rec-view-" + std::to_string(getpid()));
+    korvanel::test::PhrasePeer peer("rec-view-" + std::to_string(getpid()));
     ASSERT_TRUE(peer.Ok()) << peer.Error();
     korvanel::test::WaitForDevices(peer.OutPortName(), peer.InPortName(), 5s);
     ASSERT_GE(FindInput(peer.OutPortName()), 0);
@@ -70,9 +71,9 @@ TEST(RecordView, RecordsWhatTheKeyboardPlaysPassesItOnAndSavesRecordedMid)
     ASSERT_TRUE(peer.OnlyProgramConnected(peer.OutPortName())) << "the program did not take the test client's port";
     ProcessEvents(100ms);
 
-    std::thread player([&] { korvanel::test::PlayPhrase(peer, kPhrase); });
+    peer.Start(kPhrase);
     ProcessEvents(std::chrono::milliseconds(kPhrase.back().atMs + 300));
-    player.join();
+    const auto played = peer.Finish();
     ProcessEvents(100ms);
     SendCommand(ID_RECORD);
     ASSERT_EQ(View()->m_nRecState, 0);
@@ -86,7 +87,7 @@ TEST(RecordView, RecordsWhatTheKeyboardPlaysPassesItOnAndSavesRecordedMid)
     ASSERT_TRUE(korvanel::ReadFileBytes("recorded.mid", bytes, error)) << error;
     EXPECT_FALSE(Doc()->IsModified());
     long recorded = 0;
-    korvanel::test::ExpectRecordedPhrase(bytes, kPhrase, recorded);
+    korvanel::test::ExpectRecordedPhrase(bytes, played, recorded);
 }
 
 TEST(RecordView, AnInputThatGoesAwayStopsTheTakeSaysWhyAndKeepsIt)

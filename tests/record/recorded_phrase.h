@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A phrase played into a recorder by a JACK test client, and the checks of what came of
-// it: the saved song and what the through output passed on. Shared by the end-to-end
-// recording tests of korvanel-cli and of the program.
+// The checks of what came of a phrase played into a recorder by a PhrasePeer: the saved
+// song and what the through output passed on. Shared by the end-to-end recording tests
+// of korvanel-cli and of the program.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "document/smf.h"
+#include "tests/record/phrase_peer.h"
 #include "tests/support/jack_peer.h"
 #include "tests/support/song_builder.h"
 
@@ -24,24 +23,9 @@ namespace korvanel::test {
 // time by up to two periods and a millisecond.
 constexpr int kRecordToleranceMs = 12;
 
-struct Note {
-    int atMs;
-    std::vector<uint8_t> sent;
-    std::vector<uint8_t> stored;  // what the song (and the through output) gets
-};
-
-// Plays the phrase from now on at its times, by the monotonic clock.
-inline void PlayPhrase(JackPeer& peer, const std::vector<Note>& phrase)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (const Note& note : phrase) {
-        std::this_thread::sleep_until(start + std::chrono::milliseconds(note.atMs));
-        peer.Send(note.sent);
-    }
-}
-
-// The saved recording of phrase: format 0, one track, division 1024 (a tick is a
-// millisecond), the three fixed events, every message as stored at its time (counted
+// The saved recording of phrase, as played (PlayPhrase's or Finish's answer: the times
+// are the frames the peer wrote at, so only the program is measured): format 0, one
+// track, division 1024 (a tick is a millisecond), the three fixed events, every message as stored at its time (counted
 // from the first) within kRecordToleranceMs, and the end of track a tick after the last.
 // recordedMs: the time from the first message to the last, as recorded. context is
 // shown when the number of events is wrong.
