@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "document/each_on_threads.h"
 #include "document/smf_reader.h"
+#include "document/track_walk.h"
 
 namespace korvanel {
 namespace {
@@ -70,13 +70,6 @@ int LookAtTrack(CSmfReader& reader, Reckoning& reckoning)
     return skipped == kLoadHeaderOk ? kLoadTrackOk : kLoadUnexpectedEnd;
 }
 
-// One track looked at on its own, from its chunk's start.
-struct TrackLook {
-    int code = kLoadBadTrackMark;
-    size_t end = 0;
-    int64_t remain = 0;
-};
-
 // The outcome ReadSong gives; reckoning gets the claims of every track the load reads
 // (with a large file's tracks read side by side, those after the one that ends the load
 // too). NotSure when one is cut.
@@ -88,42 +81,11 @@ LoadOutcome Look(std::span<const uint8_t> bytes, Reckoning& reckoning)
     outcome.code = reader.ReadHeaderChunk();
     if (outcome.code != kLoadHeaderOk) return outcome;
     outcome.headerAccepted = true;
-    int i = 0;
-    // As ReadSong: tracks from their chunks' starts, taken in order up to and including
-    // the first that does not end at its announced end; from there one after another.
-    if (bytes.size() >= LargeFileBytes() && header.m_wTrackCount >= 2) {
-        const std::vector<CSmfReader::TrackChunk> chunks = reader.ScanTrackChunks(header.m_wTrackCount);
-        if (chunks.size() >= 2) {
-            std::vector<TrackLook> looks(chunks.size());
-            EachOnThreads(
-                chunks.size(),
-                [&](size_t t) {
-                    CSong one;
-                    CSmfReader own(bytes, one);
-                    own.SeekTo(chunks[t].start);
-                    looks[t].code = LookAtTrack(own, reckoning);
-                    looks[t].end = own.Position();
-                    looks[t].remain = own.Remain();
-                },
-                kMostThreads);
-            while (i < int(looks.size())) {
-                const TrackLook& look = looks[size_t(i)];
-                if (look.code != kLoadTrackOk) {
-                    outcome.code = look.code;
-                    return outcome;
-                }
-                reader.ContinueAfterTrack(look.end, look.remain);
-                if (look.end != chunks[size_t(i++)].end) break;
-            }
-        }
-    }
-    for (; i < header.m_wTrackCount; ++i) {
-        const int code = LookAtTrack(reader, reckoning);
-        if (code != kLoadTrackOk) {
-            outcome.code = code;
-            break;
-        }
-    }
+    struct Nothing {};
+    const int code = WalkTracks<Nothing>(
+        bytes, reader, header.m_wTrackCount, bytes.size() >= LargeFileBytes(), kMostThreads,
+        [&](CSmfReader& track, Nothing&) { return LookAtTrack(track, reckoning); }, [](Nothing&&) {});
+    if (code != kLoadTrackOk) outcome.code = code;
     return outcome;
 }
 

@@ -13,6 +13,7 @@
 
 #include "document/each_on_threads.h"
 #include "document/smf_reader.h"
+#include "document/track_walk.h"
 #include "sarbelin/listing_builder.h"
 
 namespace korvanel {
@@ -53,44 +54,9 @@ std::vector<KeptTrack> TracksKept(std::span<const uint8_t> bytes, CSmfReader& re
                                   unsigned threads)
 {
     std::vector<KeptTrack> kept;
-    if (bytes.size() >= kSideBySide && count >= 2) {
-        const std::vector<CSmfReader::TrackChunk> chunks = reader.ScanTrackChunks(count);
-        struct Read {
-            KeptTrack track;
-            int code = kLoadBadTrackMark;
-            size_t end = 0;
-            int64_t remain = 0;
-        };
-        std::vector<Read> reads(chunks.size());
-        EachOnThreads(
-            chunks.size(),
-            [&](size_t i) {
-                CSong none;
-                CSmfReader one(bytes, none);
-                one.SeekTo(chunks[i].start);
-                reads[i].code = SkipTrack(one, reads[i].track);
-                reads[i].end = one.Position();
-                reads[i].remain = one.Remain();
-            },
-            threads);
-        for (size_t i = 0; i < reads.size(); ++i) {
-            if (reads[i].code != kLoadTrackOk) {
-                code = reads[i].code;
-                return kept;
-            }
-            kept.push_back(std::move(reads[i].track));
-            reader.ContinueAfterTrack(reads[i].end, reads[i].remain);
-            if (reads[i].end != chunks[i].end) break;
-        }
-    }
-    while (kept.size() < count) {
-        KeptTrack track;
-        if (const int stop = SkipTrack(reader, track); stop != kLoadTrackOk) {
-            code = stop;
-            break;
-        }
-        kept.push_back(std::move(track));
-    }
+    const int stop = WalkTracks<KeptTrack>(bytes, reader, count, bytes.size() >= kSideBySide, threads, SkipTrack,
+                                           [&](KeptTrack&& track) { kept.push_back(std::move(track)); });
+    if (stop != kLoadTrackOk) code = stop;
     return kept;
 }
 
