@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/document/smf_bytes.h"
 #include "tests/support/run_command.h"
 #include "tests/support/sanitizer.h"
 #include "tests/support/temp_dir.h"
@@ -26,29 +27,7 @@ constexpr off_t kSize = off_t(2) << 30;
 bool MakeSparseSong(const std::string& path, const std::vector<uint8_t>& start)
 {
     const uint32_t length = uint32_t(kSize - 22);
-    std::vector<uint8_t> head = {'M',
-                                 'T',
-                                 'h',
-                                 'd',
-                                 0,
-                                 0,
-                                 0,
-                                 6,
-                                 0,
-                                 0,
-                                 0,
-                                 1,
-                                 0,
-                                 96,
-                                 'M',
-                                 'T',
-                                 'r',
-                                 'k',
-                                 uint8_t(length >> 24),
-                                 uint8_t(length >> 16),
-                                 uint8_t(length >> 8),
-                                 uint8_t(length)};
-    head.insert(head.end(), start.begin(), start.end());
+    const Bytes head = Header(0, 1, 96) + TrackWithLength(length, start);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool ok = ::write(fd, head.data(), head.size()) == ssize_t(head.size()) && ::ftruncate(fd, kSize) == 0;
@@ -102,30 +81,7 @@ TEST(CliMemory, CheckSaysNotEnoughMemoryJustWhereTheLoadDoes)
     std::vector<uint8_t> body;
     for (int i = 0; i < 1500000; ++i) body.insert(body.end(), {0x00, 0x90, 0x3C, 0x40});
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    const auto size = uint32_t(body.size());
-    std::vector<uint8_t> file = {'M',
-                                 'T',
-                                 'h',
-                                 'd',
-                                 0,
-                                 0,
-                                 0,
-                                 6,
-                                 0,
-                                 0,
-                                 0,
-                                 1,
-                                 0,
-                                 96,
-                                 'M',
-                                 'T',
-                                 'r',
-                                 'k',
-                                 uint8_t(size >> 24),
-                                 uint8_t(size >> 16),
-                                 uint8_t(size >> 8),
-                                 uint8_t(size)};
-    file.insert(file.end(), body.begin(), body.end());
+    const Bytes file = Header(0, 1, 96) + Track(body);
     const int fd = ::open((dir / "song.mid").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, file.data(), file.size()), ssize_t(file.size()));

@@ -22,6 +22,8 @@
 #include "document/smf.h"
 #include "text/cp932.h"
 #include "sarbelin/listing.h"
+#include "tests/document/smf_bytes.h"
+#include "tests/support/midi_files.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,19 +39,6 @@ std::string Slurp(const std::string& path)
     std::string error;
     korvanel::ReadFileBytes(path, bytes, error);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::vector<std::string> MidiFiles(const std::string& dir)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".mid") names.insert(dir + "/" + name);
-        }
-        ::closedir(d);
-    }
-    return {names.begin(), names.end()};
 }
 
 std::vector<std::string> Entries(const std::string& dir)
@@ -171,9 +160,9 @@ TEST_F(ListCli, LogNamesTheFileByItsFullPathWithControlCharactersEscaped)
 // them), whole and cut in half, by name and (whole) on standard input.
 TEST_F(ListCli, LogOfEveryCorpusFileIsTheLoadedSongsWholeListing)
 {
-    std::vector<std::string> files = MidiFiles(KORVANEL_CORPUS_DIR);
+    std::vector<std::string> files = korvanel::test::MidiFilesIn(KORVANEL_CORPUS_DIR);
     for (const std::string& dir : {kFixtures, std::string(KORVANEL_SOURCE_DIR) + "/fuzz/corpus"}) {
-        const std::vector<std::string> own = MidiFiles(dir);
+        const std::vector<std::string> own = korvanel::test::MidiFilesIn(dir);
         ASSERT_FALSE(own.empty()) << dir;
         files.insert(files.end(), own.begin(), own.end());
     }
@@ -222,31 +211,8 @@ TEST_F(ListCli, ALogThatFailsPartWayLeavesThePreviousLogAndNothingElse)
     std::vector<uint8_t> body;
     for (int i = 0; i < 400000; ++i) body.insert(body.end(), {0x00, 0x90, 0x3C, 0x40});
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    const uint32_t length = uint32_t(body.size());
-    std::vector<uint8_t> song = {'M',
-                                 'T',
-                                 'h',
-                                 'd',
-                                 0,
-                                 0,
-                                 0,
-                                 6,
-                                 0,
-                                 1,
-                                 0,
-                                 2,
-                                 0,
-                                 96,
-                                 'M',
-                                 'T',
-                                 'r',
-                                 'k',
-                                 uint8_t(length >> 24),
-                                 uint8_t(length >> 16),
-                                 uint8_t(length >> 8),
-                                 uint8_t(length)};
-    song.insert(song.end(), body.begin(), body.end());
-    song.insert(song.end(), {'M', 'T', 'r', 'x', 0, 0, 0, 0});
+    using namespace korvanel::test;
+    const Bytes song = Header(1, 2, 96) + Track(body) + Text("MTrx") + DWord(0);
     const std::string work = m_tmp / "work";
     ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
     std::string error;

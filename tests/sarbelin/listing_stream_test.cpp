@@ -3,10 +3,8 @@
 // them, line for line, with the load's outcome, on every file of the reference corpus
 // and the project's own, whole and cut at every length; and it stops when asked.
 #include <gtest/gtest.h>
-#include <dirent.h>
 
 #include <cstdint>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,24 +13,12 @@
 #include "document/smf.h"
 #include "sarbelin/listing.h"
 #include "sarbelin/listing_stream.h"
+#include "tests/support/midi_files.h"
 
 namespace {
 
 using korvanel::Listing;
 using korvanel::LoadOutcome;
-
-std::vector<std::string> Files(const std::string& dir)
-{
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.size() > 4 && name.substr(name.size() - 4) == ".mid") names.insert(dir + "/" + name);
-        }
-        ::closedir(d);
-    }
-    return {names.begin(), names.end()};
-}
 
 struct Listed {
     std::string bytes;
@@ -77,8 +63,8 @@ Listed AsRead(std::span<const uint8_t> bytes)
 
 TEST(ListingStream, IsTheLoadedSongsListingOnEveryFileWholeAndCut)
 {
-    std::vector<std::string> files = Files(KORVANEL_CORPUS_DIR);
-    const std::vector<std::string> own = Files(std::string(KORVANEL_SOURCE_DIR) + "/fuzz/corpus");
+    std::vector<std::string> files = korvanel::test::MidiFilesIn(KORVANEL_CORPUS_DIR);
+    const std::vector<std::string> own = korvanel::test::MidiFilesIn(std::string(KORVANEL_SOURCE_DIR) + "/fuzz/corpus");
     files.insert(files.end(), own.begin(), own.end());
     ASSERT_FALSE(own.empty());
     size_t compared = 0;
